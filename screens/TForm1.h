@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class FlatButton;
+class LockScreenHandlers;
+
+// The lock screen and main window: a borderless, always-on-top window over the primary screen's
+// work area, showing the smoothed desktop snapshot with the registration or the enrolment panel.
+// Widgets carry their own names as objectName so tests can find them.
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    void setHandlers(LockScreenHandlers* handlers);
+
+    // Takes a new snapshot of the primary display, smooths it and shows it in Image1.
+    void CaptureScreen();
+    // Centres both panels by the full display size (not the work area).
+    void CenterPanels(int displayWidth, int displayHeight);
+    // Centres both panels by the primary display's size.
+    void CenterPanels();
+
+    // Handlers (the delegated ones run through the workflow and report failures in the error box).
+    void FormCreate();
+    void FormShow();
+    void Panel2Enter();
+    void Label8Click();
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void ListBox1Click();
+    void Edit6Click();
+
+    // Ends the program: every end of labcard is a closing of this window.
+    void Close();
+    bool isClosed() const { return m_closed; }
+
+    // Read by the status bar.
+    QString StartPageUrl;
+    QString LinkUrl;
+
+    QLabel* Image1 = nullptr;
+    QFrame* Panel1 = nullptr;
+    QLabel* Image2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* Label7 = nullptr;
+    FlatButton* SpeedButton2 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QLineEdit* Edit2 = nullptr;
+    QLineEdit* Edit5 = nullptr;
+    QLineEdit* Edit4 = nullptr;
+    QLineEdit* Edit6 = nullptr;
+    QListWidget* ListBox1 = nullptr;
+
+    QFrame* Panel2 = nullptr;
+    QLabel* Label8 = nullptr;
+    QFrame* Shape1 = nullptr;
+    FlatButton* SpeedButton1 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLineEdit* Edit3 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+
+    // Shown on the lock screen when a failure cut the start-up sequence short, with a retry.
+    QFrame* RetryPanel = nullptr;
+    QLabel* RetryLabel = nullptr;
+    FlatButton* RetryButton = nullptr;
+    void showStartUpFailure(const QString& text);
+    void hideStartUpFailure();
+
+signals:
+    void closed();
+
+public:
+    void setVisible(bool visible) override;
+
+private:
+    void buildRegistrationPanel();
+    void buildEnrolmentPanel();
+    void buildRetryPanel();
+
+    LockScreenHandlers* m_handlers = nullptr;
+    bool m_showing = false;
+    bool m_closeRequested = false;
+    bool m_closed = false;
+};

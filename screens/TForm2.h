@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class FlatButton;
+class StatusBarHandlers;
+
+// The status bar at the top right of the screen after a registration.
+class TForm2 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm2(QWidget* parent = nullptr);
+    ~TForm2() override;
+
+    void setHandlers(StatusBarHandlers* handlers);
+
+    void FormCreate();
+    void FormShow();
+    void Label5Click();
+    void SpeedButton1Click();
+
+    QLabel* Image1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Image2 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Image3 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label5 = nullptr;
+    FlatButton* SpeedButton1 = nullptr;
+
+    // Keeps Label5's right edge at x = 539 after its text changed; labels are never cut.
+    void relayoutLabels();
+
+public:
+    void setVisible(bool visible) override;
+
+private:
+    StatusBarHandlers* m_handlers = nullptr;
+    bool m_showing = false;
+};

@@ -1,0 +1,37 @@
+# Shared by scripts/demo and scripts/test. Source it; it defines functions only.
+
+LABCARD_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+
+# What building and running labcard needs.
+LABCARD_BUILD_PACKAGES="build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools \
+libqt6sql6-sqlite libqt6sql6-odbc unixodbc unixodbc-dev tdsodbc odbc-postgresql libgl-dev \
+fonts-wqy-zenhei fonts-arphic-ukai xdg-utils"
+# What the tests need besides: the PostgreSQL server, an X server, the Windows cross compiler
+# and wine for the Windows-only code, Google Benchmark, and picture tools for screenshots.
+LABCARD_TEST_PACKAGES="postgresql xvfb xauth x11-utils xdotool imagemagick sqlite3 \
+g++-mingw-w64-x86-64 wine64 libbenchmark-dev"
+
+as_root() {
+    if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# Installs the named Debian packages that are not installed yet.
+install_missing() {
+    local missing=()
+    for pkg in "$@"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "Installing: ${missing[*]}"
+        as_root apt-get update -qq
+        as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    fi
+}
+
+# configure_and_build BUILD_DIR [cmake options...]
+configure_and_build() {
+    local dir=$1
+    shift
+    cmake -S "$LABCARD_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+    cmake --build "$dir"
+}

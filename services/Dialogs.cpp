@@ -1,0 +1,73 @@
+#include "services/Dialogs.h"
+
+#include "services/Failure.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
+
+namespace {
+
+Dialogs::Observer& observer() {
+    static Dialogs::Observer instance;
+    return instance;
+}
+
+void show(const DialogRecord& record) {
+    if (observer()) {
+        observer()(record);
+        return;
+    }
+    QMessageBox box;
+    box.setWindowTitle(record.caption);
+    box.setText(record.text);
+    box.setIcon(record.kind == DialogKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon);
+    box.setStandardButtons(QMessageBox::Ok);
+    // The lock screen stays on top of ordinary windows; the program's own boxes must be seen above it.
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box.adjustSize();
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        box.move(area.center() - QPoint(box.width() / 2, box.height() / 2));
+    }
+    box.exec();
+}
+
+} // namespace
+
+void Dialogs::showNotice(const QString& text) {
+    show({DialogKind::Notice, kApplicationTitle, text});
+}
+
+void Dialogs::showConnectionFailure() {
+    show({DialogKind::ConnectionFailure, QStringLiteral("上机记录平台提示"),
+          QStringLiteral("无法连结远程服务器!请稍后重试。")});
+}
+
+void Dialogs::showError(const QString& failureText) {
+    show({DialogKind::Error, kApplicationTitle, errorBoxText(failureText)});
+}
+
+QString Dialogs::errorBoxText(const QString& failureText) {
+    if (!failureText.isEmpty() && failureText.back() > QLatin1Char('.'))
+        return failureText + QLatin1Char('.');
+    return failureText;
+}
+
+void Dialogs::setObserver(Observer newObserver) {
+    observer() = std::move(newObserver);
+}
+
+bool Dialogs::hasObserver() {
+    return static_cast<bool>(observer());
+}
+
+void runHandler(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const Failure& failure) {
+        Dialogs::showError(failure.message());
+    } catch (const std::exception& error) {
+        Dialogs::showError(QString::fromUtf8(error.what()));
+    }
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+// The application title: caption of the plain notice and the error box.
+inline const QString kApplicationTitle = QStringLiteral("上机登记卡");
+
+enum class DialogKind {
+    Notice,            // caption kApplicationTitle, no icon, one OK button, centred
+    ConnectionFailure, // caption "上机记录平台提示", no icon, one OK button
+    Error,             // stop icon, caption kApplicationTitle, one OK button
+};
+
+struct DialogRecord {
+    DialogKind kind;
+    QString caption;
+    QString text; // as displayed (the error box's full-stop rule already applied)
+};
+
+// Every modal box of the program goes through here, so tests can answer them without a person:
+// with an observer installed no box is shown and the observer sees each one as it would open.
+class Dialogs {
+public:
+    static void showNotice(const QString& text);
+    static void showConnectionFailure();
+    static void showError(const QString& failureText);
+
+    // The error box's text rule: a full stop is appended when the last character sorts after '.'.
+    static QString errorBoxText(const QString& failureText);
+
+    using Observer = std::function<void(const DialogRecord&)>;
+    static void setObserver(Observer observer);
+    static bool hasObserver();
+};
+
+// Runs one event handler; a failure that leaves it is shown in the error box and the program goes on.
+void runHandler(const std::function<void()>& handler);

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+// Which database the installation uses.
+enum class DatabaseKind {
+    Sqlite,    // the embedded default: a file path
+    SqlServer, // Microsoft SQL Server: the OLE DB connection string, mapped to an ODBC driver
+    Odbc,      // any other server reached through an ODBC connection string (PostgreSQL in tests)
+};
+
+struct ConnectionSettings {
+    DatabaseKind kind = DatabaseKind::Sqlite;
+    QString sqlitePath;
+    QString oleDbConnectionString; // SqlServer: exactly as an administrator pastes it
+    QString odbcDriver;            // SqlServer: the ODBC driver's name; platform default when empty
+    QString odbcConnectionString;  // Odbc: handed to the driver manager as it stands
+    int connectTimeoutSeconds = 15;
+    int commandTimeoutSeconds = 30;
+};
+
+// The machine-wide file the installation provides. It is the only place the database password lives.
+struct InstallationSettings {
+    ConnectionSettings connection;
+    QString registrationPageUrl;
+    QString browserCommand; // empty: the platform's default browser (xdg-open %u on Linux)
+
+    // LABCARD_CONFIG when set; else /etc/labcard/labcard.conf (Linux) or labcard.conf beside the
+    // executable (Windows).
+    static QString defaultPath();
+    // Throws SettingsError naming the file (and the line, where one is at fault).
+    static InstallationSettings load(const QString& path);
+};

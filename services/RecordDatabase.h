@@ -1,0 +1,58 @@
+#pragma once
+
+#include "services/InstallationSettings.h"
+
+#include <QString>
+#include <QtGlobal>
+#include <memory>
+#include <optional>
+
+// One row of the unit lookup; NULL texts read as empty.
+struct UnitRow {
+    qint32 bzid = 0;
+    QString name;
+    QString bjlist;
+    QString zdy;
+};
+
+struct UnitLookup {
+    int rowCount = 0;
+    std::optional<UnitRow> firstRow; // set when rowCount >= 1
+};
+
+// The eight values of one jl row, in column order.
+struct RegistrationRecord {
+    qint32 dwid = 0;
+    QString ip;
+    QString mac;
+    QString class_; // column `class`
+    QString jsjbh;
+    QString name;
+    QString zdy1;
+    QString zdy2;
+};
+
+// The program's only access to its database: at most one connection and one statement.
+// Statement failures raise DatabaseError carrying the driver's text; the connection stays open.
+class RecordDatabase {
+public:
+    explicit RecordDatabase(ConnectionSettings settings);
+    ~RecordDatabase();
+    RecordDatabase(const RecordDatabase&) = delete;
+    RecordDatabase& operator=(const RecordDatabase&) = delete;
+
+    // Always closes and reopens. On failure shows the connection box and returns false.
+    bool CheckConnection();
+    UnitLookup FindUnit(qint32 unitId);
+    bool UnitExists(qint32 unitCode);
+    void InsertRegistration(const RegistrationRecord& record);
+    void CloseConnection();
+
+    bool isOpen() const;
+    // The text of the last statement run (for tests and diagnostics; never holds a secret).
+    QString lastStatementText() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

@@ -1,0 +1,54 @@
+#include "services/Dialogs.h"
+#include "services/Failure.h"
+
+#include <QtTest>
+
+class TestDialogs : public QObject {
+    Q_OBJECT
+private slots:
+    void errorBoxText_data() {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letter gets a full stop") << QStringLiteral("Invalid data type for 'dwid")
+                                                 << QStringLiteral("Invalid data type for 'dwid.");
+        QTest::newRow("quote mark sorts before the full stop")
+            << QStringLiteral("Failed to set data for 'dwid'") << QStringLiteral("Failed to set data for 'dwid'");
+        QTest::newRow("full stop itself") << QStringLiteral("Done.") << QStringLiteral("Done.");
+        QTest::newRow("exclamation mark") << QStringLiteral("Stop!") << QStringLiteral("Stop!");
+        QTest::newRow("slash sorts after the full stop") << QStringLiteral("a/") << QStringLiteral("a/.");
+        QTest::newRow("Chinese text") << QStringLiteral("连接失败") << QStringLiteral("连接失败.");
+        QTest::newRow("empty") << QStringLiteral("") << QStringLiteral("");
+    }
+    void errorBoxText() {
+        QFETCH(QString, failure);
+        QFETCH(QString, shown);
+        QCOMPARE(Dialogs::errorBoxText(failure), shown);
+    }
+
+    void runHandlerShowsFailureInErrorBox() {
+        QList<DialogRecord> seen;
+        Dialogs::setObserver([&](const DialogRecord& r) { seen.append(r); });
+        bool after = false;
+        runHandler([] { throw Failure(QStringLiteral("boom")); });
+        runHandler([&] { after = true; });
+        Dialogs::setObserver({});
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen[0].kind, DialogKind::Error);
+        QCOMPARE(seen[0].caption, QStringLiteral("上机登记卡"));
+        QCOMPARE(seen[0].text, QStringLiteral("boom."));
+        QVERIFY(after);
+    }
+
+    void connectionFailureBox() {
+        QList<DialogRecord> seen;
+        Dialogs::setObserver([&](const DialogRecord& r) { seen.append(r); });
+        Dialogs::showConnectionFailure();
+        Dialogs::setObserver({});
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen[0].caption, QStringLiteral("上机记录平台提示"));
+        QCOMPARE(seen[0].text, QStringLiteral("无法连结远程服务器!请稍后重试。"));
+    }
+};
+
+QTEST_MAIN(TestDialogs)
+#include "tst_dialogs.moc"
