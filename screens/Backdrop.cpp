@@ -1,0 +1,9 @@
+#include "screens/Backdrop.h"
+
+void SmoothBitmap(QImage& image) {
+    Q_UNUSED(image);
+}
+
+QImage CaptureSmoothedScreen() {
+    return {};
+}
