@@ -1,12 +1,30 @@
+#include "app/Program.h"
 #include "screens/TForm1.h"
-#include "screens/TForm2.h"
+#include "services/Dialogs.h"
+#include "services/Failure.h"
+#include "services/InstallationSettings.h"
 
 #include <QApplication>
+#include <memory>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    TForm1 form1;
-    TForm2 form2;
-    form1.show();
+    QApplication::setApplicationName(kApplicationTitle);
+    QApplication::setApplicationDisplayName(kApplicationTitle);
+
+    std::unique_ptr<Program> program;
+    try {
+        program = std::make_unique<Program>(
+            InstallationSettings::load(InstallationSettings::defaultPath()));
+    } catch (const Failure& failure) {
+        Dialogs::showError(failure.message());
+        return 1;
+    }
+
+    // Closing the lock screen ends the program, once the handler that closed it has returned.
+    QObject::connect(&program->form1(), &TForm1::closed, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    if (!program->start())
+        return 0;
     return app.exec();
 }

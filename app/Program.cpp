@@ -1,0 +1,45 @@
+#include "app/Program.h"
+
+#include "app/WorkflowController.h"
+#include "screens/TForm1.h"
+#include "screens/TForm2.h"
+#include "services/HostIdentity.h"
+#include "services/RecordDatabase.h"
+#include "services/WebPageOpener.h"
+
+#include <QCoreApplication>
+
+Program::Program(const InstallationSettings& settings, ProgramParts parts)
+    : m_database(std::make_unique<RecordDatabase>(settings.connection)),
+      m_host(parts.host ? std::move(parts.host) : createHostIdentity()),
+      m_browser(parts.browser ? std::move(parts.browser)
+                              : createWebPageOpener(settings.browserCommand)) {
+    if (!parts.machineSettings)
+        parts.machineSettings = &createMachineSettings;
+    if (parts.idFileFolder.isEmpty())
+        parts.idFileFolder = QCoreApplication::applicationDirPath();
+
+    // The lock screen is created first and is the main window; the status bar is created hidden.
+    m_form1 = std::make_unique<TForm1>();
+    m_form2 = std::make_unique<TForm2>();
+
+    m_controller = std::make_unique<WorkflowController>(
+        WorkflowContext{*m_form1, *m_form2, m_state, *m_database, std::move(parts.machineSettings),
+                        *m_host, *m_browser, parts.idFileFolder, settings.registrationPageUrl});
+    m_form1->setHandlers(m_controller.get());
+    m_form2->setHandlers(&m_controller->statusBar());
+}
+
+Program::~Program() {
+    // The windows go after the workflow; nothing may reach it while they are torn down.
+    m_form1->setHandlers(nullptr);
+    m_form2->setHandlers(nullptr);
+    m_controller.reset();
+    m_form2.reset();
+    m_form1.reset();
+}
+
+bool Program::start() {
+    m_form1->show();
+    return !m_form1->isClosed();
+}

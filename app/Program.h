@@ -1,0 +1,52 @@
+#pragma once
+
+#include "services/HostIdentity.h"
+#include "services/InstallationSettings.h"
+#include "services/WebPageOpener.h"
+#include "workflow/WorkflowContext.h"
+#include "workflow/WorkflowState.h"
+
+#include <QString>
+#include <memory>
+
+class RecordDatabase;
+class TForm1;
+class TForm2;
+class WorkflowController;
+
+// What the program is made of besides the installation settings. Left empty, each part is the
+// platform's own; tests put fakes at the seams a test cannot reach otherwise.
+struct ProgramParts {
+    MachineSettingsFactory machineSettings; // default: createMachineSettings
+    std::unique_ptr<HostIdentity> host;     // default: createHostIdentity()
+    std::unique_ptr<WebPageOpener> browser; // default: createWebPageOpener(browserCommand)
+    QString idFileFolder;                   // default: the executable's folder
+};
+
+// One run of labcard: the services, the lock screen Form1, then the hidden status bar Form2, and
+// the workflow that connects them. Every end of the program is a closing of Form1.
+class Program {
+public:
+    explicit Program(const InstallationSettings& settings, ProgramParts parts = {});
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    // Shows the lock screen, which runs the start-up sequence. False when that ended the program.
+    bool start();
+
+    TForm1& form1() { return *m_form1; }
+    TForm2& form2() { return *m_form2; }
+    WorkflowState& state() { return m_state; }
+    RecordDatabase& database() { return *m_database; }
+    WorkflowController& controller() { return *m_controller; }
+
+private:
+    WorkflowState m_state;
+    std::unique_ptr<RecordDatabase> m_database;
+    std::unique_ptr<HostIdentity> m_host;
+    std::unique_ptr<WebPageOpener> m_browser;
+    std::unique_ptr<TForm1> m_form1;
+    std::unique_ptr<TForm2> m_form2;
+    std::unique_ptr<WorkflowController> m_controller;
+};

@@ -1,0 +1,216 @@
+// The start-up sequence through the real lock screen, over a real SQLite file and the real
+// machine store file.
+#include "AppTestSupport.h"
+#include "TestEnvironment.h"
+
+#include "app/WorkflowController.h"
+#include "screens/FlatButton.h"
+#include "screens/TForm1.h"
+#include "screens/TForm2.h"
+#include "services/RecordDatabase.h"
+
+#include <QDir>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QtTest>
+
+namespace {
+const QString kProfileZdy =
+    QStringLiteral("z!学号z@电话z#主页z$http://unit.example/linkz%http://unit.example/startz&");
+}
+
+class TestStartUp : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TestDatabase> m_db;
+
+    std::unique_ptr<ProgramHarness> harness() {
+        return std::make_unique<ProgramHarness>(m_db->connection(), m_dir->path());
+    }
+
+private slots:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        useMachineStore(m_dir->filePath(QStringLiteral("store/machine.reg")));
+        m_db = std::make_unique<TestDatabase>(TestDatabase::Sqlite, m_dir->path(), QString());
+        m_db->addUnit({1001, QStringLiteral("第一中学"), QStringLiteral("一班,二班, \"三 班\""),
+                       kProfileZdy});
+    }
+    void cleanup() {
+        m_db.reset();
+        m_dir.reset();
+    }
+
+    void unitFoundShowsItsRegistrationPanel() {
+        storeInteger(kUnitIdValue, 1001);
+        DialogLog log;
+        auto h = harness();
+        Program& p = h->program();
+        QVERIFY(h->start());
+        TForm1& f1 = p.form1();
+        QVERIFY(f1.isVisible());
+        QVERIFY(f1.Panel1->isVisible());
+        QVERIFY(!f1.Panel2->isVisible());
+        QVERIFY(!f1.RetryPanel->isVisible());
+        QVERIFY(!p.form2().isVisible());
+        QCOMPARE(p.state().UnitId, 1001);
+        QCOMPARE(f1.Label3->text(), QStringLiteral("第一中学"));
+        QCOMPARE(f1.Label6->text(), QStringLiteral("学号|"));
+        QCOMPARE(f1.Label7->text(), QStringLiteral("电话|"));
+        QVERIFY(f1.Edit4->isVisible());
+        QVERIFY(f1.Edit5->isVisible());
+        QCOMPARE(p.form2().Label5->text(), QStringLiteral("主页"));
+        QCOMPARE(f1.StartPageUrl, QStringLiteral("http://unit.example/start"));
+        QCOMPARE(f1.LinkUrl, QStringLiteral("http://unit.example/link"));
+        QStringList items;
+        for (int i = 0; i < f1.ListBox1->count(); ++i)
+            items << f1.ListBox1->item(i)->text();
+        QCOMPARE(items, (QStringList{QStringLiteral("一班"), QStringLiteral("二班"),
+                                     QStringLiteral("三 班")}));
+        // The class field takes the focus; the lookup's connection stays open for the panel.
+        QCOMPARE(f1.focusWidget(), f1.Edit6);
+        QVERIFY(p.database().isOpen());
+        QCOMPARE(p.database().lastStatementText(),
+                 QStringLiteral("select bzid,name,bjlist,zdy from dw where bzid=1001"));
+        QVERIFY(log.boxes.isEmpty());
+        QVERIFY(h->browser().opened.isEmpty());
+        QCOMPARE(h->writeAccessors(), 0);
+    }
+
+    // Without a usable unit the enrolment panel is offered, silently.
+    void enrolmentPanelWithoutUsableUnit_data() {
+        QTest::addColumn<bool>("storeUnit");
+        QTest::addColumn<qint32>("unitId");
+        QTest::newRow("no dwid stored") << false << 0;
+        QTest::newRow("unit removed from dw") << true << 2002;
+    }
+    void enrolmentPanelWithoutUsableUnit() {
+        QFETCH(bool, storeUnit);
+        QFETCH(qint32, unitId);
+        if (storeUnit)
+            storeInteger(kUnitIdValue, unitId);
+        DialogLog log;
+        auto h = harness();
+        QVERIFY(h->start());
+        TForm1& f1 = h->program().form1();
+        QVERIFY(f1.Panel2->isVisible());
+        QVERIFY(!f1.Panel1->isVisible());
+        QCOMPARE(h->program().state().UnitId, 0);
+        QCOMPARE(f1.Label3->text(), QStringLiteral("上机登记"));
+        QVERIFY(log.boxes.isEmpty());
+    }
+
+    void twoRowsWithTheSameIdUseTheFirst() {
+        m_db->addUnit({1001, QStringLiteral("第二个"), QStringLiteral("x"), QString()});
+        storeInteger(kUnitIdValue, 1001);
+        auto h = harness();
+        QVERIFY(h->start());
+        QCOMPARE(h->program().form1().Label3->text(), QStringLiteral("第一中学"));
+        QCOMPARE(h->program().form1().ListBox1->count(), 3);
+    }
+
+    void storedComputerNoIsShownAsStoredAndComparedTrimmed() {
+        storeInteger(kUnitIdValue, 1001);
+        storeString(kComputerNoValue, QStringLiteral("  A-12\t "));
+        auto h = harness();
+        QVERIFY(h->start());
+        QCOMPARE(h->program().form1().Edit1->text(), QStringLiteral("  A-12\t "));
+        QCOMPARE(h->program().state().RegisteredComputerNo, QStringLiteral("A-12"));
+    }
+
+    // A unit id stored as text stops the sequence: one error box, neither panel, and the lock
+    // screen offers to try again, which runs the whole sequence anew.
+    void failureOffersRetry() {
+        storeString(kUnitIdValue, QStringLiteral("1001"));
+        DialogLog log;
+        auto h = harness();
+        QVERIFY(h->start());
+        TForm1& f1 = h->program().form1();
+        QCOMPARE(log.boxes.size(), 1);
+        QCOMPARE(log.boxes[0].kind, DialogKind::Error);
+        QCOMPARE(log.boxes[0].caption, QStringLiteral("上机登记卡"));
+        QCOMPARE(log.boxes[0].text, QStringLiteral("Invalid data type for 'dwid'"));
+        QVERIFY(f1.isVisible());
+        QVERIFY(!f1.Panel1->isVisible());
+        QVERIFY(!f1.Panel2->isVisible());
+        QVERIFY(f1.RetryPanel->isVisible());
+        QCOMPARE(f1.RetryLabel->text(), QStringLiteral("Invalid data type for 'dwid'"));
+
+        // Retrying while the cause is still there fails the same way, once more.
+        QTest::mouseClick(f1.RetryButton, Qt::LeftButton);
+        QCOMPARE(log.boxes.size(), 2);
+        QVERIFY(f1.RetryPanel->isVisible());
+
+        storeInteger(kUnitIdValue, 1001);
+        QTest::mouseClick(f1.RetryButton, Qt::LeftButton);
+        QCOMPARE(log.boxes.size(), 2);
+        QVERIFY(!f1.RetryPanel->isVisible());
+        QVERIFY(f1.Panel1->isVisible());
+        QCOMPARE(h->program().state().UnitId, 1001);
+        QCOMPARE(f1.Label3->text(), QStringLiteral("第一中学"));
+    }
+
+    void failingLookupIsReportedAndRetried() {
+        storeInteger(kUnitIdValue, 1001);
+        m_db->exec(QStringLiteral("alter table dw rename to dw_away"));
+        DialogLog log;
+        auto h = harness();
+        QVERIFY(h->start());
+        TForm1& f1 = h->program().form1();
+        QCOMPARE(log.count(DialogKind::Error), 1);
+        QVERIFY(log.boxes[0].text.contains(QStringLiteral("dw")));
+        QVERIFY(f1.RetryPanel->isVisible());
+        QVERIFY(!f1.Panel1->isVisible());
+
+        m_db->exec(QStringLiteral("alter table dw_away rename to dw"));
+        QTest::mouseClick(f1.RetryButton, Qt::LeftButton);
+        QCOMPARE(log.boxes.size(), 1);
+        QVERIFY(f1.Panel1->isVisible());
+    }
+
+    // The enrolment branch leaves the workflow values of an earlier run as they were.
+    void enrolmentBranchKeepsEarlierState() {
+        storeInteger(kUnitIdValue, 1001);
+        auto h = harness();
+        QVERIFY(h->start());
+        TForm1& f1 = h->program().form1();
+        m_db->exec(QStringLiteral("delete from dw"));
+        f1.hide();
+        f1.show();
+        QVERIFY(f1.Panel2->isVisible());
+        QVERIFY(!f1.Panel1->isVisible());
+        QCOMPARE(h->program().state().UnitId, 1001);
+        QCOMPARE(h->program().state().Custom1Caption, QStringLiteral("学号"));
+        QCOMPARE(f1.StartPageUrl, QStringLiteral("http://unit.example/start"));
+    }
+
+    // No server at the start: the connection message over the desktop and the program ends
+    // without the lock screen ever appearing.
+    void unreachableServerEndsTheProgram() {
+        ConnectionSettings closed;
+        closed.kind = DatabaseKind::Odbc;
+        closed.odbcConnectionString = QStringLiteral(
+            "DRIVER={PostgreSQL Unicode};Server=127.0.0.1;Port=1;Database=x;UID=u;PWD=x");
+        closed.connectTimeoutSeconds = 2;
+        storeInteger(kUnitIdValue, 1001);
+        DialogLog log;
+        bool lockScreenSeen = true;
+        ProgramHarness h(closed, m_dir->path());
+        QSignalSpy closedSpy(&h.program().form1(), &TForm1::closed);
+        log.onOpen = [&](const DialogRecord&) { lockScreenSeen = h.program().form1().isVisible(); };
+        QVERIFY(!h.start());
+        QCOMPARE(log.boxes.size(), 1);
+        QCOMPARE(log.boxes[0].kind, DialogKind::ConnectionFailure);
+        QVERIFY(!lockScreenSeen);
+        QVERIFY(!h.program().form1().isVisible());
+        QCOMPARE(closedSpy.count(), 1);
+        QVERIFY(!h.program().database().isOpen());
+    }
+};
+
+QTEST_MAIN(TestStartUp)
+#include "tst_app_startup.moc"

@@ -1,0 +1,106 @@
+#include "workflow/RegistrationSubmission.h"
+
+#include "screens/TForm1.h"
+#include "screens/TForm2.h"
+#include "services/Dialogs.h"
+#include "services/Failure.h"
+#include "services/HostIdentity.h"
+#include "services/RecordDatabase.h"
+#include "workflow/TextRules.h"
+#include "workflow/WorkflowContext.h"
+#include "workflow/WorkflowState.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QtDebug>
+
+namespace {
+
+const QString kNameMissing = QStringLiteral("请填写上级人姓名！！");
+const QString kNumberTooLong = QStringLiteral("机号长度超限，请缩短文字长度！");
+constexpr int kComputerNoMaxBytes = 10;
+
+struct TypedValues {
+    QString computerNo;
+    QString name;
+    QString className;
+};
+
+void rememberComputerNo(WorkflowContext& context, const QString& computerNo) {
+    std::unique_ptr<MachineSettings> settings = context.machineSettings(SettingsAccess::Full);
+    // A key that could not be opened shows up as the write's failure.
+    settings->OpenKey(kMachineKeyPath, true);
+    settings->WriteString(kComputerNoValue, computerNo);
+    settings->CloseKey();
+}
+
+// Everything from the connection check to showing the status bar. Returns quietly when the
+// server cannot be reached: the user has been told and may submit again.
+void writeRegistration(WorkflowContext& context, const TypedValues& typed) {
+    TForm1& form1 = context.form1;
+    TForm2& form2 = context.form2;
+    RecordDatabase& database = context.database;
+    if (!database.CheckConnection())
+        return;
+
+    RegistrationRecord record;
+    record.dwid = context.state.UnitId;
+    record.ip = context.host.GetLocalIp();
+    record.mac = context.host.GetMacAddress();
+    record.class_ = typed.className;
+    record.jsjbh = typed.computerNo;
+    record.name = typed.name;
+    // The custom fields count whether the unit shows them or not.
+    record.zdy1 = TrimBlanks(form1.Edit4->text());
+    record.zdy2 = TrimBlanks(form1.Edit5->text());
+    database.InsertRegistration(record);
+    database.CloseConnection();
+
+    form2.Label1->setText(typed.computerNo);
+    form2.Label2->setText(typed.name);
+    form2.Label4->setText(typed.className);
+    form2.relayoutLabels();
+
+    // Byte for byte: a change of letter case is a new number.
+    if (typed.computerNo != context.state.RegisteredComputerNo)
+        rememberComputerNo(context, typed.computerNo);
+
+    form1.hide();
+    form2.show();
+}
+
+} // namespace
+
+void SubmitRegistration(WorkflowContext& context) {
+    TForm1& form1 = context.form1;
+    TypedValues typed;
+    typed.computerNo = TrimBlanks(form1.Edit1->text());
+    typed.name = TrimBlanks(form1.Edit2->text());
+    typed.className = TrimBlanks(form1.Edit6->text());
+
+    if (typed.name.isEmpty()) {
+        Dialogs::showNotice(kNameMissing);
+        return;
+    }
+    if (CodePageByteLength(typed.computerNo) > kComputerNoMaxBytes) {
+        Dialogs::showNotice(kNumberTooLong);
+        return;
+    }
+
+    try {
+        writeRegistration(context, typed);
+    } catch (const std::exception& error) {
+        // The registration could not be completed: the program ends without a message box; what
+        // was written before the failure stands. The reason goes to the standard error stream.
+        const Failure* failure = dynamic_cast<const Failure*>(&error);
+        qWarning().noquote() << "registration failed:"
+                             << (failure ? failure->message() : QString::fromUtf8(error.what()));
+        try {
+            context.database.CloseConnection();
+        } catch (const std::exception& closeError) {
+            qWarning().noquote() << "closing the database failed:"
+                                 << QString::fromUtf8(closeError.what());
+        }
+        form1.Close();
+    }
+}

@@ -1,0 +1,73 @@
+#include "workflow/StartUpSequence.h"
+
+#include "screens/TForm1.h"
+#include "services/RecordDatabase.h"
+#include "workflow/TextRules.h"
+#include "workflow/UnitProfile.h"
+#include "workflow/WorkflowContext.h"
+#include "workflow/WorkflowState.h"
+
+#include <QFrame>
+#include <QLineEdit>
+
+namespace {
+
+// The computer has no usable unit: offer the enrolment panel. The workflow values keep what an
+// earlier run of the sequence gave them.
+void showEnrolmentPanel(TForm1& form1) {
+    form1.Panel1->hide();
+    form1.Panel2->show();
+}
+
+// Steps that need the open settings key. Returns after showing one of the panels.
+void lookUpUnit(WorkflowContext& context, MachineSettings& settings) {
+    TForm1& form1 = context.form1;
+    if (!settings.OpenKey(kMachineKeyPath, true) || !settings.ValueExists(kUnitIdValue)) {
+        showEnrolmentPanel(form1);
+        return;
+    }
+    const qint32 storedUnitId = settings.ReadInteger(kUnitIdValue);
+    const UnitLookup lookup = context.database.FindUnit(storedUnitId);
+    if (lookup.rowCount <= 0 || !lookup.firstRow) {
+        showEnrolmentPanel(form1);
+        return;
+    }
+    const UnitRow& row = *lookup.firstRow;
+    context.state.UnitId = row.bzid;
+    // The stored number is shown as it was stored; only the comparison value is trimmed.
+    if (settings.ValueExists(kComputerNoValue))
+        form1.Edit1->setText(settings.ReadString(kComputerNoValue));
+    context.state.RegisteredComputerNo = TrimBlanks(form1.Edit1->text());
+    ApplyUnitProfile(UnitProfile::fromRow(row), context.state, form1, context.form2);
+    form1.Panel1->show();
+    form1.Panel2->hide();
+    form1.Edit6->setFocus();
+}
+
+} // namespace
+
+void RunStartUpSequence(WorkflowContext& context) {
+    TForm1& form1 = context.form1;
+    if (!context.database.CheckConnection()) {
+        form1.Close();
+        return;
+    }
+    form1.CaptureScreen();
+    form1.CenterPanels();
+
+    // The key stays open while the unit is looked up and applied, and is closed again on every
+    // way out, before the accessor goes.
+    std::unique_ptr<MachineSettings> settings = context.machineSettings(SettingsAccess::Read);
+    try {
+        lookUpUnit(context, *settings);
+    } catch (...) {
+        try {
+            settings->CloseKey();
+        } catch (...) {
+            // The failure that cut the sequence short is the one the user needs to see; the
+            // accessor's release below closes the key in any case.
+        }
+        throw;
+    }
+    settings->CloseKey();
+}

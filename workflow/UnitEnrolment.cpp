@@ -1,0 +1,92 @@
+#include "workflow/UnitEnrolment.h"
+
+#include "screens/TForm1.h"
+#include "services/Dialogs.h"
+#include "services/RecordDatabase.h"
+#include "services/WebPageOpener.h"
+#include "workflow/IdFile.h"
+#include "workflow/UnitCode.h"
+#include "workflow/WorkflowContext.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <exception>
+
+namespace {
+
+const QString kNotANumber = QStringLiteral("单位标识码必须为数字，请检查！");
+const QString kUnknownUnit = QStringLiteral("单位标识码不存在，请先完成注册以获取标识码！");
+const QString kUnitStored = QStringLiteral("单位标识码已确认，请重新运行软件完成记录！");
+
+// Writes the verified code as the computer's unit. The accessor is gone when this returns, also
+// when a step failed.
+void storeUnitCode(WorkflowContext& context, qint32 code) {
+    std::unique_ptr<MachineSettings> settings = context.machineSettings(SettingsAccess::Full);
+    // Whether the key opened shows in the write: a key that is not open cannot take the value.
+    settings->OpenKey(kMachineKeyPath, true);
+    settings->WriteInteger(kUnitIdValue, code);
+    settings->CloseKey();
+}
+
+} // namespace
+
+void PrefillUnitCode(WorkflowContext& context) {
+    TForm1& form1 = context.form1;
+    const QString path = QDir(context.idFileFolder).filePath(QStringLiteral("id.txt"));
+    if (const std::optional<QString> content = ReadIdFile(path))
+        form1.Memo1->setPlainText(*content);
+    // The memo holds the content as lines; joined again by CR LF they give the file's text.
+    QString loaded = form1.Memo1->toPlainText();
+    loaded.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    form1.Edit3->setText(loaded);
+}
+
+void ConfirmUnitCode(WorkflowContext& context) {
+    TForm1& form1 = context.form1;
+    const std::optional<qint32> code = ParseUnitCode(form1.Edit3->text());
+    if (!code) {
+        Dialogs::showNotice(kNotANumber);
+        return;
+    }
+    RecordDatabase& database = context.database;
+    if (!database.CheckConnection()) {
+        form1.Close();
+        return;
+    }
+    // A failing query leaves the connection open and the panel up; the next try reconnects.
+    if (!database.UnitExists(*code)) {
+        Dialogs::showNotice(kUnknownUnit);
+        try {
+            database.CloseConnection();
+        } catch (...) {
+            form1.Close();
+            throw;
+        }
+        form1.Close();
+        return;
+    }
+
+    std::exception_ptr failure;
+    try {
+        storeUnitCode(context, *code);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        database.CloseConnection();
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+
+    Dialogs::showNotice(kUnitStored);
+    form1.Close();
+}
+
+void OpenRegistrationPage(WorkflowContext& context) {
+    context.browser.OpenUrlInBrowser(context.registrationPageUrl);
+    context.form1.Close();
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "services/MachineSettings.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class TForm1;
+class TForm2;
+class RecordDatabase;
+class HostIdentity;
+class WebPageOpener;
+struct WorkflowState;
+
+// Creates a settings accessor on the machine root for one handler; the handler releases it
+// before it returns.
+using MachineSettingsFactory = std::function<std::unique_ptr<MachineSettings>(SettingsAccess)>;
+
+// What the workflow's handlers work on: the two windows, the program-wide state and the services.
+// Everything is owned elsewhere and outlives the handlers.
+struct WorkflowContext {
+    TForm1& form1;
+    TForm2& form2;
+    WorkflowState& state;
+    RecordDatabase& database;
+    MachineSettingsFactory machineSettings;
+    HostIdentity& host;
+    WebPageOpener& browser;
+    QString idFileFolder;        // the folder whose id.txt pre-fills the unit code
+    QString registrationPageUrl; // where a unit obtains its unit code
+};
