@@ -3,6 +3,7 @@
 #include "services/Failure.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -54,21 +55,40 @@ QString uniqueName() {
     return QStringLiteral("t") + QUuid::createUuid().toString(QUuid::Id128).left(12);
 }
 
-const char* kSqliteSchema[] = {
-    "create table dw (bzid integer not null, name varchar(100), bjlist varchar(500), zdy "
-    "varchar(500))",
-    "create table jl (id integer primary key autoincrement, dwid integer not null, ip varchar(15), "
-    "mac varchar(17), class varchar(50), jsjbh varchar(10), name varchar(50), zdy1 varchar(100), "
-    "zdy2 varchar(100), created timestamp default current_timestamp)",
-};
-
-const char* kPostgresSchema[] = {
-    "create table dw (bzid integer not null, name varchar(100), bjlist varchar(500), zdy "
-    "varchar(500))",
-    "create table jl (id serial primary key, dwid integer not null, ip varchar(15), mac "
-    "varchar(17), class varchar(50), jsjbh varchar(10), name varchar(50), zdy1 varchar(100), "
-    "zdy2 varchar(100), created timestamp default current_timestamp)",
-};
+// The statements of one of the project's schema scripts: comment lines dropped, split at the
+// semicolons that end a statement (not those inside a $$ block).
+QStringList schemaStatements(const QString& file) {
+    QFile script(QDir(qEnvironmentVariable("LABCARD_SOURCE_DIR"))
+                     .filePath(QStringLiteral("schema/") + file));
+    if (!script.open(QIODevice::ReadOnly))
+        qFatal("cannot read the schema %s", qPrintable(script.fileName()));
+    QString text;
+    for (const QString& line : QString::fromUtf8(script.readAll()).split(QLatin1Char('\n'))) {
+        if (!line.trimmed().startsWith(QStringLiteral("--")))
+            text += line + QLatin1Char('\n');
+    }
+    QStringList statements;
+    QString current;
+    bool inBlock = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.mid(i, 2) == QStringLiteral("$$")) {
+            inBlock = !inBlock;
+            current += QStringLiteral("$$");
+            ++i;
+            continue;
+        }
+        if (text[i] == QLatin1Char(';') && !inBlock) {
+            if (!current.trimmed().isEmpty())
+                statements.append(current.trimmed());
+            current.clear();
+            continue;
+        }
+        current += text[i];
+    }
+    if (!current.trimmed().isEmpty())
+        statements.append(current.trimmed());
+    return statements;
+}
 
 void mustExec(QSqlQuery& query, const QString& sql) {
     if (!query.exec(sql))
@@ -92,8 +112,8 @@ TestDatabase::TestDatabase(Backend backend, const QString& folder, const QString
         if (!database.open())
             qFatal("cannot create %s", qPrintable(path));
         QSqlQuery query(database);
-        for (const char* sql : kSqliteSchema)
-            mustExec(query, QString::fromLatin1(sql));
+        for (const QString& sql : schemaStatements(QStringLiteral("sqlite.sql")))
+            mustExec(query, sql);
         m_connection.kind = DatabaseKind::Sqlite;
         m_connection.sqlitePath = path;
         return;
@@ -127,8 +147,8 @@ TestDatabase::TestDatabase(Backend backend, const QString& folder, const QString
         qFatal("cannot open %s: %s", qPrintable(m_pgDatabase),
                qPrintable(database.lastError().text()));
     QSqlQuery query(database);
-    for (const char* sql : kPostgresSchema)
-        mustExec(query, QString::fromLatin1(sql));
+    for (const QString& sql : schemaStatements(QStringLiteral("postgresql.sql")))
+        mustExec(query, sql);
     m_connection.kind = DatabaseKind::Odbc;
     m_connection.odbcConnectionString = own;
 }
