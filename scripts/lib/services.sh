@@ -22,8 +22,11 @@ start_postgres() {
     fi
     local password
     password=$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')
+    echo "$password" >"$dir/pw"
+    [ "$(id -u)" = 0 ] && chown postgres: "$dir/pw"
     "${run_as[@]}" "$bin/initdb" -D "$dir/data" -A scram-sha-256 --username=labcard_owner \
-        --pwfile=<(echo "$password") -E UTF8 --locale=C.UTF-8 >/dev/null
+        --pwfile="$dir/pw" -E UTF8 --locale=C.UTF-8 >/dev/null
+    rm -f "$dir/pw"
     "${run_as[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/log" -w \
         -o "-c listen_addresses=127.0.0.1 -p $port -k $dir" start >/dev/null
     _labcard_cleanup+=("${run_as[*]} $bin/pg_ctl -D $dir/data -m immediate stop >/dev/null; rm -rf $dir")
