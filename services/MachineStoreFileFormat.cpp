@@ -278,7 +278,7 @@ StoreDocument ParseStoreText(const QByteArray& bytes, const QString& fileName) {
             while (name.endsWith(QLatin1Char('\\')))
                 name.chop(1);
             const QStringList parts = name.split(QLatin1Char('\\'));
-            if (!rootKeyNames().contains(parts.first()))
+            if (!rootKeyNames().contains(parts.first(), Qt::CaseInsensitive))
                 failAt(fileName, number,
                        QStringLiteral("unknown root key \"%1\"").arg(parts.first()));
             if (parts.contains(QString()))
@@ -345,9 +345,9 @@ StoreDocument ParseStoreText(const QByteArray& bytes, const QString& fileName) {
             QString list = data.mid(colon + 1).trimmed();
             while (list.endsWith(QLatin1Char('\\'))) {
                 list.chop(1);
-                if (i + 1 >= lines.size())
+                if (i + 1 >= lines.size() || lines.at(i + 1).text.trimmed().isEmpty())
                     failAt(fileName, number,
-                           QStringLiteral("the value goes on past the end of the file"));
+                           QStringLiteral("the value ends with \"\\\" but no line continues it"));
                 ++i;
                 list += lines.at(i).text.trimmed();
             }
