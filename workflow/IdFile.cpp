@@ -7,6 +7,10 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#endif
+
 namespace {
 
 QString decodeContent(const QByteArray& bytes) {
@@ -16,7 +20,19 @@ QString decodeContent(const QByteArray& bytes) {
     if (!utf8.hasError())
         return text;
     QStringDecoder gbk("GBK");
-    return gbk.decode(bytes);
+    if (gbk.isValid())
+        return gbk.decode(bytes);
+#ifdef Q_OS_WIN
+    // Qt without ICU: Windows' code page 936 is GBK.
+    const int size = int(bytes.size());
+    const int length = MultiByteToWideChar(936, 0, bytes.constData(), size, nullptr, 0);
+    QString decoded(length, Qt::Uninitialized);
+    MultiByteToWideChar(936, 0, bytes.constData(), size, reinterpret_cast<LPWSTR>(decoded.data()),
+                        length);
+    return decoded;
+#else
+    return QString::fromLocal8Bit(bytes);
+#endif
 }
 
 QString normaliseLineBreaks(const QString& text) {
