@@ -10,7 +10,7 @@
 namespace {
 
 // One value of the zdy text, cut by the positions of its two markers alone. Positions are counted
-// in characters (not code page bytes: a GBK trail byte can be 'z', '@' or '$', so a byte search
+// in characters (not code page bytes: a GBK trail byte can be 'z' or '@', so a byte search
 // would find markers inside Chinese characters). Writing an absent marker as position -1, the value
 // starts two characters after the opening marker and runs up to the closing marker; a negative
 // length gives empty text. Besides the ordinary cases (both markers in order: the text between
