@@ -1,7 +1,10 @@
 #include "screens/TForm1.h"
 
+#include "screens/Backdrop.h"
+#include "screens/Bevel.h"
 #include "screens/FlatButton.h"
 #include "screens/LockScreenHandlers.h"
+#include "screens/ScreenFonts.h"
 #include "services/Dialogs.h"
 
 #include <QApplication>
@@ -11,10 +14,29 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QWindow>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
+
+// Colours of the lock screen.
+const QColor kPanel1Background(0xFC, 0xFE, 0xFD);
+const QColor kFieldBackground(0xF1, 0xE4, 0xC4);
+const QColor kFieldText(0x52, 0x37, 0x1D);
+const QColor kListText(0x59, 0x28, 0x28);
+const QColor kPanel2Background(0xD6, 0xD3, 0xCC);
+const QColor kHeaderBand(0x97, 0x7A, 0x72);
+const QColor kHeaderText(0xE4, 0xE4, 0xE4);
+const QColor kUnitCodeBackground(0xDE, 0xDE, 0xDE);
+const QColor kOkText(0x2C, 0x41, 0x32);
+const QColor kLinkText(0x28, 0x3C, 0x2E);
+// Shown when the platform refuses a screen grab.
+const QColor kPlainBackdrop(0x3A, 0x3A, 0x3A);
 
 template <typename T> T* named(QWidget* parent, const char* name) {
     auto* widget = new T(parent);
@@ -24,6 +46,12 @@ template <typename T> T* named(QWidget* parent, const char* name) {
 
 bool isInside(const QWidget* widget, const QWidget* container) {
     return widget && container && (widget == container || container->isAncestorOf(widget));
+}
+
+void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(role, colour);
+    widget->setPalette(palette);
 }
 
 // Edit6Click fires on a mouse click inside the class field.
@@ -43,20 +71,70 @@ private:
     std::function<void()> m_onClick;
 };
 
+// A panel with a 1-pixel raised bevel, optionally inside a ring of its own background colour.
+class BevelPanel : public QFrame {
+public:
+    BevelPanel(QWidget* parent, const QColor& background, int ring)
+        : QFrame(parent), m_background(background), m_ring(ring) {
+        setFrameShape(QFrame::NoFrame);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), m_background);
+        drawBevel(painter, rect().adjusted(m_ring, m_ring, -m_ring, -m_ring), true, palette());
+    }
+
+private:
+    QColor m_background;
+    int m_ring;
+};
+
+template <typename T> T* panel(QWidget* parent, const char* name, const QColor& bg, int ring) {
+    auto* widget = new T(parent, bg, ring);
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+// The registration panel's edits merge with the light boxes of the panel picture.
+void styleRegistrationEdit(QLineEdit* edit) {
+    edit->setFrame(false);
+    edit->setFont(ScreenFonts::kai(20, true));
+    edit->setStyleSheet(QStringLiteral("QLineEdit { border: none; padding: 0px; background: %1; "
+                                       "color: %2; }")
+                            .arg(kFieldBackground.name(), kFieldText.name()));
+}
+
 } // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
+    // A tool window keeps the program off the task bar and out of the task switcher.
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setFont(ScreenFonts::song(16));
+    setColour(this, QPalette::WindowText, Qt::black);
+
     Image1 = named<QLabel>(this, "Image1");
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Image1->setAutoFillBackground(true);
+    setColour(Image1, QPalette::Window, kPlainBackdrop);
     buildRegistrationPanel();
     buildEnrolmentPanel();
     buildRetryPanel();
+    // The window's tab order: the registration panel's controls, then the enrolment panel's.
+    setTabOrder(ListBox1, Edit3);
 
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         if (isInside(now, Panel2) && !isInside(old, Panel2))
             Panel2Enter();
+    });
+    followPrimaryScreen(QGuiApplication::primaryScreen());
+    connect(qApp, &QGuiApplication::primaryScreenChanged, this, [this](QScreen* screen) {
+        followPrimaryScreen(screen);
+        if (isVisible())
+            fillWorkArea();
     });
     FormCreate();
 }
@@ -64,52 +142,147 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 TForm1::~TForm1() = default;
 
 void TForm1::buildRegistrationPanel() {
-    Panel1 = named<QFrame>(this, "Panel1");
+    Panel1 = panel<BevelPanel>(this, "Panel1", kPanel1Background, 1);
+    Panel1->setFixedSize(504, 264);
     Panel1->hide();
+
     Image2 = named<QLabel>(Panel1, "Image2");
+    Image2->setGeometry(2, 2, 500, 260);
+    Image2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Image2->setPixmap(QPixmap(QStringLiteral(":/pictures/panel1.jpg")));
+
     Label3 = named<QLabel>(Panel1, "Label3");
+    Label3->setGeometry(272, 12, 217, 24);
+    Label3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Label3->setFont(ScreenFonts::kai(21, true));
+    setColour(Label3, QPalette::WindowText, kFieldText);
     Label3->setText(QStringLiteral("上机登记"));
+
     Label6 = named<QLabel>(Panel1, "Label6");
-    Label6->setText(QStringLiteral("------"));
     Label7 = named<QLabel>(Panel1, "Label7");
-    Label7->setText(QStringLiteral("------"));
+    Label6->setGeometry(200, 149, 57, 20);
+    Label7->setGeometry(200, 181, 57, 20);
+    for (QLabel* caption : {Label6, Label7}) {
+        caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        caption->setFont(ScreenFonts::kai(20));
+        caption->setAutoFillBackground(true);
+        setColour(caption, QPalette::Window, kFieldBackground);
+        setColour(caption, QPalette::WindowText, kFieldText);
+        caption->setText(QStringLiteral("------"));
+    }
+
     SpeedButton2 = named<FlatButton>(Panel1, "SpeedButton2");
+    SpeedButton2->setGeometry(421, 224, 70, 28);
+
     Edit1 = named<QLineEdit>(Panel1, "Edit1");
+    Edit1->setGeometry(248, 53, 241, 22);
     Edit2 = named<QLineEdit>(Panel1, "Edit2");
+    Edit2->setGeometry(248, 117, 241, 22);
     Edit5 = named<QLineEdit>(Panel1, "Edit5");
+    Edit5->setGeometry(264, 181, 220, 22);
     Edit4 = named<QLineEdit>(Panel1, "Edit4");
+    Edit4->setGeometry(265, 149, 220, 22);
     Edit6 = named<QLineEdit>(Panel1, "Edit6");
+    Edit6->setGeometry(256, 83, 225, 24);
+    for (QLineEdit* edit : {Edit1, Edit2, Edit5, Edit4, Edit6})
+        styleRegistrationEdit(edit);
+
     ListBox1 = named<QListWidget>(Panel1, "ListBox1");
+    ListBox1->setGeometry(256, 104, 209, 105);
+    ListBox1->setFont(ScreenFonts::song(13));
+    ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListBox1->setSortingEnabled(false);
+    ListBox1->setUniformItemSizes(true);
+    ListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ListBox1->setStyleSheet(QStringLiteral("QListWidget { border: 1px solid black; background: %1; "
+                                           "color: %2; }")
+                                .arg(kFieldBackground.name(), kListText.name()));
     ListBox1->hide();
+
+    setTabOrder(Edit1, Edit2);
+    setTabOrder(Edit2, Edit5);
+    setTabOrder(Edit5, Edit4);
+    setTabOrder(Edit4, Edit6);
+    setTabOrder(Edit6, ListBox1);
 
     connect(SpeedButton2, &QAbstractButton::clicked, this, &TForm1::SpeedButton2Click);
     Edit6->installEventFilter(new ClickFilter(Edit6, [this] { Edit6Click(); }));
+    // A changed selection picks (mouse or arrow keys); a click on the item already selected too.
     connect(ListBox1, &QListWidget::itemSelectionChanged, this, &TForm1::ListBox1Click);
+    connect(ListBox1, &QListWidget::itemClicked, this, &TForm1::ListBox1Click);
 }
 
 void TForm1::buildEnrolmentPanel() {
-    Panel2 = named<QFrame>(this, "Panel2");
+    Panel2 = panel<BevelPanel>(this, "Panel2", kPanel2Background, 0);
+    Panel2->setFixedSize(400, 200);
     Panel2->hide();
+
     Label8 = named<QLabel>(Panel2, "Label8");
+    Label8->setFont(ScreenFonts::song(14));
+    setColour(Label8, QPalette::WindowText, kLinkText);
     Label8->setText(QStringLiteral("若没有单位标识码请点此获取"));
+    Label8->adjustSize();
+    Label8->move(192, 168);
+    Label8->setCursor(Qt::PointingHandCursor);
     Label8->installEventFilter(new ClickFilter(Label8, [this] { Label8Click(); }));
+
+    // The header band lies over the panel's bevel.
     Shape1 = named<QFrame>(Panel2, "Shape1");
+    Shape1->setFrameShape(QFrame::NoFrame);
+    Shape1->setGeometry(0, 0, 401, 33);
+    Shape1->setAutoFillBackground(true);
+    setColour(Shape1, QPalette::Window, kHeaderBand);
+
     SpeedButton1 = named<FlatButton>(Panel2, "SpeedButton1");
+    SpeedButton1->setGeometry(64, 112, 281, 33);
+    SpeedButton1->setFont(ScreenFonts::song(14));
+    setColour(SpeedButton1, QPalette::ButtonText, kOkText);
     SpeedButton1->setText(QStringLiteral("确定"));
     connect(SpeedButton1, &QAbstractButton::clicked, this, &TForm1::SpeedButton1Click);
+
     Label5 = named<QLabel>(Panel2, "Label5");
+    Label5->setFont(ScreenFonts::song(14));
+    setColour(Label5, QPalette::WindowText, kHeaderText);
     Label5->setText(QStringLiteral("首次运行请在下列文本框中输入单位识别码"));
+    Label5->adjustSize();
+    Label5->move(8, 8);
+
     Edit3 = named<QLineEdit>(Panel2, "Edit3");
+    Edit3->setGeometry(64, 72, 281, 22);
+    Edit3->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid black; padding: 0px; "
+                                        "background: %1; color: black; }")
+                             .arg(kUnitCodeBackground.name()));
+
     Memo1 = named<QPlainTextEdit>(Panel2, "Memo1");
+    Memo1->setGeometry(24, 168, 105, 25);
     Memo1->hide();
+    setTabOrder(Edit3, Memo1);
 }
 
 void TForm1::buildRetryPanel() {
-    RetryPanel = named<QFrame>(this, "RetryPanel");
+    RetryPanel = panel<BevelPanel>(this, "RetryPanel", kPanel2Background, 0);
     RetryPanel->hide();
+
+    auto* band = named<QLabel>(RetryPanel, "RetryCaption");
+    band->setGeometry(0, 0, 400, 33);
+    band->setAutoFillBackground(true);
+    band->setIndent(8);
+    band->setFont(ScreenFonts::song(14));
+    setColour(band, QPalette::Window, kHeaderBand);
+    setColour(band, QPalette::WindowText, kHeaderText);
+    band->setText(kApplicationTitle);
+
     RetryLabel = named<QLabel>(RetryPanel, "RetryLabel");
     RetryLabel->setWordWrap(true);
+    RetryLabel->setAlignment(Qt::AlignCenter);
+    RetryLabel->setTextFormat(Qt::PlainText);
+    RetryLabel->setFont(ScreenFonts::song(14));
+    setColour(RetryLabel, QPalette::WindowText, Qt::black);
+
     RetryButton = named<FlatButton>(RetryPanel, "RetryButton");
+    RetryButton->setFont(ScreenFonts::song(14));
+    RetryButton->setFramedAtRest(true);
+    setColour(RetryButton, QPalette::ButtonText, kOkText);
     RetryButton->setText(QStringLiteral("重试"));
     connect(RetryButton, &QAbstractButton::clicked, this, [this] {
         hideStartUpFailure();
@@ -126,7 +299,18 @@ void TForm1::FormCreate() {
         edit->setAlignment(Qt::AlignCenter);
 }
 
-void TForm1::CaptureScreen() {}
+void TForm1::CaptureScreen() {
+    const QImage snapshot = CaptureSmoothedScreen();
+    if (snapshot.isNull()) {
+        // No snapshot: Image1's own plain backdrop colour shows.
+        Image1->setPixmap(QPixmap());
+        return;
+    }
+    QPixmap picture = QPixmap::fromImage(snapshot);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        picture.setDevicePixelRatio(screen->devicePixelRatio());
+    Image1->setPixmap(picture);
+}
 
 void TForm1::CenterPanels(int displayWidth, int displayHeight) {
     Panel1->move(displayWidth / 2 - 252, displayHeight / 2 - 120);
@@ -140,12 +324,24 @@ void TForm1::CenterPanels() {
 
 void TForm1::showStartUpFailure(const QString& text) {
     RetryLabel->setText(text);
+    const int width = 400;
+    const int textWidth = width - 48;
+    const int textHeight = std::max(RetryLabel->heightForWidth(textWidth), 60);
+    RetryLabel->setGeometry(24, 33 + 16, textWidth, textHeight);
+    const int buttonTop = RetryLabel->geometry().bottom() + 1 + 16;
+    RetryButton->setGeometry((width - 160) / 2, buttonTop, 160, 33);
+    RetryPanel->resize(width, buttonTop + 33 + 16);
+    placeRetryPanel();
     RetryPanel->show();
     RetryPanel->raise();
 }
 
 void TForm1::hideStartUpFailure() {
     RetryPanel->hide();
+}
+
+void TForm1::placeRetryPanel() {
+    RetryPanel->move((width() - RetryPanel->width()) / 2, (height() - RetryPanel->height()) / 2);
 }
 
 void TForm1::FormShow() {
@@ -196,6 +392,66 @@ void TForm1::Close() {
     emit closed();
 }
 
+void TForm1::fillWorkArea() {
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
+}
+
+void TForm1::followPrimaryScreen(QScreen* screen) {
+    disconnect(m_workAreaConnection);
+    if (!screen)
+        return;
+    // The task bar moved or changed its size: the window follows the new work area.
+    m_workAreaConnection = connect(screen, &QScreen::availableGeometryChanged, this, [this] {
+        if (isVisible())
+            fillWorkArea();
+    });
+}
+
+bool TForm1::isKeptOnTop() const {
+    return !m_modalBoxOpen;
+}
+
+void TForm1::applyStacking() {
+    // Changed on the native window itself: changing the widget's flags would recreate and
+    // re-show the window, which would run the start-up sequence again.
+    QWindow* window = windowHandle();
+    if (!window)
+        return;
+    Qt::WindowFlags flags = window->flags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, isKeptOnTop());
+    if (flags != window->flags())
+        window->setFlags(flags);
+}
+
+bool TForm1::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::WindowBlocked:
+        // One of the program's own modal boxes opened: it must be seen above the lock screen.
+        m_modalBoxOpen = true;
+        applyStacking();
+        break;
+    case QEvent::WindowUnblocked:
+        m_modalBoxOpen = false;
+        applyStacking();
+        if (isVisible())
+            raise();
+        break;
+    case QEvent::Show:
+        applyStacking();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    Image1->setGeometry(rect());
+    placeRetryPanel();
+    QWidget::resizeEvent(event);
+}
+
 void TForm1::setVisible(bool visible) {
     // The start-up sequence runs each time the window goes from hidden to shown, before it is
     // put on the screen; it may end the program instead.
@@ -207,5 +463,7 @@ void TForm1::setVisible(bool visible) {
         if (m_closeRequested || m_closed)
             return;
     }
+    if (visible && isHidden() && !m_closed)
+        fillWorkArea();
     QWidget::setVisible(visible);
 }

@@ -8,6 +8,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
+class QScreen;
 class FlatButton;
 class LockScreenHandlers;
 
@@ -82,10 +83,26 @@ signals:
 public:
     void setVisible(bool visible) override;
 
+    // Fills the primary screen's available geometry (the display without the task bar's strip).
+    void fillWorkArea();
+    // Whether the window currently asks to be kept above ordinary windows; false while one of the
+    // program's own modal boxes is open.
+    bool isKeptOnTop() const;
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void buildRegistrationPanel();
     void buildEnrolmentPanel();
     void buildRetryPanel();
+    void placeRetryPanel();
+    void applyStacking();
+    void followPrimaryScreen(QScreen* screen);
+
+    bool m_modalBoxOpen = false;
+    QMetaObject::Connection m_workAreaConnection;
 
     LockScreenHandlers* m_handlers = nullptr;
     bool m_showing = false;

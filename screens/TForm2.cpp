@@ -2,19 +2,34 @@
 
 #include "screens/FlatButton.h"
 #include "screens/LockScreenHandlers.h"
+#include "screens/ScreenFonts.h"
 #include "services/Dialogs.h"
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QScreen>
 
+#include <functional>
+
 namespace {
+
+const QColor kBarBackground(0x7B, 0x7B, 0x7B);
+const QColor kValueText(0xFC, 0xFC, 0xFC);
+const int kLinkRightEdge = 539;
+const int kLabelTop = 14;
 
 template <typename T> T* named(QWidget* parent, const char* name) {
     auto* widget = new T(parent);
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
+}
+
+void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(role, colour);
+    widget->setPalette(palette);
 }
 
 class ClickFilter : public QObject {
@@ -33,21 +48,59 @@ private:
     std::function<void()> m_onClick;
 };
 
+QLabel* picture(QWidget* parent, const char* name, int left, const QString& resource) {
+    auto* image = named<QLabel>(parent, name);
+    image->setGeometry(left, 10, 24, 24);
+    image->setPixmap(QPixmap(resource));
+    return image;
+}
+
+QLabel* textLabel(QWidget* parent, const char* name, int left, const QColor& colour) {
+    auto* label = named<QLabel>(parent, name);
+    label->setFont(ScreenFonts::song(14));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(false);
+    setColour(label, QPalette::WindowText, colour);
+    label->move(left, kLabelTop);
+    return label;
+}
+
 } // namespace
 
 TForm2::TForm2(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Form2"));
-    Image1 = named<QLabel>(this, "Image1");
-    Label1 = named<QLabel>(this, "Label1");
-    Image2 = named<QLabel>(this, "Image2");
-    Label4 = named<QLabel>(this, "Label4");
-    Image3 = named<QLabel>(this, "Image3");
-    Label2 = named<QLabel>(this, "Label2");
-    Label5 = named<QLabel>(this, "Label5");
+    // An ordinary window (not kept on top); as a tool window it has no task bar button.
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    setAutoFillBackground(true);
+    setColour(this, QPalette::Window, kBarBackground);
+    setFont(ScreenFonts::song(14));
+
+    Image1 = picture(this, "Image1", 6, QStringLiteral(":/pictures/computer24.jpg"));
+    Label1 = textLabel(this, "Label1", 40, kValueText);
+    Image2 = picture(this, "Image2", 110, QStringLiteral(":/pictures/group24.jpg"));
+    Label4 = textLabel(this, "Label4", 144, kValueText);
+    Image3 = picture(this, "Image3", 234, QStringLiteral(":/pictures/person24.jpg"));
+    Label2 = textLabel(this, "Label2", 272, kValueText);
+    Label5 = textLabel(this, "Label5", 0, Qt::white);
+    Label5->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Label5->setText(QStringLiteral("Label5"));
+    Label5->setCursor(Qt::PointingHandCursor);
     Label5->installEventFilter(new ClickFilter(Label5, [this] { Label5Click(); }));
+
     SpeedButton1 = named<FlatButton>(this, "SpeedButton1");
+    SpeedButton1->setGeometry(544, 4, 32, 32);
+    SpeedButton1->setIconSize(QSize(32, 32));
+    SpeedButton1->setIcon(QIcon(QPixmap(QStringLiteral(":/pictures/monitor32.png"))));
+    SpeedButton1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    SpeedButton1->setCursor(Qt::PointingHandCursor);
+    // The bar shows no tooltips; the hint is kept for assistive tools only.
+    SpeedButton1->setAccessibleDescription(QStringLiteral("[重新登记]"));
     connect(SpeedButton1, &QAbstractButton::clicked, this, &TForm2::SpeedButton1Click);
+
+    // A label's text that reaches a picture is drawn beneath it.
+    for (QLabel* image : {Image1, Image2, Image3})
+        image->raise();
+    relayoutLabels();
     FormCreate();
 }
 
@@ -58,14 +111,48 @@ void TForm2::setHandlers(StatusBarHandlers* handlers) {
 }
 
 void TForm2::FormCreate() {
-    resize(584, 41);
-    int screenWidth = 0;
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        screenWidth = screen->geometry().width();
-    move(screenWidth - 590, 0);
+    setFixedSize(584, 41);
+    // Placed once: a later change of the display's resolution does not move the bar.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect display = screen->geometry();
+        move(display.left() + display.width() - 590, display.top());
+    } else {
+        move(-590, 0);
+    }
 }
 
-void TForm2::relayoutLabels() {}
+void TForm2::relayoutLabels() {
+    // Labels fit their text and are never cut; Label5 grows to the left from its right edge.
+    for (QLabel* label : {Label1, Label4, Label2, Label5})
+        label->adjustSize();
+    Label5->move(kLinkRightEdge - Label5->width(), kLabelTop);
+    updateColourKeyMask();
+}
+
+void TForm2::updateColourKeyMask() {
+    QImage drawing(size(), QImage::Format_RGB32);
+    drawing.fill(kBarBackground);
+    render(&drawing, QPoint(), QRegion(),
+           QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
+    QRegion visible(rect());
+    for (int y = 0; y < drawing.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(drawing.constScanLine(y));
+        for (int x = 0; x < drawing.width();) {
+            if (line[x] != kTransparentColour) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < drawing.width() && line[x] == kTransparentColour)
+                ++x;
+            visible -= QRegion(start, y, x - start, 1);
+        }
+    }
+    if (visible == QRegion(rect()))
+        clearMask();
+    else
+        setMask(visible);
+}
 
 void TForm2::FormShow() {
     if (m_handlers)
@@ -88,6 +175,7 @@ void TForm2::setVisible(bool visible) {
         m_showing = true;
         FormShow();
         m_showing = false;
+        relayoutLabels();
     }
     QWidget::setVisible(visible);
 }

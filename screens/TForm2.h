@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QWidget>
 
 class QLabel;
@@ -31,6 +32,11 @@ public:
 
     // Keeps Label5's right edge at x = 539 after its text changed; labels are never cut.
     void relayoutLabels();
+
+    // Pixels of pure blue are not drawn: the window's mask leaves them out, so what lies beneath
+    // shows through. Recomputed from the bar's own drawing.
+    void updateColourKeyMask();
+    static constexpr QRgb kTransparentColour = 0xFF0000FF;
 
 public:
     void setVisible(bool visible) override;

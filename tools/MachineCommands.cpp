@@ -1,8 +1,89 @@
 #include "tools/MachineCommands.h"
 
+#include "services/Failure.h"
+#include "services/MachineSettings.h"
+
+#include <functional>
+
+namespace {
+
+const char* const kUsage = "usage: labcard-admin machine show\n"
+                           "       labcard-admin machine set-unit N\n"
+                           "       labcard-admin machine set-computer-no TEXT\n";
+
+// Blanks and control characters around the number go, as when the lock screen stores it.
+QString trimmedBlanks(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 32)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 32)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+int show(QTextStream& out, QTextStream& err) {
+    auto settings = createMachineSettings(SettingsAccess::Read);
+    // Showing never creates the key.
+    const bool open = settings->OpenKey(kMachineKeyPath, false);
+    int status = 0;
+    const auto line = [&](const QString& name, const std::function<QString()>& read) {
+        out << name << ": ";
+        try {
+            out << (open && settings->ValueExists(name) ? read() : QStringLiteral("(not set)"))
+                << '\n';
+        } catch (const Failure& f) {
+            out << "(unreadable)\n";
+            err << "labcard-admin: " << f.message() << '\n';
+            status = 1;
+        }
+    };
+    line(kUnitIdValue, [&] { return QString::number(settings->ReadInteger(kUnitIdValue)); });
+    line(kComputerNoValue, [&] {
+        return QLatin1Char('"') + settings->ReadString(kComputerNoValue) + QLatin1Char('"');
+    });
+    settings->CloseKey();
+    return status;
+}
+
+int write(const std::function<void(MachineSettings&)>& change, QTextStream& err) {
+    auto settings = createMachineSettings(SettingsAccess::Full);
+    try {
+        if (!settings->OpenKey(kMachineKeyPath, true)) {
+            err << "labcard-admin: cannot open the machine settings (" << kMachineKeyPath
+                << ") for writing; an administrator's rights are needed\n";
+            return 1;
+        }
+        change(*settings);
+        settings->CloseKey();
+    } catch (const Failure& f) {
+        err << "labcard-admin: " << f.message() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
 int runMachineCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
-    Q_UNUSED(args);
-    Q_UNUSED(out);
-    err << "machine commands are not built yet\n";
+    const QString command = args.value(0);
+    if (command == QLatin1String("show") && args.size() == 1)
+        return show(out, err);
+    if (command == QLatin1String("set-unit") && args.size() == 2) {
+        bool ok = false;
+        const qint32 unit = args.at(1).toInt(&ok, 10);
+        if (!ok) {
+            err << "labcard-admin: the unit must be a whole number from -2147483648 to "
+                   "2147483647, not \""
+                << args.at(1) << "\"\n";
+            return 2;
+        }
+        return write([&](MachineSettings& s) { s.WriteInteger(kUnitIdValue, unit); }, err);
+    }
+    if (command == QLatin1String("set-computer-no") && args.size() == 2) {
+        const QString number = trimmedBlanks(args.at(1));
+        return write([&](MachineSettings& s) { s.WriteString(kComputerNoValue, number); }, err);
+    }
+    err << kUsage;
     return 2;
 }

@@ -1,3 +1,4 @@
+#include "tools/AdminCommands.h"
 #include "tools/MachineCommands.h"
 
 #include <QCoreApplication>
@@ -7,9 +8,13 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    QStringList args = app.arguments().mid(1);
+    const QStringList args = app.arguments().mid(1);
     if (!args.isEmpty() && args.first() == QLatin1String("machine"))
         return runMachineCommand(args.mid(1), out, err);
-    err << "usage: labcard-admin machine ...\n";
-    return 2;
+    if (args.isEmpty() || args.first() == QLatin1String("--help") ||
+        args.first() == QLatin1String("-h")) {
+        (args.isEmpty() ? err : out) << kDatabaseUsage;
+        return args.isEmpty() ? 2 : 0;
+    }
+    return runDatabaseCommand(args, out, err);
 }

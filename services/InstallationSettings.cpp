@@ -1,0 +1,177 @@
+#include "services/InstallationSettings.h"
+
+#include "services/Failure.h"
+#include "services/OdbcConnectionString.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QStringDecoder>
+
+namespace {
+
+struct Entry {
+    QString value;
+    int line = 0;
+};
+
+int parseSeconds(const QString& value, bool* ok) {
+    bool numeric = false;
+    const int seconds = value.toInt(&numeric);
+    *ok = numeric && !value.isEmpty() && value.at(0).isDigit() && seconds >= 1 && seconds <= 3600;
+    return seconds;
+}
+
+} // namespace
+
+QString InstallationSettings::defaultPath() {
+    const QString fromEnvironment = qEnvironmentVariable("LABCARD_CONFIG");
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+#ifdef Q_OS_WIN
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("labcard.conf"));
+#else
+    return QStringLiteral("/etc/labcard/labcard.conf");
+#endif
+}
+
+InstallationSettings InstallationSettings::load(const QString& path) {
+    const QString name = QDir::toNativeSeparators(path);
+    QFile file(path);
+    if (!file.exists())
+        throw SettingsError(
+            QStringLiteral("%1: the installation settings file is missing").arg(name));
+    if (!file.open(QIODevice::ReadOnly))
+        throw SettingsError(QStringLiteral("%1: the installation settings file cannot be read: %2")
+                                .arg(name, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(bytes);
+    if (decoder.hasError())
+        throw SettingsError(
+            QStringLiteral("%1: the installation settings file is not UTF-8 text").arg(name));
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+
+    auto fault = [&](int line, const QString& what) {
+        return SettingsError(QStringLiteral("%1:%2: %3").arg(name).arg(line).arg(what));
+    };
+
+    static const QStringList knownKeys = {
+        QStringLiteral("Database"),
+        QStringLiteral("SqlitePath"),
+        QStringLiteral("ConnectionString"),
+        QStringLiteral("OdbcDriver"),
+        QStringLiteral("ConnectTimeout"),
+        QStringLiteral("CommandTimeout"),
+        QStringLiteral("RegistrationPageUrl"),
+        QStringLiteral("BrowserCommand"),
+    };
+    QHash<QString, Entry> entries;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        const int lineNo = i + 1;
+        const QString line = lines[i].trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        // The line itself is not quoted back: a stray line may well be a password.
+        if (equals < 0)
+            throw fault(lineNo, QStringLiteral("expected Key=Value"));
+        const QString key = line.left(equals).trimmed();
+        if (!knownKeys.contains(key))
+            throw fault(lineNo, QStringLiteral("unknown key \"%1\" (known keys: %2)")
+                                    .arg(key.left(40), knownKeys.join(QStringLiteral(", "))));
+        if (entries.contains(key))
+            throw fault(lineNo, QStringLiteral("%1 is given twice (first on line %2)")
+                                    .arg(key)
+                                    .arg(entries[key].line));
+        entries.insert(key, {line.mid(equals + 1).trimmed(), lineNo});
+    }
+
+    InstallationSettings settings;
+    ConnectionSettings& c = settings.connection;
+    const QString database = entries.value(QStringLiteral("Database")).value;
+    const int databaseLine = entries.value(QStringLiteral("Database")).line;
+    if (!entries.contains(QStringLiteral("Database")) || database == QLatin1String("sqlite"))
+        c.kind = DatabaseKind::Sqlite;
+    else if (database == QLatin1String("sqlserver"))
+        c.kind = DatabaseKind::SqlServer;
+    else if (database == QLatin1String("odbc"))
+        c.kind = DatabaseKind::Odbc;
+    else
+        throw fault(databaseLine, QStringLiteral("Database must be sqlite, sqlserver or odbc"));
+
+    // A key that the chosen database does not use is a mistake worth pointing at.
+    auto refuse = [&](const QString& key, const QString& applies) {
+        if (entries.contains(key))
+            throw fault(entries[key].line,
+                        QStringLiteral("%1 applies to Database=%2 only").arg(key, applies));
+    };
+    auto require = [&](const QString& key) -> Entry {
+        const Entry entry = entries.value(key);
+        if (!entries.contains(key))
+            throw SettingsError(
+                QStringLiteral("%1: %2 is missing (Database=%3 needs it)")
+                    .arg(name, key, database.isEmpty() ? QStringLiteral("sqlite") : database));
+        if (entry.value.isEmpty())
+            throw fault(entry.line, QStringLiteral("%1 is empty").arg(key));
+        return entry;
+    };
+
+    switch (c.kind) {
+    case DatabaseKind::Sqlite: {
+        refuse(QStringLiteral("ConnectionString"), QStringLiteral("sqlserver or odbc"));
+        refuse(QStringLiteral("OdbcDriver"), QStringLiteral("sqlserver"));
+        const Entry sqlitePath = require(QStringLiteral("SqlitePath"));
+        // A relative path is taken from the settings file's folder, not from wherever labcard
+        // started.
+        c.sqlitePath =
+            QDir::cleanPath(QFileInfo(path).absoluteDir().absoluteFilePath(sqlitePath.value));
+        break;
+    }
+    case DatabaseKind::SqlServer: {
+        refuse(QStringLiteral("SqlitePath"), QStringLiteral("sqlite"));
+        const Entry connection = require(QStringLiteral("ConnectionString"));
+        c.oleDbConnectionString = connection.value;
+        c.odbcDriver = entries.value(QStringLiteral("OdbcDriver")).value;
+        try {
+            sqlServerOdbcConnectionString(c.oleDbConnectionString, c.odbcDriver);
+        } catch (const SettingsError& error) {
+            throw fault(connection.line, QStringLiteral("ConnectionString: ") + error.message());
+        }
+        break;
+    }
+    case DatabaseKind::Odbc: {
+        refuse(QStringLiteral("SqlitePath"), QStringLiteral("sqlite"));
+        refuse(QStringLiteral("OdbcDriver"), QStringLiteral("sqlserver"));
+        const Entry connection = require(QStringLiteral("ConnectionString"));
+        c.odbcConnectionString = connection.value;
+        try {
+            parseOdbcConnectionString(c.odbcConnectionString);
+        } catch (const SettingsError& error) {
+            throw fault(connection.line, QStringLiteral("ConnectionString: ") + error.message());
+        }
+        break;
+    }
+    }
+
+    for (const auto& [key, target] :
+         {std::pair{QStringLiteral("ConnectTimeout"), &c.connectTimeoutSeconds},
+          std::pair{QStringLiteral("CommandTimeout"), &c.commandTimeoutSeconds}}) {
+        if (!entries.contains(key))
+            continue;
+        bool ok = false;
+        const int seconds = parseSeconds(entries[key].value, &ok);
+        if (!ok)
+            throw fault(
+                entries[key].line,
+                QStringLiteral("%1 must be a whole number of seconds from 1 to 3600").arg(key));
+        *target = seconds;
+    }
+    settings.registrationPageUrl = entries.value(QStringLiteral("RegistrationPageUrl")).value;
+    settings.browserCommand = entries.value(QStringLiteral("BrowserCommand")).value;
+    return settings;
+}

@@ -1,0 +1,407 @@
+#include "services/OdbcConnectionString.h"
+
+#include "services/Failure.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+bool isBlank(QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') ||
+           c == QLatin1Char('\n');
+}
+
+void skipBlanks(const QString& text, qsizetype& pos) {
+    while (pos < text.size() && isBlank(text[pos]))
+        ++pos;
+}
+
+SettingsError partError(qsizetype part, const QString& what) {
+    return SettingsError(QStringLiteral("part %1 of the connection string %2").arg(part).arg(what));
+}
+
+// The OLE DB keys labcard understands, in their canonical spelling.
+const QStringList& oleDbKeys() {
+    static const QStringList keys = {
+        QStringLiteral("Provider"),
+        QStringLiteral("Password"),
+        QStringLiteral("Persist Security Info"),
+        QStringLiteral("User ID"),
+        QStringLiteral("Initial Catalog"),
+        QStringLiteral("Data Source"),
+        QStringLiteral("Network Address"),
+        QStringLiteral("Use Procedure for Prepare"),
+        QStringLiteral("Auto Translate"),
+        QStringLiteral("Packet Size"),
+        QStringLiteral("Workstation ID"),
+        QStringLiteral("Use Encryption for Data"),
+        QStringLiteral("Tag with column collation when possible"),
+    };
+    return keys;
+}
+
+std::optional<QString> canonicalOleDbKey(const QString& key) {
+    // A key's inner blanks are matched loosely: "User  ID" and "user id" both name User ID.
+    const QString simplified = key.simplified();
+    for (const QString& known : oleDbKeys()) {
+        if (simplified.compare(known, Qt::CaseInsensitive) == 0)
+            return known;
+    }
+    return std::nullopt;
+}
+
+std::optional<bool> parseBoolean(const QString& value) {
+    const QString v = value.trimmed().toLower();
+    if (v == QLatin1String("true") || v == QLatin1String("yes") || v == QLatin1String("1"))
+        return true;
+    if (v == QLatin1String("false") || v == QLatin1String("no") || v == QLatin1String("0"))
+        return false;
+    return std::nullopt;
+}
+
+struct OleDbSettings {
+    QString userId;
+    QString password;
+    QString initialCatalog;
+    QString dataSource;
+    QString host;
+    int port = 5219;
+    bool hasNetworkAddress = false;
+    bool autoTranslate = true;
+    int packetSize = 4096;
+    QString workstationId;
+    bool encrypt = false;
+};
+
+OleDbSettings interpretOleDb(const QString& text) {
+    OleDbSettings s;
+    QStringList seen;
+    const QList<ConnectionPair> pairs = parseOleDbConnectionString(text);
+    for (const ConnectionPair& pair : pairs) {
+        const std::optional<QString> key = canonicalOleDbKey(pair.first);
+        // The key is not repeated in the message: with an unquoted password holding a semicolon,
+        // what looks like a key may be the password's second half.
+        if (!key)
+            throw SettingsError(
+                QStringLiteral("the connection string holds a key that labcard does not "
+                               "know (known keys: %1)")
+                    .arg(oleDbKeys().join(QStringLiteral(", "))));
+        if (seen.contains(*key))
+            throw SettingsError(QStringLiteral("the connection string gives %1 twice").arg(*key));
+        seen << *key;
+        const QString value = pair.second;
+        auto requireBoolean = [&]() {
+            const std::optional<bool> b = parseBoolean(value);
+            if (!b)
+                throw SettingsError(QStringLiteral("%1 must be True or False").arg(*key));
+            return *b;
+        };
+        if (*key == QLatin1String("Provider")) {
+            static const QRegularExpression sqlServerProvider(
+                QStringLiteral("^(SQLOLEDB|SQLNCLI\\d*|MSOLEDBSQL\\d*)(\\.\\d+)?$"),
+                QRegularExpression::CaseInsensitiveOption);
+            if (!sqlServerProvider.match(value.trimmed()).hasMatch())
+                throw SettingsError(
+                    QStringLiteral("Provider \"%1\" is not a SQL Server provider (SQLOLEDB.1 is)")
+                        .arg(value));
+        } else if (*key == QLatin1String("Password")) {
+            s.password = value;
+        } else if (*key == QLatin1String("Persist Security Info")) {
+            // Accepted for the administrator's sake; labcard never reads a connection string back.
+            requireBoolean();
+        } else if (*key == QLatin1String("User ID")) {
+            s.userId = value;
+        } else if (*key == QLatin1String("Initial Catalog")) {
+            s.initialCatalog = value;
+        } else if (*key == QLatin1String("Data Source")) {
+            s.dataSource = value.trimmed();
+        } else if (*key == QLatin1String("Network Address")) {
+            const QString address = value.trimmed();
+            const qsizetype comma = address.indexOf(QLatin1Char(','));
+            s.host = (comma < 0 ? address : address.left(comma)).trimmed();
+            if (s.host.isEmpty())
+                throw SettingsError(QStringLiteral("Network Address names no host"));
+            if (comma >= 0) {
+                bool ok = false;
+                const QString portText = address.mid(comma + 1).trimmed();
+                const int port = portText.toInt(&ok);
+                if (!ok || port < 1 || port > 65535 || !portText.at(0).isDigit())
+                    throw SettingsError(QStringLiteral(
+                        "the port of Network Address must be a number from 1 to 65535"));
+                s.port = port;
+            }
+            s.hasNetworkAddress = true;
+        } else if (*key == QLatin1String("Use Procedure for Prepare")) {
+            const QString v = value.trimmed();
+            if (v != QLatin1String("0") && v != QLatin1String("1") && v != QLatin1String("2"))
+                throw SettingsError(QStringLiteral("Use Procedure for Prepare must be 0, 1 or 2"));
+        } else if (*key == QLatin1String("Auto Translate")) {
+            s.autoTranslate = requireBoolean();
+        } else if (*key == QLatin1String("Packet Size")) {
+            bool ok = false;
+            const int size = value.trimmed().toInt(&ok);
+            if (!ok || size < 512 || size > 32767)
+                throw SettingsError(
+                    QStringLiteral("Packet Size must be a number from 512 to 32767"));
+            s.packetSize = size;
+        } else if (*key == QLatin1String("Workstation ID")) {
+            s.workstationId = value.trimmed();
+        } else if (*key == QLatin1String("Use Encryption for Data")) {
+            s.encrypt = requireBoolean();
+        } else if (*key == QLatin1String("Tag with column collation when possible")) {
+            requireBoolean();
+        }
+    }
+    if (!s.hasNetworkAddress && s.dataSource.isEmpty())
+        throw SettingsError(QStringLiteral(
+            "the connection string names no server (Data Source or Network Address)"));
+    return s;
+}
+
+void append(QString& out, const QString& key, const QString& value) {
+    if (!out.isEmpty())
+        out += QLatin1Char(';');
+    out += key + QLatin1Char('=') + escapeOdbcValue(value);
+}
+
+} // namespace
+
+QList<ConnectionPair> parseOleDbConnectionString(const QString& text) {
+    QList<ConnectionPair> pairs;
+    qsizetype pos = 0;
+    qsizetype part = 0;
+    while (true) {
+        skipBlanks(text, pos);
+        while (pos < text.size() && text[pos] == QLatin1Char(';')) {
+            ++pos;
+            skipBlanks(text, pos);
+        }
+        if (pos >= text.size())
+            break;
+        ++part;
+        // The key runs to the first single "="; "==" stands for an equals sign inside the key.
+        QString key;
+        bool haveEquals = false;
+        while (pos < text.size()) {
+            const QChar c = text[pos];
+            if (c == QLatin1Char('=')) {
+                if (pos + 1 < text.size() && text[pos + 1] == QLatin1Char('=')) {
+                    key += c;
+                    pos += 2;
+                    continue;
+                }
+                haveEquals = true;
+                ++pos;
+                break;
+            }
+            if (c == QLatin1Char(';'))
+                break;
+            key += c;
+            ++pos;
+        }
+        if (!haveEquals)
+            throw partError(part, QStringLiteral("has no \"=\" between key and value"));
+        key = key.trimmed();
+        if (key.isEmpty())
+            throw partError(part, QStringLiteral("has no key before \"=\""));
+        skipBlanks(text, pos);
+        QString value;
+        if (pos < text.size() &&
+            (text[pos] == QLatin1Char('"') || text[pos] == QLatin1Char('\''))) {
+            const QChar quote = text[pos++];
+            bool closed = false;
+            while (pos < text.size()) {
+                if (text[pos] == quote) {
+                    if (pos + 1 < text.size() && text[pos + 1] == quote) {
+                        value += quote;
+                        pos += 2;
+                        continue;
+                    }
+                    closed = true;
+                    ++pos;
+                    break;
+                }
+                value += text[pos++];
+            }
+            if (!closed)
+                throw partError(part,
+                                QStringLiteral("has a quoted value without its closing quote"));
+            skipBlanks(text, pos);
+            if (pos < text.size() && text[pos] != QLatin1Char(';'))
+                throw partError(part, QStringLiteral("goes on after its quoted value"));
+        } else {
+            const qsizetype end = text.indexOf(QLatin1Char(';'), pos);
+            value = text.mid(pos, end < 0 ? -1 : end - pos).trimmed();
+            pos = end < 0 ? text.size() : end;
+        }
+        pairs.append({key, value});
+    }
+    return pairs;
+}
+
+QList<ConnectionPair> parseOdbcConnectionString(const QString& text) {
+    QList<ConnectionPair> pairs;
+    qsizetype pos = 0;
+    qsizetype part = 0;
+    while (true) {
+        while (pos < text.size() && (text[pos] == QLatin1Char(';') || isBlank(text[pos])))
+            ++pos;
+        if (pos >= text.size())
+            break;
+        ++part;
+        const qsizetype equals = text.indexOf(QLatin1Char('='), pos);
+        const qsizetype semicolon = text.indexOf(QLatin1Char(';'), pos);
+        if (equals < 0 || (semicolon >= 0 && semicolon < equals))
+            throw partError(part, QStringLiteral("has no \"=\" between key and value"));
+        const QString key = text.mid(pos, equals - pos).trimmed();
+        if (key.isEmpty())
+            throw partError(part, QStringLiteral("has no key before \"=\""));
+        pos = equals + 1;
+        QString value;
+        if (pos < text.size() && text[pos] == QLatin1Char('{')) {
+            ++pos;
+            bool closed = false;
+            while (pos < text.size()) {
+                if (text[pos] == QLatin1Char('}')) {
+                    if (pos + 1 < text.size() && text[pos + 1] == QLatin1Char('}')) {
+                        value += QLatin1Char('}');
+                        pos += 2;
+                        continue;
+                    }
+                    closed = true;
+                    ++pos;
+                    break;
+                }
+                value += text[pos++];
+            }
+            if (!closed)
+                throw partError(part,
+                                QStringLiteral("has a braced value without its closing brace"));
+            skipBlanks(text, pos);
+            if (pos < text.size() && text[pos] != QLatin1Char(';'))
+                throw partError(part, QStringLiteral("goes on after its braced value"));
+        } else {
+            const qsizetype end = text.indexOf(QLatin1Char(';'), pos);
+            value = text.mid(pos, end < 0 ? -1 : end - pos);
+            pos = end < 0 ? text.size() : end;
+        }
+        pairs.append({key, value});
+    }
+    return pairs;
+}
+
+QString escapeOdbcValue(const QString& value) {
+    static const QRegularExpression special(QStringLiteral("[;{}]|^\\s|\\s$"));
+    if (!special.match(value).hasMatch())
+        return value;
+    QString escaped = value;
+    escaped.replace(QLatin1Char('}'), QLatin1String("}}"));
+    return QLatin1Char('{') + escaped + QLatin1Char('}');
+}
+
+QString defaultSqlServerOdbcDriver() {
+#ifdef Q_OS_WIN
+    return QStringLiteral("SQL Server");
+#else
+    return QStringLiteral("FreeTDS");
+#endif
+}
+
+bool isFreeTdsDriver(const QString& driverName) {
+    return driverName.contains(QLatin1String("FreeTDS"), Qt::CaseInsensitive) ||
+           driverName.contains(QLatin1String("tdsodbc"), Qt::CaseInsensitive);
+}
+
+QString sqlServerOdbcConnectionString(const QString& oleDbConnectionString,
+                                      const QString& driverName) {
+    const OleDbSettings s = interpretOleDb(oleDbConnectionString);
+    const QString driver = driverName.isEmpty() ? defaultSqlServerOdbcDriver() : driverName;
+    const bool freeTds = isFreeTdsDriver(driver);
+    QString out;
+    // The driver's name always goes in braces: names such as "ODBC Driver 18 for SQL Server" hold
+    // blanks.
+    out = QStringLiteral("DRIVER={") +
+          QString(driver).replace(QLatin1Char('}'), QLatin1String("}}")) + QLatin1Char('}');
+    append(out, QStringLiteral("Server"),
+           s.hasNetworkAddress ? s.host + QLatin1Char(',') + QString::number(s.port)
+                               : s.dataSource);
+    if (!s.initialCatalog.isEmpty())
+        append(out, QStringLiteral("Database"), s.initialCatalog);
+    if (!s.userId.isEmpty())
+        append(out, QStringLiteral("UID"), s.userId);
+    if (!s.password.isEmpty())
+        append(out, QStringLiteral("PWD"), s.password);
+    if (!s.workstationId.isEmpty())
+        append(out, QStringLiteral("WSID"), s.workstationId);
+    if (freeTds) {
+        // "auto" can wait for ever on a server that accepts the connection and never answers.
+        append(out, QStringLiteral("TDS_Version"), QStringLiteral("7.4"));
+        // Qt talks to FreeTDS in narrow characters; FreeTDS converts them to the server's code
+        // page.
+        append(out, QStringLiteral("ClientCharset"), QStringLiteral("UTF-8"));
+        append(out, QStringLiteral("PacketSize"), QString::number(s.packetSize));
+        append(out, QStringLiteral("Encryption"),
+               s.encrypt ? QStringLiteral("require") : QStringLiteral("off"));
+    } else {
+        // Version 18 of Microsoft's driver encrypts unless told otherwise.
+        append(out, QStringLiteral("Encrypt"),
+               s.encrypt ? QStringLiteral("yes") : QStringLiteral("no"));
+        append(out, QStringLiteral("AutoTranslate"),
+               s.autoTranslate ? QStringLiteral("yes") : QStringLiteral("no"));
+    }
+    return out;
+}
+
+QString sqlServerConnectOptions(const QString& oleDbConnectionString, const QString& driverName) {
+    const OleDbSettings s = interpretOleDb(oleDbConnectionString);
+    const QString driver = driverName.isEmpty() ? defaultSqlServerOdbcDriver() : driverName;
+    if (isFreeTdsDriver(driver))
+        return QString();
+    return QStringLiteral("SQL_ATTR_PACKET_SIZE=%1").arg(s.packetSize);
+}
+
+QStringList connectionSecrets(const ConnectionSettings& settings) {
+    QStringList secrets;
+    auto addPasswords = [&](const QList<ConnectionPair>& pairs) {
+        for (const ConnectionPair& pair : pairs) {
+            const QString key = pair.first.simplified();
+            if (key.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0 ||
+                key.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0) {
+                if (!pair.second.isEmpty()) {
+                    secrets << pair.second << escapeOdbcValue(pair.second);
+                    secrets << pair.second.trimmed();
+                }
+            }
+        }
+    };
+    try {
+        if (settings.kind == DatabaseKind::SqlServer)
+            addPasswords(parseOleDbConnectionString(settings.oleDbConnectionString));
+        else if (settings.kind == DatabaseKind::Odbc)
+            addPasswords(parseOdbcConnectionString(settings.odbcConnectionString));
+    } catch (const SettingsError&) {
+        // A string that does not parse cannot be opened either; scrubSecrets still removes
+        // every PWD=/Password= value by its pattern.
+    }
+    secrets.removeAll(QString());
+    secrets.removeDuplicates();
+    // Longer first, so a secret that holds a shorter one is removed whole.
+    std::sort(secrets.begin(), secrets.end(),
+              [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    return secrets;
+}
+
+QString scrubSecrets(QString text, const QStringList& secrets) {
+    for (const QString& secret : secrets) {
+        if (!secret.isEmpty())
+            text.replace(secret, QLatin1String("***"));
+    }
+    static const QRegularExpression keyed(
+        QStringLiteral(
+            "\\b(PWD|Password)(\\s*=\\s*)(\\{(?:[^}]|\\}\\})*\\}?|\"[^\"]*\"?|'[^']*'?|[^;\\s]*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    text.replace(keyed, QStringLiteral("\\1\\2***"));
+    return text;
+}

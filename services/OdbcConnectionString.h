@@ -1,0 +1,45 @@
+#pragma once
+
+#include "services/InstallationSettings.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+// One key and value of a connection string, the key as written (keys compare case-insensitively).
+using ConnectionPair = QPair<QString, QString>;
+
+// Splits an OLE DB connection string (Key=Value;Key="quoted;value";...). Values may be quoted with
+// " or ' (a doubled quote stands for one). Throws SettingsError describing the fault; the text
+// never holds a value, so a password cannot leak through it.
+QList<ConnectionPair> parseOleDbConnectionString(const QString& text);
+
+// Splits an ODBC connection string (Key=Value;Key={braced;value};...), "}}" inside braces is "}".
+// Throws SettingsError without echoing any value.
+QList<ConnectionPair> parseOdbcConnectionString(const QString& text);
+
+// One value as an ODBC connection string takes it: braced, with "}" doubled, whenever it holds a
+// character that could end the value or start another key.
+QString escapeOdbcValue(const QString& value);
+
+// The ODBC driver labcard uses for SQL Server when the settings name none.
+QString defaultSqlServerOdbcDriver();
+bool isFreeTdsDriver(const QString& driverName);
+
+// The ODBC connection string for the SQL Server that an OLE DB connection string describes, for the
+// named ODBC driver (FreeTDS or one of Microsoft's). Throws SettingsError for a string that names
+// an unknown key, another provider, or no server.
+QString sqlServerOdbcConnectionString(const QString& oleDbConnectionString,
+                                      const QString& driverName);
+
+// The values that must never appear in a log, a message or an error text: the passwords in the
+// connection settings, as written and as the driver may echo them.
+QStringList connectionSecrets(const ConnectionSettings& settings);
+
+// `text` with every secret and every PWD=/Password= value replaced by "***".
+QString scrubSecrets(QString text, const QStringList& secrets);
+
+// Connect options that go beside the connection string for the named driver (the packet size,
+// which Microsoft's drivers take as an attribute rather than a key). Empty for FreeTDS.
+QString sqlServerConnectOptions(const QString& oleDbConnectionString, const QString& driverName);

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "services/InstallationSettings.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+
+// How the installation's database is reached through Qt SQL: shared by the record database gateway
+// and the administration tool, so both connect the same way and neither ever shows a password.
+
+enum class SqliteFileMode {
+    ExistingOnly,    // the client: a missing file is a failed connection, not a new empty database
+    CreateIfMissing, // the administration tool's init
+};
+
+// A process-wide unique Qt SQL connection name beginning with `prefix`.
+QString uniqueConnectionName(const QString& prefix);
+
+// Adds (does not open) the Qt SQL connection `connectionName` set up for `settings`: the driver,
+// the connection string with its escaped values, the connect time-out and the ODBC version.
+// Throws SettingsError for settings whose connection string does not parse.
+QSqlDatabase addConfiguredDatabase(const ConnectionSettings& settings,
+                                   const QString& connectionName,
+                                   SqliteFileMode mode = SqliteFileMode::ExistingOnly);
+
+// The driver's text of `error` with every password removed.
+QString scrubbedErrorText(const QSqlError& error, const ConnectionSettings& settings);
+
+// Prepares `text` on `query` as a forward-only statement and gives it the command time-out.
+// Throws DatabaseError with the driver's (scrubbed) text.
+void prepareStatement(QSqlQuery& query, const QString& text, const ConnectionSettings& settings);
+
+// Runs the prepared statement. Throws DatabaseError with the driver's (scrubbed) text.
+void executeStatement(QSqlQuery& query, const ConnectionSettings& settings);
+
+// `text` itself when not null; otherwise an empty string that is not null, since a null QString
+// is bound as SQL NULL.
+QString nonNullText(const QString& text);

@@ -1,0 +1,132 @@
+#include "services/Failure.h"
+#include "services/HostAddressChoice.h"
+#include "services/HostIdentity.h"
+
+#include <QRegularExpression>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using namespace HostAddress;
+
+namespace {
+
+constexpr Ipv4 ip(int a, int b, int c, int d) {
+    return Ipv4(a) << 24 | Ipv4(b) << 16 | Ipv4(c) << 8 | Ipv4(d);
+}
+
+QByteArray mac(std::initializer_list<int> bytes) {
+    QByteArray out;
+    for (int b : bytes)
+        out.append(char(b));
+    return out;
+}
+
+NetworkInterface loopbackInterface() {
+    return {u"lo"_s, true, true, {ip(127, 0, 0, 1)}, mac({0, 0, 0, 0, 0, 0})};
+}
+
+NetworkInterface ethernet(const QString& name, bool up, QList<Ipv4> addresses, QByteArray hw) {
+    return {name, up, false, addresses, hw};
+}
+
+const QByteArray kEth0Mac = mac({0x00, 0x1b, 0x2c, 0x3d, 0x4e, 0x5f});
+const QByteArray kWlanMac = mac({0x0a, 0x01, 0x02, 0x03, 0x04, 0x05});
+
+} // namespace
+
+Q_DECLARE_METATYPE(HostAddress::HostFacts)
+
+class TestHostIdentity : public QObject {
+    Q_OBJECT
+private slots:
+    void choice_data() {
+        QTest::addColumn<HostFacts>("facts");
+        QTest::addColumn<QString>("localIp"); // empty: no address at all
+        QTest::addColumn<QString>("macAddress");
+
+        const NetworkInterface eth0 = ethernet(u"eth0"_s, true, {ip(192, 168, 1, 23)}, kEth0Mac);
+        const NetworkInterface wlan0 = ethernet(u"wlan0"_s, true, {ip(10, 0, 0, 5)}, kWlanMac);
+
+        QTest::newRow("Debian host name resolves to 127.0.1.1")
+            << HostFacts{{ip(127, 0, 1, 1)}, {loopbackInterface(), eth0}} << u"192.168.1.23"_s
+            << u"00-1B-2C-3D-4E-5F"_s;
+        QTest::newRow("resolver's real address wins over interface order")
+            << HostFacts{{ip(127, 0, 1, 1), ip(10, 0, 0, 5)}, {loopbackInterface(), eth0, wlan0}}
+            << u"10.0.0.5"_s << u"0A-01-02-03-04-05"_s;
+        QTest::newRow("resolution failed: first interface that is up")
+            << HostFacts{{},
+                         {loopbackInterface(),
+                          ethernet(u"eth1"_s, false, {ip(172, 16, 0, 9)}, kWlanMac), eth0}}
+            << u"192.168.1.23"_s << u"00-1B-2C-3D-4E-5F"_s;
+        QTest::newRow("only loopback: the resolved one, no MAC")
+            << HostFacts{{ip(127, 0, 1, 1)}, {loopbackInterface()}} << u"127.0.1.1"_s << QString();
+        QTest::newRow("only loopback, nothing resolved")
+            << HostFacts{{}, {loopbackInterface()}} << u"127.0.0.1"_s << QString();
+        QTest::newRow("nothing at all") << HostFacts{} << QString() << QString();
+        QTest::newRow("address on an interface without hardware address (VPN)")
+            << HostFacts{{ip(10, 8, 0, 2)},
+                         {loopbackInterface(), ethernet(u"tun0"_s, true, {ip(10, 8, 0, 2)}, {}),
+                          eth0}}
+            << u"10.8.0.2"_s << u"00-1B-2C-3D-4E-5F"_s;
+        QTest::newRow("zero hardware address is none")
+            << HostFacts{{},
+                         {ethernet(u"dummy0"_s, true, {ip(10, 1, 1, 1)}, mac({0, 0, 0, 0, 0, 0})),
+                          ethernet(u"eth1"_s, true, {}, kWlanMac)}}
+            << u"10.1.1.1"_s << u"0A-01-02-03-04-05"_s;
+        QTest::newRow("MAC of a down interface is not taken as fallback")
+            << HostFacts{{ip(127, 0, 1, 1)},
+                         {loopbackInterface(), ethernet(u"eth0"_s, false, {}, kEth0Mac)}}
+            << u"127.0.1.1"_s << QString();
+        QTest::newRow("loopback address on a non-loopback interface skipped")
+            << HostFacts{{},
+                         {ethernet(u"br0"_s, true, {ip(127, 0, 0, 2), ip(192, 168, 5, 5)},
+                                   kEth0Mac)}}
+            << u"192.168.5.5"_s << u"00-1B-2C-3D-4E-5F"_s;
+    }
+    void choice() {
+        QFETCH(HostFacts, facts);
+        QFETCH(QString, localIp);
+        QFETCH(QString, macAddress);
+        const std::optional<Ipv4> chosen = ChooseLocalIp(facts);
+        QCOMPARE(chosen ? FormatIpv4(*chosen) : QString(), localIp);
+        QCOMPARE(FormatMacAddress(ChooseMacAddress(facts, chosen)), macAddress);
+    }
+
+    void formats_data() {
+        QTest::addColumn<Ipv4>("address");
+        QTest::addColumn<QByteArray>("hardware");
+        QTest::addColumn<QString>("ipText");
+        QTest::addColumn<QString>("macText");
+        QTest::newRow("small bytes") << ip(10, 0, 0, 5) << mac({0x0a, 0, 1, 0x0f, 0x10, 0xff})
+                                     << u"10.0.0.5"_s << u"0A-00-01-0F-10-FF"_s;
+        QTest::newRow("large bytes")
+            << ip(255, 255, 255, 255) << kEth0Mac << u"255.255.255.255"_s << u"00-1B-2C-3D-4E-5F"_s;
+        QTest::newRow("not six bytes") << ip(192, 168, 1, 23) << mac({1, 2, 3, 4, 5, 6, 7, 8})
+                                       << u"192.168.1.23"_s << QString();
+    }
+    void formats() {
+        QFETCH(Ipv4, address);
+        QFETCH(QByteArray, hardware);
+        QFETCH(QString, ipText);
+        QFETCH(QString, macText);
+        QCOMPARE(FormatIpv4(address), ipText);
+        QCOMPARE(FormatMacAddress(hardware), macText);
+    }
+
+    // This computer, whatever its network: both values are well formed.
+    void thisComputer() {
+        const std::unique_ptr<HostIdentity> identity = createHostIdentity();
+        const QString localIp = identity->GetLocalIp();
+        static const QRegularExpression dotted(
+            u"^(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])(\\.(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])){3}$"_s);
+        QVERIFY2(dotted.match(localIp).hasMatch(), qPrintable(localIp));
+        const QString macAddress = identity->GetMacAddress();
+        static const QRegularExpression hexPairs(u"^[0-9A-F]{2}(-[0-9A-F]{2}){5}$"_s);
+        QVERIFY2(macAddress.isEmpty() || hexPairs.match(macAddress).hasMatch(),
+                 qPrintable(macAddress));
+        qInfo() << "local IP" << localIp << "MAC" << macAddress;
+    }
+};
+
+QTEST_APPLESS_MAIN(TestHostIdentity)
+#include "tst_hostidentity.moc"

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "services/MachineStoreFileFormat.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+#include <QtTest>
+
+inline const QString kSection = QStringLiteral("[HKEY_LOCAL_MACHINE\\SOFTWARE\\quorin]");
+
+// A store file's text with the key SOFTWARE\quorin holding the given value lines.
+inline QByteArray storeText(const QStringList& valueLines) {
+    QString text =
+        kStoreFileHeader + QStringLiteral("\r\n\r\n") + kSection + QStringLiteral("\r\n");
+    for (const QString& line : valueLines)
+        text += line + QStringLiteral("\r\n");
+    return text.toUtf8();
+}
+
+inline void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+inline QByteArray readFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+// The raw value as the store file holds it, or nullopt when missing.
+inline std::optional<StoreValue> storedValue(const QString& path, const QString& name) {
+    const StoreDocument document = ParseStoreText(readFile(path), path);
+    const StoreKey* key = document.findKey(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\quorin"));
+    const StoreValue* value = key ? key->findValue(name) : nullptr;
+    if (!value)
+        return std::nullopt;
+    return *value;
+}

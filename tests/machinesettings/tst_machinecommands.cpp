@@ -1,0 +1,122 @@
+#include "StoreFixture.h"
+
+#include <QProcess>
+#include <QtTest>
+
+// labcard-admin machine ..., run as the administrator runs it, on a store file of the test's own.
+class TestMachineCommands : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_path;
+
+    struct Run {
+        int exitCode;
+        QString out;
+        QString err;
+    };
+
+    Run admin(const QStringList& args) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LABCARD_MACHINE_STORE"), m_path);
+        process.setProcessEnvironment(env);
+        process.start(qEnvironmentVariable("LABCARD_BINARY_DIR") +
+                          QStringLiteral("/tools/labcard-admin"),
+                      QStringList{QStringLiteral("machine")} + args);
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+            return {-1, {}, process.errorString()};
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+
+private slots:
+    void init() {
+        QVERIFY(m_dir.isValid());
+        QDir(m_dir.path()).removeRecursively();
+        QDir().mkpath(m_dir.path());
+        m_path = m_dir.filePath(QStringLiteral("labcard/machine.reg"));
+    }
+
+    void commands_data() {
+        QTest::addColumn<QByteArray>("store"); // empty: no store file yet
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("err"); // %1 stands for the store file
+        QTest::addColumn<QString>("shownAfter");
+
+        const QString none = QStringLiteral("dwid: (not set)\nregjsjbh: (not set)\n");
+        const QByteArray both = storeText(
+            {QStringLiteral("\"dwid\"=dword:000003e9"), QStringLiteral("\"regjsjbh\"=\"A-12\"")});
+        const QString bothShown = QStringLiteral("dwid: 1001\nregjsjbh: \"A-12\"\n");
+        const QString badUnit = QStringLiteral("labcard-admin: the unit must be a whole number "
+                                               "from -2147483648 to 2147483647, not \"%1\"\n");
+
+        QTest::newRow("show on a new computer")
+            << QByteArray() << QStringList{QStringLiteral("show")} << 0 << QString() << none;
+        QTest::newRow("show both")
+            << both << QStringList{QStringLiteral("show")} << 0 << QString() << bothShown;
+        QTest::newRow("set-unit on a new computer")
+            << QByteArray() << QStringList{QStringLiteral("set-unit"), QStringLiteral("1001")} << 0
+            << QString() << QStringLiteral("dwid: 1001\nregjsjbh: (not set)\n");
+        QTest::newRow("set-unit keeps the computer number")
+            << both << QStringList{QStringLiteral("set-unit"), QStringLiteral("-7")} << 0
+            << QString() << QStringLiteral("dwid: -7\nregjsjbh: \"A-12\"\n");
+        QTest::newRow("set-unit not a number")
+            << both << QStringList{QStringLiteral("set-unit"), QStringLiteral("12ab")} << 2
+            << badUnit.arg(QStringLiteral("12ab")) << bothShown;
+        QTest::newRow("set-unit beyond 32 bits")
+            << QByteArray() << QStringList{QStringLiteral("set-unit"), QStringLiteral("2147483648")}
+            << 2 << badUnit.arg(QStringLiteral("2147483648")) << none;
+        QTest::newRow("set-computer-no trims blanks")
+            << both << QStringList{QStringLiteral("set-computer-no"), QStringLiteral("  机房-01 ")}
+            << 0 << QString() << QStringLiteral("dwid: 1001\nregjsjbh: \"机房-01\"\n");
+        QTest::newRow("set-computer-no empty")
+            << both << QStringList{QStringLiteral("set-computer-no"), QString()} << 0 << QString()
+            << QStringLiteral("dwid: 1001\nregjsjbh: \"\"\n");
+        QTest::newRow("show a unit of the wrong type")
+            << storeText(
+                   {QStringLiteral("\"dwid\"=\"1001\""), QStringLiteral("\"regjsjbh\"=\"A-12\"")})
+            << QStringList{QStringLiteral("show")} << 1
+            << QStringLiteral("labcard-admin: Invalid data type for 'dwid'\n")
+            << QStringLiteral("dwid: (unreadable)\nregjsjbh: \"A-12\"\n");
+        const QString damaged =
+            QStringLiteral("labcard-admin: Machine settings store \"%1\", line 4: "
+                           "unknown value type \"dwrod\"\n");
+        QTest::newRow("set-unit on a damaged store")
+            << storeText({QStringLiteral("\"dwid\"=dwrod:2a")})
+            << QStringList{QStringLiteral("set-unit"), QStringLiteral("5")} << 1 << damaged
+            << QStringLiteral("dwid: (unreadable)\nregjsjbh: (unreadable)\n");
+        QTest::newRow("unknown command")
+            << both << QStringList{QStringLiteral("set-dwid"), QStringLiteral("5")} << 2
+            << QStringLiteral("usage: labcard-admin machine show\n"
+                              "       labcard-admin machine set-unit N\n"
+                              "       labcard-admin machine set-computer-no TEXT\n")
+            << bothShown;
+    }
+    void commands() {
+        QFETCH(QByteArray, store);
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, err);
+        QFETCH(QString, shownAfter);
+        if (!store.isEmpty()) {
+            QDir().mkpath(QFileInfo(m_path).path());
+            writeFile(m_path, store);
+        }
+
+        const Run run = admin(args);
+        QCOMPARE(run.err, err.contains(QLatin1String("%1")) ? err.arg(m_path) : err);
+        QCOMPARE(run.exitCode, exitCode);
+        if (exitCode != 0 && !store.isEmpty())
+            QVERIFY(readFile(m_path) == store);
+
+        const Run shown = admin({QStringLiteral("show")});
+        QCOMPARE(shown.out, shownAfter);
+        if (store.isEmpty() && (exitCode != 0 || args.first() == QLatin1String("show")))
+            QVERIFY(!QFile::exists(m_path)); // showing and refusing never create the store
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMachineCommands)
+#include "tst_machinecommands.moc"

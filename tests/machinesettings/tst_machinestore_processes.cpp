@@ -1,0 +1,267 @@
+#include "StoreFixture.h"
+#include "services/Failure.h"
+#include "services/MachineStoreFile.h"
+
+#include <QtTest>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// The store file as several processes and users meet it: rights like a registry key's, a writer
+// killed half-way, two writers at once.
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+// Runs body in a child process (as the user nobody when asNobody and this test runs as root)
+// and returns the text it produced.
+QString runInChild(bool asNobody, const std::function<QString()>& body) {
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return QStringLiteral("pipe failed");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        QString result;
+        if (asNobody && ::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+            result = QStringLiteral("setuid failed");
+        } else {
+            try {
+                result = body();
+            } catch (const Failure& f) {
+                result = QStringLiteral("failure: ") + f.message();
+            }
+        }
+        const QByteArray bytes = result.toUtf8();
+        const bool ok = ::write(fds[1], bytes.constData(), size_t(bytes.size())) == bytes.size();
+        ::_exit(ok ? 0 : 1);
+    }
+    ::close(fds[1]);
+    QByteArray out;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(fds[0], buffer, sizeof buffer)) > 0)
+        out.append(buffer, got);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        out += " (child ended abnormally)";
+    return QString::fromUtf8(out);
+}
+
+// What an accessor sees: whether it opens, the stored unit, and whether a write goes through.
+QString probe(const QString& path, SettingsAccess access) {
+    MachineStoreFile store(path, access);
+    QStringList seen;
+    const bool open = store.OpenKey(kMachineKeyPath, true);
+    seen << (open ? QStringLiteral("open") : QStringLiteral("closed"));
+    if (open && store.ValueExists(kUnitIdValue))
+        seen << QString::number(store.ReadInteger(kUnitIdValue));
+    try {
+        store.WriteInteger(kUnitIdValue, 99);
+        seen << QStringLiteral("written");
+    } catch (const Failure& f) {
+        seen << f.message();
+    }
+    return seen.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+class TestMachineStoreProcesses : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString makeFolder(const QString& name, mode_t mode) {
+        const QString folder = m_dir.filePath(name);
+        QDir().mkpath(folder);
+        ::chmod(QFile::encodeName(folder).constData(), mode);
+        return folder;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        // The unprivileged child must be able to reach the test's folders.
+        QCOMPARE(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+    }
+
+    // A user who may read the store but not change it (an ordinary user on a lab computer):
+    // the stored unit is read, writes fail with the store's failure text, and OpenKey with full
+    // access is false as for a registry key the user may not write. A user without rights on
+    // the folder cannot create the store.
+    void rightsLikeARegistryKey_data() {
+        QTest::addColumn<int>("access");
+        QTest::addColumn<bool>("storeExists");
+        QTest::addColumn<QString>("seen");
+        const QString refused = QStringLiteral("Failed to set data for 'dwid'");
+        QTest::newRow("read access, store readable")
+            << int(SettingsAccess::Read) << true << QStringLiteral("open, 1001, ") + refused;
+        QTest::newRow("full access, store readable")
+            << int(SettingsAccess::Full) << true << QStringLiteral("closed, ") + refused;
+        QTest::newRow("read access, no store, folder not writable")
+            << int(SettingsAccess::Read) << false << QStringLiteral("closed, ") + refused;
+        QTest::newRow("full access, no store, folder not writable")
+            << int(SettingsAccess::Full) << false << QStringLiteral("closed, ") + refused;
+    }
+    void rightsLikeARegistryKey() {
+        QFETCH(int, access);
+        QFETCH(bool, storeExists);
+        QFETCH(QString, seen);
+        const bool root = ::geteuid() == 0;
+        // As root the child drops to nobody; otherwise the folder's rights shut this user out.
+        const QString folder =
+            makeFolder(QStringLiteral("locked-%1-%2").arg(access).arg(storeExists), 0755);
+        const QString path = folder + QStringLiteral("/labcard/machine.reg");
+        if (storeExists) {
+            QDir().mkpath(QFileInfo(path).path());
+            writeFile(path, storeText({QStringLiteral("\"dwid\"=dword:000003e9")}));
+            ::chmod(QFile::encodeName(path).constData(), root ? 0644 : 0444);
+            ::chmod(QFile::encodeName(QFileInfo(path).path()).constData(), root ? 0755 : 0555);
+        } else if (!root) {
+            ::chmod(QFile::encodeName(folder).constData(), 0555);
+        }
+        const QByteArray before = readFile(path);
+
+        QCOMPARE(runInChild(true, [&] { return probe(path, SettingsAccess(access)); }), seen);
+        QCOMPARE(readFile(path), before);
+        QCOMPARE(QFile::exists(QFileInfo(path).path()), storeExists);
+
+        // The owner of the folder (root, or this user once the rights are back) may create and
+        // write it.
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+        ::chmod(QFile::encodeName(QFileInfo(path).path()).constData(), 0755);
+        ::chmod(QFile::encodeName(path).constData(), 0644);
+        QCOMPARE(probe(path, SettingsAccess::Full), storeExists
+                                                        ? QStringLiteral("open, 1001, written")
+                                                        : QStringLiteral("open, written"));
+    }
+
+    // A writer killed while writing (a crash, a power cut) leaves the store as it was; the next
+    // writer gets the lock and replaces the leftover temporary file.
+    void writerKilledMidWay_data() {
+        QTest::addColumn<int>("stage");
+        QTest::newRow("temporary file half written")
+            << int(MachineStoreFile::WriteStage::TemporaryHalfWritten);
+        QTest::newRow("temporary file written, not yet renamed")
+            << int(MachineStoreFile::WriteStage::TemporaryWritten);
+    }
+    void writerKilledMidWay() {
+        QFETCH(int, stage);
+        const QString path = makeFolder(QStringLiteral("crash-%1").arg(stage), 0755) +
+                             QStringLiteral("/machine.reg");
+        {
+            MachineStoreFile store(path, SettingsAccess::Full);
+            QVERIFY(store.OpenKey(kMachineKeyPath, true));
+            store.WriteInteger(kUnitIdValue, 1001);
+            store.WriteString(kComputerNoValue, QStringLiteral("A-12"));
+        }
+        const QByteArray before = readFile(path);
+
+        int fds[2];
+        QCOMPARE(::pipe(fds), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(fds[0]);
+            MachineStoreFile::setWriteObserverForTesting([&](MachineStoreFile::WriteStage at) {
+                if (int(at) == stage) {
+                    if (::write(fds[1], "x", 1) != 1)
+                        ::_exit(3);
+                    for (;;)
+                        ::pause();
+                }
+            });
+            MachineStoreFile store(path, SettingsAccess::Full);
+            if (store.OpenKey(kMachineKeyPath, true))
+                store.WriteString(kComputerNoValue, QStringLiteral("B-99"));
+            ::_exit(2); // the observer never returns
+        }
+        ::close(fds[1]);
+        char signal = 0;
+        QCOMPARE(::read(fds[0], &signal, 1), ssize_t(1));
+        ::close(fds[0]);
+
+        // The writer holds the lock now; readers still see the whole old file.
+        QVERIFY(QFile::exists(path + QStringLiteral(".tmp")));
+        {
+            MachineStoreFile reader(path, SettingsAccess::Read);
+            QVERIFY(reader.OpenKey(kMachineKeyPath, true));
+            QCOMPARE(reader.ReadString(kComputerNoValue), QStringLiteral("A-12"));
+        }
+        QCOMPARE(::kill(pid, SIGKILL), 0);
+        int status = 0;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+        QVERIFY(WIFSIGNALED(status));
+
+        QCOMPARE(readFile(path), before);
+        MachineStoreFile store(path, SettingsAccess::Full);
+        QVERIFY(store.OpenKey(kMachineKeyPath, true));
+        store.WriteString(kComputerNoValue, QStringLiteral("C-7"));
+        QCOMPARE(store.ReadInteger(kUnitIdValue), 1001);
+        QCOMPARE(store.ReadString(kComputerNoValue), QStringLiteral("C-7"));
+        QVERIFY(!QFile::exists(path + QStringLiteral(".tmp")));
+    }
+
+    // Two processes writing different values at the same time: neither write is lost. Each
+    // writer checks after every write that its own value is still the one it wrote last, which
+    // an unlocked read-modify-write by the other process would undo.
+    void twoWritersAtOnce() {
+        const QString path =
+            makeFolder(QStringLiteral("two-writers"), 0755) + QStringLiteral("/machine.reg");
+        constexpr int kRounds = 150;
+        int gate[2];
+        QCOMPARE(::pipe(gate), 0);
+        const auto writer = [&](bool unit) {
+            return [&, unit] {
+                char go;
+                if (::read(gate[0], &go, 1) != 0)
+                    return QStringLiteral("gate");
+                int lost = 0;
+                for (int i = 0; i < kRounds; ++i) {
+                    MachineStoreFile store(path, SettingsAccess::Full);
+                    if (!store.OpenKey(kMachineKeyPath, true))
+                        return QStringLiteral("not opened");
+                    if (unit) {
+                        store.WriteInteger(kUnitIdValue, i);
+                        lost += store.ReadInteger(kUnitIdValue) != i;
+                    } else {
+                        store.WriteString(kComputerNoValue, QStringLiteral("PC-%1").arg(i));
+                        lost +=
+                            store.ReadString(kComputerNoValue) != QStringLiteral("PC-%1").arg(i);
+                    }
+                }
+                return QStringLiteral("lost %1").arg(lost);
+            };
+        };
+        // Both children wait at the gate until the parent closes its end of the pipe.
+        pid_t children[2];
+        for (int k = 0; k < 2; ++k) {
+            children[k] = ::fork();
+            if (children[k] == 0) {
+                ::close(gate[1]);
+                const QString result = writer(k == 0)();
+                ::_exit(result == QStringLiteral("lost 0") ? 0 : 1);
+            }
+        }
+        ::close(gate[1]);
+        ::close(gate[0]);
+        for (pid_t child : children) {
+            int status = 0;
+            QCOMPARE(::waitpid(child, &status, 0), child);
+            QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0,
+                     "a writer saw its own value undone, or failed");
+        }
+
+        MachineStoreFile store(path, SettingsAccess::Read);
+        QVERIFY(store.OpenKey(kMachineKeyPath, false));
+        QCOMPARE(store.ReadInteger(kUnitIdValue), kRounds - 1);
+        QCOMPARE(store.ReadString(kComputerNoValue), QStringLiteral("PC-%1").arg(kRounds - 1));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMachineStoreProcesses)
+#include "tst_machinestore_processes.moc"

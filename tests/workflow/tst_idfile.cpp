@@ -1,0 +1,122 @@
+#include "services/Failure.h"
+#include "workflow/IdFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cerrno>
+#include <cstring>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Running as root, file permissions do not keep the test from reading; lowering the effective
+// capabilities that override them makes a mode-000 file unreadable as it is for a user.
+class WithoutFileOverride {
+public:
+    WithoutFileOverride() {
+        if (geteuid() != 0)
+            return;
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        if (syscall(SYS_capget, &header, m_saved) != 0)
+            return;
+        __user_cap_data_struct lowered[2];
+        std::memcpy(lowered, m_saved, sizeof lowered);
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_lowered = syscall(SYS_capset, &header, lowered) == 0;
+    }
+    ~WithoutFileOverride() {
+        if (m_lowered) {
+            __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+            syscall(SYS_capset, &header, m_saved);
+        }
+    }
+    bool active() const { return geteuid() != 0 || m_lowered; }
+
+private:
+    __user_cap_data_struct m_saved[2] = {};
+    bool m_lowered = false;
+};
+
+} // namespace
+
+class TestIdFile : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        QVERIFY(m_dir.isValid());
+        m_path = m_dir.filePath(u"id.txt"_s);
+        QFile::remove(m_path);
+        QDir(m_path).removeRecursively();
+    }
+
+    void noFile() { QVERIFY(!ReadIdFile(m_path).has_value()); }
+
+    void folderCountsAsNoFile() {
+        QVERIFY(QDir().mkdir(m_path));
+        QVERIFY(!ReadIdFile(m_path).has_value());
+    }
+
+    void content_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("digits alone") << "345"_ba << u"345"_s;
+        QTest::newRow("empty file") << ""_ba << u""_s;
+        QTest::newRow("CR LF kept") << "345\r\n"_ba << u"345\r\n"_s;
+        QTest::newRow("lone LF") << "345\n"_ba << u"345\r\n"_s;
+        QTest::newRow("lone CR") << "345\r"_ba << u"345\r\n"_s;
+        QTest::newRow("several lines, mixed breaks") << "1\n2\r3\r\n4"_ba << u"1\r\n2\r\n3\r\n4"_s;
+        QTest::newRow("CR before CR LF") << "\r\r\n"_ba << u"\r\n\r\n"_s;
+        QTest::newRow("LF CR is two breaks") << "\n\r"_ba << u"\r\n\r\n"_s;
+        QTest::newRow("nothing trimmed") << " \t345 "_ba << u" \t345 "_s;
+        QTest::newRow("UTF-8") << "\xe5\xad\xa6\xe5\x8f\xb7 12"_ba << u"学号 12"_s;
+        QTest::newRow("GBK") << "\xd1\xa7\xba\xc5\n12"_ba << u"学号\r\n12"_s;
+        QTest::newRow("byte-order mark kept") << "\xef\xbb\xbf"
+                                                 "345"_ba
+                                              << u"\ufeff"
+                                                 "345"_s;
+    }
+    void content() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QFile file(m_path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        const std::optional<QString> read = ReadIdFile(m_path);
+        QVERIFY(read.has_value());
+        QCOMPARE(*read, text);
+    }
+
+    void unreadableFile() {
+        QFile file(m_path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("345");
+        file.close();
+        QVERIFY(file.setPermissions(QFileDevice::Permissions()));
+
+        const WithoutFileOverride asUser;
+        if (!asUser.active())
+            QSKIP("cannot lower the capabilities that override file permissions");
+        try {
+            ReadIdFile(m_path);
+            QFAIL("an unreadable file was read");
+        } catch (const Failure& failure) {
+            QCOMPARE(failure.message(), u"Cannot open file \"%1\". %2"_s.arg(
+                                            m_path, QString::fromLocal8Bit(std::strerror(EACCES))));
+        }
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
+QTEST_APPLESS_MAIN(TestIdFile)
+#include "tst_idfile.moc"

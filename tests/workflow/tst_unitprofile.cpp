@@ -1,0 +1,170 @@
+#include "screens/TForm1.h"
+#include "screens/TForm2.h"
+#include "workflow/UnitProfile.h"
+#include "workflow/WorkflowState.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+class TestUnitProfile : public QObject {
+    Q_OBJECT
+private slots:
+    void parseCustomFields_data() {
+        QTest::addColumn<QString>("zdy");
+        QTest::addColumn<QStringList>("values"); // Custom1, Custom2, Link caption, link, start page
+
+        const auto row = [](const char* name, const QString& zdy, const QStringList& values) {
+            QTest::newRow(name) << zdy << values;
+        };
+        row("all five", u"z!学号z@电话z#主页z$A1z%A2z&"_s,
+            {u"学号"_s, u"电话"_s, u"主页"_s, "A1", "A2"});
+        row("first only", u"z!学号z@z#z$z%z&"_s, {u"学号"_s, "", "", "", ""});
+        row("adjacent markers", "z!z@z#z$z%z&", {"", "", "", "", ""});
+        row("empty text", "", {"", "", "", "", ""});
+        row("cut short", u"z!学号z@电话"_s, {u"学号"_s, "", "", "", ""});
+        row("closing marker first", u"z@电话z#z!学号"_s, {"", u"电话"_s, "", "", ""});
+        row("text around the markers ignored", u"说明z!学号z@电话z#主页z$A1z%A2z&备注"_s,
+            {u"学号"_s, u"电话"_s, u"主页"_s, "A1", "A2"});
+        row("upper-case Z forms no marker", u"Z!学号Z@电话Z#主页Z$A1Z%A2Z&"_s,
+            {"", "", "", "", ""});
+        row("only the first occurrence counts", u"z!甲z@乙z#z!丙z@丁z#"_s,
+            {u"甲"_s, u"乙"_s, "", "", ""});
+        // In GBK the second byte of 檢 is 'z', so "檢&" holds the bytes of z& and a search in
+        // bytes would end the start page there; markers are whole characters.
+        row("Chinese character before a sign", u"z!学号z@z#z$z%http://s/?q=檢&n=1z&"_s,
+            {u"学号"_s, "", "", "", u"http://s/?q=檢&n=1"_s});
+        // No opening marker but a closing one: from the second character up to the closing one.
+        row("opening marker missing", u"学号z@电话"_s, {u"号"_s, "", "", "", ""});
+        row("opening marker missing, later value", "abcdz%", {"", "", "", "bcd", ""});
+        row("closing marker at the first character", u"z@电话"_s, {"", "", "", "", ""});
+        row("closing marker at the second character", u"学z@电话"_s, {"", "", "", "", ""});
+    }
+    void parseCustomFields() {
+        QFETCH(QString, zdy);
+        QFETCH(QStringList, values);
+        const CustomFields f = ParseCustomFields(zdy);
+        QCOMPARE((QStringList{f.Custom1Caption, f.Custom2Caption, f.LinkCaption, f.LinkUrl,
+                              f.StartPageUrl}),
+                 values);
+    }
+
+    void splitCommaText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("items");
+
+        const auto row = [](const char* name, const QString& text, const QStringList& items) {
+            QTest::newRow(name) << text << items;
+        };
+        row("commas", u"一班,二班,三班"_s, {u"一班"_s, u"二班"_s, u"三班"_s});
+        row("blanks around a comma", u"一班 , 二班"_s, {u"一班"_s, u"二班"_s});
+        row("blank separates", u"高一 1班,高一 2班"_s, {u"高一"_s, u"1班"_s, u"高一"_s, u"2班"_s});
+        row("two commas", "a,,b", {"a", "", "b"});
+        row("trailing comma", "a,", {"a", ""});
+        row("trailing comma and blank", "a, ", {"a"});
+        row("leading comma", ",a", {"", "a"});
+        row("empty", "", {});
+        row("blanks only", " \t\r\n ", {});
+        row("control characters are blanks",
+            "\t a\x01\x1f"
+            "b\n",
+            {"a", "b"});
+        row("full-width space is no blank", u"一班\u3000二班"_s, {u"一班\u3000二班"_s});
+        row("quoted items keep blanks", "\"高一 1班\",\"高一 2班\"",
+            {u"高一 1班"_s, u"高一 2班"_s});
+        row("quoted item keeps a comma", "\"a,b\",c", {"a,b", "c"});
+        row("text right after a quoted item", "\"ab\"cd", {"ab", "cd"});
+        row("doubled quote", "\"say \"\"hi\"\"\",x", {"say \"hi\"", "x"});
+        row("empty quoted item", "\"\",a", {"", "a"});
+        row("unclosed quote takes the rest", "a,\"b, c", {"a", "b, c"});
+        row("unclosed quote with a pair", "\"b\"\"c", {"b\"c"});
+        row("quote inside an item is kept", "a\"b,c", {"a\"b", "c"});
+        row("text ends at code 0", QStringLiteral("a,b") + QChar(0) + QStringLiteral(",c"),
+            {"a", "b"});
+    }
+    void splitCommaText() {
+        QFETCH(QString, text);
+        QFETCH(QStringList, items);
+        QCOMPARE(SplitCommaText(text), items);
+    }
+
+    void fromRow() {
+        const UnitRow row{345, u"第一中学"_s, u"一班,二班"_s, u"z!学号z@z#主页z$L1z%S1z&"_s};
+        const UnitProfile p = UnitProfile::fromRow(row);
+        QCOMPARE(p.UnitId, 345);
+        QCOMPARE(p.UnitName, u"第一中学"_s);
+        QCOMPARE(p.ClassList, (QStringList{u"一班"_s, u"二班"_s}));
+        QCOMPARE(p.Fields.Custom1Caption, u"学号"_s);
+        QCOMPARE(p.Fields.Custom2Caption, QString());
+        QCOMPARE(p.Fields.LinkCaption, u"主页"_s);
+        QCOMPARE(p.Fields.LinkUrl, u"L1"_s);
+        QCOMPARE(p.Fields.StartPageUrl, u"S1"_s);
+    }
+
+    // Applying a full profile and then one with fewer values: what the second leaves alone and
+    // what it clears.
+    void applyUnitProfile() {
+        TForm1 form1;
+        TForm2 form2;
+        WorkflowState state;
+        state.UnitId = 7;
+        state.RegisteredComputerNo = u"A01"_s;
+
+        const UnitProfile full = UnitProfile::fromRow(
+            {7, u"第一中学"_s, u"一班,二班,三班"_s, u"z!学号z@电话z#主页z$A1z%A2z&"_s});
+        ApplyUnitProfile(full, state, form1, form2);
+
+        QCOMPARE(form1.Label3->text(), u"第一中学"_s);
+        QCOMPARE(form1.Label6->text(), u"学号|"_s);
+        QVERIFY(!form1.Edit4->isHidden());
+        QCOMPARE(form1.Label7->text(), u"电话|"_s);
+        QVERIFY(!form1.Edit5->isHidden());
+        QCOMPARE(form2.Label5->text(), u"主页"_s);
+        QCOMPARE(listItems(form1), (QStringList{u"一班"_s, u"二班"_s, u"三班"_s}));
+        QCOMPARE(state.Custom1Caption, u"学号"_s);
+        QCOMPARE(state.Custom2Caption, u"电话"_s);
+        QCOMPARE(state.LinkCaption, u"主页"_s);
+        QCOMPARE(form1.LinkUrl, u"A1"_s);
+        QCOMPARE(form1.StartPageUrl, u"A2"_s);
+        QCOMPARE(state.UnitId, 7);
+        QCOMPARE(state.RegisteredComputerNo, u"A01"_s);
+
+        form1.Edit5->setText(u"13800000000"_s);
+        const UnitProfile reduced =
+            UnitProfile::fromRow({7, QString(), u"四班"_s, u"z!学号z@z#z$z%z&"_s});
+        ApplyUnitProfile(reduced, state, form1, form2);
+
+        QCOMPARE(form1.Label3->text(), QString());
+        QCOMPARE(form1.Label6->text(), u"学号|"_s);
+        QVERIFY(!form1.Edit4->isHidden());
+        QCOMPARE(form1.Label7->text(), QString());
+        QVERIFY(form1.Edit5->isHidden());
+        QCOMPARE(form1.Edit5->text(), u"13800000000"_s); // a hidden field keeps its text
+        QCOMPARE(form2.Label5->text(), u"主页"_s);       // an empty link caption changes nothing
+        QCOMPARE(listItems(form1), QStringList{u"四班"_s});
+        QCOMPARE(state.Custom2Caption, QString());
+        QCOMPARE(state.LinkCaption, QString());
+        QCOMPARE(form1.LinkUrl, QString());
+        QCOMPARE(form1.StartPageUrl, QString());
+
+        const UnitProfile none = UnitProfile::fromRow({7, u"x"_s, QString(), QString()});
+        ApplyUnitProfile(none, state, form1, form2);
+        QVERIFY(form1.Edit4->isHidden());
+        QCOMPARE(form1.Label6->text(), QString());
+        QCOMPARE(form1.ListBox1->count(), 0);
+    }
+
+private:
+    static QStringList listItems(const TForm1& form) {
+        QStringList items;
+        for (int i = 0; i < form.ListBox1->count(); ++i)
+            items.append(form.ListBox1->item(i)->text());
+        return items;
+    }
+};
+
+QTEST_MAIN(TestUnitProfile)
+#include "tst_unitprofile.moc"

@@ -1,0 +1,263 @@
+#include "tools/AdminCommands.h"
+
+#include "services/Failure.h"
+#include "services/InstallationSettings.h"
+#include "tools/AdminDatabase.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QHash>
+#include <QSaveFile>
+#include <QStringEncoder>
+#include <optional>
+
+const char* const kDatabaseUsage =
+    "usage: labcard-admin [--config FILE] COMMAND\n"
+    "  init [--replace]                 create the tables dw and jl (--replace drops them first)\n"
+    "  unit add ID --name TEXT [--classes TEXT] [--custom1 TEXT] [--custom2 TEXT]\n"
+    "           [--link-caption TEXT] [--link-url URL] [--start-page URL]\n"
+    "  unit set ID [the options of unit add]   change only the values given\n"
+    "  unit list\n"
+    "  records list [--since DATE] [--unit ID]\n"
+    "  records export [--since DATE] [--unit ID] [--output FILE] [--encoding utf-8|gbk]\n"
+    "  machine show | set-unit N | set-computer-no TEXT\n"
+    "DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time.\n";
+
+namespace {
+
+struct UsageError {
+    QString text;
+};
+
+// Options after the positional words: --key value pairs, each allowed key at most once.
+QHash<QString, QString> parseOptions(const QStringList& args, const QStringList& allowed) {
+    QHash<QString, QString> options;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& key = args[i];
+        if (!allowed.contains(key))
+            throw UsageError{QStringLiteral("unknown option or argument \"%1\"").arg(key)};
+        if (i + 1 >= args.size())
+            throw UsageError{QStringLiteral("%1 needs a value").arg(key)};
+        if (options.contains(key))
+            throw UsageError{QStringLiteral("%1 is given twice").arg(key)};
+        options.insert(key, args[++i]);
+    }
+    return options;
+}
+
+qint32 parseId(const QString& text) {
+    bool ok = false;
+    const qint32 id = text.toInt(&ok);
+    if (!ok)
+        throw UsageError{QStringLiteral("\"%1\" is not a unit id (a whole number)").arg(text)};
+    return id;
+}
+
+QDateTime parseSince(const QString& text) {
+    const QDate date = QDate::fromString(text, Qt::ISODate);
+    if (date.isValid())
+        return QDateTime(date, QTime(0, 0));
+    QDateTime time = QDateTime::fromString(text, Qt::ISODate);
+    if (!time.isValid())
+        time = QDateTime::fromString(QString(text).replace(QLatin1Char(' '), QLatin1Char('T')),
+                                     Qt::ISODate);
+    if (!time.isValid())
+        throw UsageError{
+            QStringLiteral("--since \"%1\" is not a date (yyyy-MM-dd or yyyy-MM-ddTHH:mm)")
+                .arg(text)};
+    return time;
+}
+
+std::optional<QString> option(const QHash<QString, QString>& options, const QString& key) {
+    if (options.contains(key))
+        return options.value(key);
+    return std::nullopt;
+}
+
+// Control characters would break the columns of a listing; they show as blanks there (the
+// export keeps every text as it is).
+QString listingField(QString text) {
+    for (QChar& c : text) {
+        if (c.unicode() < 32)
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+
+const QStringList kUnitOptions = {QStringLiteral("--name"),         QStringLiteral("--classes"),
+                                  QStringLiteral("--custom1"),      QStringLiteral("--custom2"),
+                                  QStringLiteral("--link-caption"), QStringLiteral("--link-url"),
+                                  QStringLiteral("--start-page")};
+
+UnitChange unitChange(qint32 id, const QHash<QString, QString>& options) {
+    UnitChange change;
+    change.id = id;
+    change.name = option(options, QStringLiteral("--name"));
+    change.classes = option(options, QStringLiteral("--classes"));
+    change.custom1 = option(options, QStringLiteral("--custom1"));
+    change.custom2 = option(options, QStringLiteral("--custom2"));
+    change.linkCaption = option(options, QStringLiteral("--link-caption"));
+    change.linkUrl = option(options, QStringLiteral("--link-url"));
+    change.startPage = option(options, QStringLiteral("--start-page"));
+    return change;
+}
+
+const QStringList kRecordColumns = {
+    QStringLiteral("sj"),   QStringLiteral("dwid"),  QStringLiteral("ip"),
+    QStringLiteral("mac"),  QStringLiteral("class"), QStringLiteral("jsjbh"),
+    QStringLiteral("name"), QStringLiteral("zdy1"),  QStringLiteral("zdy2")};
+
+QStringList recordFields(const RegistrationListing& row) {
+    const RegistrationRecord& r = row.record;
+    return {row.time, QString::number(r.dwid), r.ip, r.mac, r.class_, r.jsjbh, r.name, r.zdy1,
+            r.zdy2};
+}
+
+int run(const QStringList& args, QTextStream& out, QTextStream& err) {
+    QStringList rest = args;
+    QString configPath = InstallationSettings::defaultPath();
+    if (rest.size() >= 2 && rest.first() == QLatin1String("--config")) {
+        configPath = rest[1];
+        rest = rest.mid(2);
+    }
+    if (rest.isEmpty())
+        throw UsageError{QStringLiteral("no command given")};
+    const QString command = rest.first();
+    const QString sub = rest.value(1);
+
+    if (command == QLatin1String("init")) {
+        const QStringList extra = rest.mid(1);
+        if (!extra.isEmpty() && extra != QStringList{QStringLiteral("--replace")})
+            throw UsageError{QStringLiteral("init takes only --replace")};
+        const InstallationSettings settings = InstallationSettings::load(configPath);
+        AdminDatabase db(settings.connection, SqliteFileMode::CreateIfMissing);
+        db.initSchema(!extra.isEmpty());
+        out << "created the tables dw and jl (" << db.dialect() << ")\n";
+        return 0;
+    }
+    if (command == QLatin1String("unit") &&
+        (sub == QLatin1String("add") || sub == QLatin1String("set"))) {
+        if (rest.size() < 3)
+            throw UsageError{QStringLiteral("unit %1 needs a unit id").arg(sub)};
+        const qint32 id = parseId(rest[2]);
+        const QHash<QString, QString> options = parseOptions(rest.mid(3), kUnitOptions);
+        if (sub == QLatin1String("add") && !options.contains(QStringLiteral("--name")))
+            throw UsageError{QStringLiteral("unit add needs --name")};
+        const UnitChange change = unitChange(id, options);
+        // Checked before connecting, so a wrong value never half-changes a unit.
+        buildZdyText({change.custom1.value_or(QString()), change.custom2.value_or(QString()),
+                      change.linkCaption.value_or(QString()), change.linkUrl.value_or(QString()),
+                      change.startPage.value_or(QString())});
+        AdminDatabase db(InstallationSettings::load(configPath).connection);
+        if (sub == QLatin1String("add")) {
+            db.addUnit(change);
+            out << "added unit " << id << "\n";
+        } else {
+            db.setUnit(change);
+            out << "changed unit " << id << "\n";
+        }
+        return 0;
+    }
+    if (command == QLatin1String("unit") && sub == QLatin1String("list")) {
+        if (rest.size() > 2)
+            throw UsageError{QStringLiteral("unit list takes no arguments")};
+        AdminDatabase db(InstallationSettings::load(configPath).connection);
+        out << "bzid\tname\tbjlist\tzdy\n";
+        for (const UnitRow& unit : db.listUnits())
+            out << unit.bzid << '\t' << listingField(unit.name) << '\t' << listingField(unit.bjlist)
+                << '\t' << listingField(unit.zdy) << '\n';
+        return 0;
+    }
+    if (command == QLatin1String("records") &&
+        (sub == QLatin1String("list") || sub == QLatin1String("export"))) {
+        QStringList allowed = {QStringLiteral("--since"), QStringLiteral("--unit")};
+        if (sub == QLatin1String("export"))
+            allowed << QStringLiteral("--output") << QStringLiteral("--encoding");
+        const QHash<QString, QString> options = parseOptions(rest.mid(2), allowed);
+        std::optional<QDateTime> since;
+        if (options.contains(QStringLiteral("--since")))
+            since = parseSince(options.value(QStringLiteral("--since")));
+        std::optional<qint32> unit;
+        if (options.contains(QStringLiteral("--unit")))
+            unit = parseId(options.value(QStringLiteral("--unit")));
+        const QString encoding =
+            options.value(QStringLiteral("--encoding"), QStringLiteral("utf-8")).toLower();
+        if (encoding != QLatin1String("utf-8") && encoding != QLatin1String("gbk"))
+            throw UsageError{QStringLiteral("--encoding must be utf-8 or gbk")};
+
+        AdminDatabase db(InstallationSettings::load(configPath).connection);
+        const QList<RegistrationListing> rows = db.listRecords(since, unit);
+        if (sub == QLatin1String("list")) {
+            out << kRecordColumns.join(QLatin1Char('\t')) << '\n';
+            for (const RegistrationListing& row : rows) {
+                QStringList fields = recordFields(row);
+                for (QString& field : fields)
+                    field = listingField(field);
+                out << fields.join(QLatin1Char('\t')) << '\n';
+            }
+            return 0;
+        }
+        QString csv = csvLine(kRecordColumns) + QStringLiteral("\r\n");
+        for (const RegistrationListing& row : rows)
+            csv += csvLine(recordFields(row)) + QStringLiteral("\r\n");
+        QByteArray bytes;
+        if (encoding == QLatin1String("gbk")) {
+            QStringEncoder encoder("GBK");
+            if (!encoder.isValid())
+                throw Failure(QStringLiteral("this system has no GBK encoder"));
+            bytes = encoder(csv);
+        } else {
+            bytes = csv.toUtf8();
+        }
+        const QString output = options.value(QStringLiteral("--output"));
+        if (output.isEmpty() || output == QLatin1String("-")) {
+            out.flush();
+            QFile stdoutFile;
+            if (!stdoutFile.open(stdout, QIODevice::WriteOnly) ||
+                stdoutFile.write(bytes) != bytes.size())
+                throw Failure(QStringLiteral("cannot write the export to standard output"));
+            stdoutFile.flush();
+        } else {
+            QSaveFile file(output);
+            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
+                !file.commit())
+                throw Failure(
+                    QStringLiteral("cannot write %1: %2").arg(output, file.errorString()));
+            err << "exported " << rows.size() << " registrations to " << output << "\n";
+        }
+        return 0;
+    }
+    throw UsageError{
+        QStringLiteral("unknown command \"%1\"").arg(rest.join(QLatin1Char(' ')).left(60))};
+}
+
+} // namespace
+
+QString csvLine(const QStringList& fields) {
+    QStringList quoted;
+    for (const QString& field : fields) {
+        const bool needsQuotes = field.contains(QLatin1Char(',')) ||
+                                 field.contains(QLatin1Char('"')) ||
+                                 field.contains(QLatin1Char('\n')) ||
+                                 field.contains(QLatin1Char('\r')) || field != field.trimmed();
+        if (needsQuotes)
+            quoted << QLatin1Char('"') +
+                          QString(field).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
+                          QLatin1Char('"');
+        else
+            quoted << field;
+    }
+    return quoted.join(QLatin1Char(','));
+}
+
+int runDatabaseCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
+    try {
+        return run(args, out, err);
+    } catch (const UsageError& usage) {
+        err << "labcard-admin: " << usage.text << "\n" << kDatabaseUsage;
+        return 2;
+    } catch (const Failure& failure) {
+        err << "labcard-admin: " << failure.message() << "\n";
+        return 1;
+    }
+}

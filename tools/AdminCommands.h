@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QStringList>
+#include <QTextStream>
+
+// labcard-admin init [--replace]
+// labcard-admin unit add ID --name TEXT [--classes TEXT] [--custom1 TEXT] [--custom2 TEXT]
+//                        [--link-caption TEXT] [--link-url URL] [--start-page URL]
+// labcard-admin unit set ID [the same options; only those given change]
+// labcard-admin unit list
+// labcard-admin records list [--since DATE] [--unit ID]
+// labcard-admin records export [--since DATE] [--unit ID] [--output FILE] [--encoding utf-8|gbk]
+// Each reads the installation settings (LABCARD_CONFIG or the default path; --config FILE wins).
+// Returns the process exit code: 0 done, 1 failed, 2 wrong usage.
+int runDatabaseCommand(const QStringList& args, QTextStream& out, QTextStream& err);
+
+// One CSV line (RFC 4180): a field is quoted when it holds a comma, a quote, a line break or
+// blanks at either end; a quote inside is doubled. No line ending is added.
+QString csvLine(const QStringList& fields);
+
+extern const char* const kDatabaseUsage;

@@ -1,0 +1,275 @@
+#include "tools/AdminDatabase.h"
+
+#include "services/Failure.h"
+
+#include <QFile>
+#include <QSqlDriver>
+#include <QSqlRecord>
+#include <QVariant>
+#include <array>
+
+static void initSchemaResources() {
+    Q_INIT_RESOURCE(schema);
+}
+
+namespace {
+
+const std::array<QString, 6> kMarkers = {QStringLiteral("z!"), QStringLiteral("z@"),
+                                         QStringLiteral("z#"), QStringLiteral("z$"),
+                                         QStringLiteral("z%"), QStringLiteral("z&")};
+
+QString cut(const QString& text, int value) {
+    const qsizetype open = text.indexOf(kMarkers[value]);
+    const qsizetype close = text.indexOf(kMarkers[value + 1]);
+    if (open < 0 || close < 0 || close < open + 2)
+        return QString();
+    return text.mid(open + 2, close - open - 2);
+}
+
+QString timeText(const QVariant& value) {
+    if (value.metaType() == QMetaType::fromType<QDateTime>())
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return value.toString();
+}
+
+QString textOf(const QVariant& value) {
+    return value.isNull() ? QString(QLatin1String("")) : value.toString();
+}
+
+} // namespace
+
+QString buildZdyText(const UnitCustomFields& fields) {
+    const std::array<std::pair<const char*, const QString*>, 5> values = {{
+        {"--custom1", &fields.custom1},
+        {"--custom2", &fields.custom2},
+        {"--link-caption", &fields.linkCaption},
+        {"--link-url", &fields.linkUrl},
+        {"--start-page", &fields.startPage},
+    }};
+    QString zdy = kMarkers[0];
+    for (size_t i = 0; i < values.size(); ++i) {
+        for (const QString& marker : kMarkers) {
+            if (values[i].second->contains(marker))
+                throw Failure(QStringLiteral("%1 must not hold the marker %2")
+                                  .arg(QLatin1String(values[i].first), marker));
+        }
+        zdy += *values[i].second + kMarkers[i + 1];
+    }
+    return zdy;
+}
+
+UnitCustomFields splitZdyText(const QString& zdy) {
+    return {cut(zdy, 0), cut(zdy, 1), cut(zdy, 2), cut(zdy, 3), cut(zdy, 4)};
+}
+
+AdminDatabase::AdminDatabase(ConnectionSettings settings, SqliteFileMode mode)
+    : m_settings(std::move(settings)) {
+    initSchemaResources();
+    m_connectionName = uniqueConnectionName(QStringLiteral("labcard-admin"));
+    m_db = addConfiguredDatabase(m_settings, m_connectionName, mode);
+    if (!m_db.open()) {
+        const QString text = scrubbedErrorText(m_db.lastError(), m_settings);
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connectionName);
+        throw DatabaseError(QStringLiteral("cannot connect to the database: ") + text);
+    }
+    if (m_settings.kind == DatabaseKind::Sqlite)
+        m_dialect = QStringLiteral("sqlite");
+    else if (m_db.driver()->dbmsType() == QSqlDriver::PostgreSQL)
+        m_dialect = QStringLiteral("postgresql");
+    else if (m_db.driver()->dbmsType() == QSqlDriver::MSSqlServer)
+        m_dialect = QStringLiteral("sqlserver");
+}
+
+AdminDatabase::~AdminDatabase() {
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+QString AdminDatabase::dialect() const {
+    return m_dialect;
+}
+
+QStringList AdminDatabase::splitScript(const QString& script) {
+    QStringList statements;
+    QString current;
+    bool inDollarBody = false;
+    auto finish = [&]() {
+        QString statement = current.trimmed();
+        // Drivers take one statement without its terminator.
+        if (statement.endsWith(QLatin1Char(';')))
+            statement.chop(1);
+        statement = statement.trimmed();
+        if (!statement.isEmpty())
+            statements << statement;
+        current.clear();
+    };
+    for (const QString& rawLine : script.split(QLatin1Char('\n'))) {
+        const QString line = rawLine.trimmed();
+        if (!inDollarBody && line.startsWith(QLatin1String("--")))
+            continue;
+        if (!inDollarBody && line.compare(QLatin1String("GO"), Qt::CaseInsensitive) == 0) {
+            finish();
+            continue;
+        }
+        if (!line.isEmpty())
+            current += line + QLatin1Char('\n');
+        if (line.count(QLatin1String("$$")) % 2 == 1)
+            inDollarBody = !inDollarBody;
+        if (!inDollarBody && line.endsWith(QLatin1Char(';')))
+            finish();
+    }
+    finish();
+    return statements;
+}
+
+QSqlQuery AdminDatabase::prepared(const QString& text) {
+    QSqlQuery query(m_db);
+    prepareStatement(query, text, m_settings);
+    return query;
+}
+
+void AdminDatabase::run(QSqlQuery& query) {
+    executeStatement(query, m_settings);
+}
+
+void AdminDatabase::runDirect(const QString& text) {
+    QSqlQuery query(m_db);
+    if (!query.exec(text))
+        throw DatabaseError(scrubbedErrorText(query.lastError(), m_settings));
+}
+
+void AdminDatabase::initSchema(bool replace) {
+    if (m_dialect.isEmpty())
+        throw Failure(QStringLiteral(
+            "init knows SQLite, PostgreSQL and SQL Server; this server is none of them"));
+    QFile file(QStringLiteral(":/schema/%1.sql").arg(m_dialect));
+    if (!file.open(QIODevice::ReadOnly))
+        throw Failure(QStringLiteral("the schema script for %1 is missing from labcard-admin")
+                          .arg(m_dialect));
+    const QStringList statements = splitScript(QString::fromUtf8(file.readAll()));
+    if (replace) {
+        for (const char* table : {"jl", "dw"}) {
+            if (m_dialect == QLatin1String("sqlserver"))
+                runDirect(QStringLiteral("if object_id('dbo.%1') is not null drop table dbo.%1")
+                              .arg(QLatin1String(table)));
+            else
+                runDirect(QStringLiteral("drop table if exists %1").arg(QLatin1String(table)));
+        }
+    }
+    // One transaction where the server allows DDL in one, so a failing script leaves nothing half
+    // made.
+    const bool transaction = m_dialect != QLatin1String("sqlserver") && m_db.transaction();
+    try {
+        for (const QString& statement : statements)
+            runDirect(statement);
+    } catch (...) {
+        if (transaction)
+            m_db.rollback();
+        throw;
+    }
+    if (transaction && !m_db.commit())
+        throw DatabaseError(scrubbedErrorText(m_db.lastError(), m_settings));
+}
+
+void AdminDatabase::addUnit(const UnitChange& unit) {
+    QSqlQuery exists = prepared(QStringLiteral("select count(*) from dw where bzid=?"));
+    exists.addBindValue(static_cast<int>(unit.id));
+    run(exists);
+    if (exists.next() && exists.value(0).toInt() > 0)
+        throw Failure(
+            QStringLiteral("unit %1 exists already; change it with unit set").arg(unit.id));
+    exists.finish();
+    const UnitCustomFields fields{
+        unit.custom1.value_or(QString()), unit.custom2.value_or(QString()),
+        unit.linkCaption.value_or(QString()), unit.linkUrl.value_or(QString()),
+        unit.startPage.value_or(QString())};
+    QSqlQuery insert =
+        prepared(QStringLiteral("insert into dw (bzid,name,bjlist,zdy) values (?,?,?,?)"));
+    insert.addBindValue(static_cast<int>(unit.id));
+    insert.addBindValue(nonNullText(unit.name.value_or(QString())));
+    insert.addBindValue(nonNullText(unit.classes.value_or(QString())));
+    insert.addBindValue(nonNullText(buildZdyText(fields)));
+    run(insert);
+}
+
+void AdminDatabase::setUnit(const UnitChange& change) {
+    QSqlQuery select = prepared(QStringLiteral("select name,bjlist,zdy from dw where bzid=?"));
+    select.addBindValue(static_cast<int>(change.id));
+    run(select);
+    if (!select.next()) {
+        if (select.lastError().isValid())
+            throw DatabaseError(scrubbedErrorText(select.lastError(), m_settings));
+        throw Failure(
+            QStringLiteral("unit %1 does not exist; add it with unit add").arg(change.id));
+    }
+    const QString name = change.name.value_or(textOf(select.value(0)));
+    const QString classes = change.classes.value_or(textOf(select.value(1)));
+    UnitCustomFields fields = splitZdyText(textOf(select.value(2)));
+    select.finish();
+    fields.custom1 = change.custom1.value_or(fields.custom1);
+    fields.custom2 = change.custom2.value_or(fields.custom2);
+    fields.linkCaption = change.linkCaption.value_or(fields.linkCaption);
+    fields.linkUrl = change.linkUrl.value_or(fields.linkUrl);
+    fields.startPage = change.startPage.value_or(fields.startPage);
+    QSqlQuery update =
+        prepared(QStringLiteral("update dw set name=?, bjlist=?, zdy=? where bzid=?"));
+    update.addBindValue(nonNullText(name));
+    update.addBindValue(nonNullText(classes));
+    update.addBindValue(nonNullText(buildZdyText(fields)));
+    update.addBindValue(static_cast<int>(change.id));
+    run(update);
+}
+
+QList<UnitRow> AdminDatabase::listUnits() {
+    QSqlQuery query = prepared(QStringLiteral("select bzid,name,bjlist,zdy from dw order by bzid"));
+    run(query);
+    QList<UnitRow> units;
+    while (query.next())
+        units.append({query.value(0).toInt(), textOf(query.value(1)), textOf(query.value(2)),
+                      textOf(query.value(3))});
+    if (query.lastError().isValid())
+        throw DatabaseError(scrubbedErrorText(query.lastError(), m_settings));
+    return units;
+}
+
+QList<RegistrationListing> AdminDatabase::listRecords(const std::optional<QDateTime>& since,
+                                                      const std::optional<qint32>& unit) {
+    QString text =
+        QStringLiteral("select sj,dwid,ip,mac,class,jsjbh,name,zdy1,zdy2 from jl where 1=1");
+    if (since) {
+        if (m_dialect == QLatin1String("postgresql"))
+            text += QStringLiteral(" and sj >= cast(? as timestamp)");
+        else if (m_dialect == QLatin1String("sqlserver"))
+            text += QStringLiteral(" and sj >= cast(? as datetime2)");
+        else
+            text += QStringLiteral(" and sj >= ?");
+    }
+    if (unit)
+        text += QStringLiteral(" and dwid = ?");
+    text += QStringLiteral(" order by sj, id");
+    QSqlQuery query = prepared(text);
+    if (since)
+        query.addBindValue(since->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    if (unit)
+        query.addBindValue(static_cast<int>(*unit));
+    run(query);
+    QList<RegistrationListing> rows;
+    while (query.next()) {
+        RegistrationListing row;
+        row.time = timeText(query.value(0));
+        row.record.dwid = query.value(1).toInt();
+        row.record.ip = textOf(query.value(2));
+        row.record.mac = textOf(query.value(3));
+        row.record.class_ = textOf(query.value(4));
+        row.record.jsjbh = textOf(query.value(5));
+        row.record.name = textOf(query.value(6));
+        row.record.zdy1 = textOf(query.value(7));
+        row.record.zdy2 = textOf(query.value(8));
+        rows.append(row);
+    }
+    if (query.lastError().isValid())
+        throw DatabaseError(scrubbedErrorText(query.lastError(), m_settings));
+    return rows;
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "services/InstallationSettings.h"
+#include "services/RecordDatabase.h"
+#include "services/SqlConnection.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The five values of a unit's zdy marker text.
+struct UnitCustomFields {
+    QString custom1;
+    QString custom2;
+    QString linkCaption;
+    QString linkUrl;
+    QString startPage;
+};
+
+// z!custom1z@custom2z#link captionz$link urlz%start pagez&. Throws Failure when a value holds a
+// marker, which would cut the text in the wrong place.
+QString buildZdyText(const UnitCustomFields& fields);
+// The values back out of a zdy text: each value lies between the first occurrence of its opening
+// marker and the first occurrence of its closing marker.
+UnitCustomFields splitZdyText(const QString& zdy);
+
+// What `unit add` and `unit set` give; an unset field keeps its value (or is empty for a new unit).
+struct UnitChange {
+    qint32 id = 0;
+    std::optional<QString> name;
+    std::optional<QString> classes;
+    std::optional<QString> custom1;
+    std::optional<QString> custom2;
+    std::optional<QString> linkCaption;
+    std::optional<QString> linkUrl;
+    std::optional<QString> startPage;
+};
+
+struct RegistrationListing {
+    QString time; // yyyy-MM-dd HH:mm:ss, as the server stamped it
+    RegistrationRecord record;
+};
+
+// The administration tool's own access to the installation's database. All values go in as bound
+// parameters.
+class AdminDatabase {
+public:
+    explicit AdminDatabase(ConnectionSettings settings,
+                           SqliteFileMode mode = SqliteFileMode::ExistingOnly);
+    ~AdminDatabase();
+    AdminDatabase(const AdminDatabase&) = delete;
+    AdminDatabase& operator=(const AdminDatabase&) = delete;
+
+    // "sqlite", "postgresql" or "sqlserver": the schema script that fits the server.
+    QString dialect() const;
+    // Creates dw and jl (and, on a server, the client's role); `replace` drops existing ones first.
+    void initSchema(bool replace);
+    void addUnit(const UnitChange& unit);
+    void setUnit(const UnitChange& change);
+    QList<UnitRow> listUnits();
+    QList<RegistrationListing> listRecords(const std::optional<QDateTime>& since,
+                                           const std::optional<qint32>& unit);
+
+    // The statements of a schema script, in order: split at a ";" that ends a line (outside a
+    // $$-quoted body) and at a line holding only GO; lines that are only comments are dropped.
+    static QStringList splitScript(const QString& script);
+
+private:
+    QSqlQuery prepared(const QString& text);
+    void run(QSqlQuery& query);
+    void runDirect(const QString& text);
+
+    ConnectionSettings m_settings;
+    QString m_connectionName;
+    QSqlDatabase m_db;
+    QString m_dialect;
+};

@@ -1,0 +1,76 @@
+#include "workflow/IdFile.h"
+
+#include "services/Failure.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#endif
+
+namespace {
+
+QString decodeContent(const QByteArray& bytes) {
+    // ConvertInitialBom keeps a leading byte-order mark as a character, as the file holds it.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    QStringDecoder gbk("GBK");
+    if (gbk.isValid())
+        return gbk.decode(bytes);
+#ifdef Q_OS_WIN
+    // Qt without ICU: Windows' code page 936 is GBK.
+    const int size = int(bytes.size());
+    const int length = MultiByteToWideChar(936, 0, bytes.constData(), size, nullptr, 0);
+    QString decoded(length, Qt::Uninitialized);
+    MultiByteToWideChar(936, 0, bytes.constData(), size, reinterpret_cast<LPWSTR>(decoded.data()),
+                        length);
+    return decoded;
+#else
+    return QString::fromLocal8Bit(bytes);
+#endif
+}
+
+QString normaliseLineBreaks(const QString& text) {
+    QString out;
+    out.reserve(text.size() + text.size() / 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\r') {
+            out += u"\r\n";
+            if (i + 1 < text.size() && text.at(i + 1) == u'\n')
+                ++i;
+        } else if (c == u'\n') {
+            out += u"\r\n";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+[[noreturn]] void cannotOpen(const QString& path, const QString& reason) {
+    throw Failure(QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason));
+}
+
+} // namespace
+
+QString IdFilePathBesideExecutable() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/id.txt");
+}
+
+std::optional<QString> ReadIdFile(const QString& path) {
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        cannotOpen(path, file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        cannotOpen(path, file.errorString());
+    return normaliseLineBreaks(decodeContent(bytes));
+}
