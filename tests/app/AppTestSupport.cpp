@@ -181,6 +181,21 @@ void TestDatabase::exec(const QString& sql) {
     mustExec(query, sql);
 }
 
+void TestDatabase::execOnServer(const QString& sql) {
+    const QString adminName = m_connectionName + QStringLiteral("_server");
+    {
+        QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), adminName);
+        admin.setDatabaseName(qEnvironmentVariable("LABCARD_TEST_PG_ODBC"));
+        if (!admin.open())
+            qFatal("cannot reach the PostgreSQL test server: %s",
+                   qPrintable(admin.lastError().text()));
+        QSqlQuery query(admin);
+        mustExec(query, sql.arg(m_pgDatabase));
+        admin.close();
+    }
+    QSqlDatabase::removeDatabase(adminName);
+}
+
 QList<JlRow> TestDatabase::rows() {
     QSqlQuery query(db());
     mustExec(

@@ -71,6 +71,9 @@ public:
     ConnectionSettings connection() const { return m_connection; }
     void addUnit(const UnitFixture& unit);
     void exec(const QString& sql);
+    // PostgreSQL: runs a statement from the server's test database, for what a database cannot
+    // do to itself. %1 in it is this test's database.
+    void execOnServer(const QString& sql);
     QList<JlRow> rows();
     Backend backend() const { return m_backend; }
     QString sqliteFolder() const { return m_folder; }

@@ -159,7 +159,8 @@ private slots:
                        : QStringList();
         };
         QTRY_COMPARE(lines().size(), 2);
-        QCOMPARE(QSet<QString>(lines().begin(), lines().end()),
+        const QStringList opened = lines();
+        QCOMPARE(QSet<QString>(opened.begin(), opened.end()),
                  (QSet<QString>{QStringLiteral("http://start.example/"),
                                 QStringLiteral("http://link.example/")}));
     }

@@ -272,9 +272,8 @@ private slots:
                 QVERIFY(off ? QDir().rename(dbFolder, awayFolder)
                             : QDir().rename(awayFolder, dbFolder));
             else
-                m_db->exec(
-                    QStringLiteral("alter database labcard_app_submission allow_connections %1")
-                        .arg(off ? QStringLiteral("false") : QStringLiteral("true")));
+                m_db->execOnServer(QStringLiteral("alter database %1 allow_connections ") +
+                                   (off ? QStringLiteral("false") : QStringLiteral("true")));
         };
         cutOff(true);
         DialogLog log;
