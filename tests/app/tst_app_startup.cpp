@@ -154,6 +154,28 @@ private slots:
         QCOMPARE(f1.Label3->text(), QStringLiteral("第一中学"));
     }
 
+    // A failure while registering anew leaves the registration panel usable beside the failure's
+    // text; the next successful showing takes the text away.
+    void failureNoticeGoesWithTheNextShowing() {
+        storeInteger(kUnitIdValue, 1001);
+        DialogLog log;
+        auto h = harness();
+        QVERIFY(h->start());
+        TForm1& f1 = h->program().form1();
+        f1.hide();
+        storeString(kUnitIdValue, QStringLiteral("x"));
+        f1.show();
+        QCOMPARE(log.count(DialogKind::Error), 1);
+        QVERIFY(f1.RetryPanel->isVisible());
+        QVERIFY(f1.Panel1->isVisible());
+        f1.hide();
+        storeInteger(kUnitIdValue, 1001);
+        f1.show();
+        QVERIFY(!f1.RetryPanel->isVisible());
+        QVERIFY(f1.Panel1->isVisible());
+        QCOMPARE(log.boxes.size(), 1);
+    }
+
     void failingLookupIsReportedAndRetried() {
         storeInteger(kUnitIdValue, 1001);
         m_db->exec(QStringLiteral("alter table dw rename to dw_away"));
@@ -190,11 +212,27 @@ private slots:
 
     // No server at the start: the connection message over the desktop and the program ends
     // without the lock screen ever appearing.
+    void unreachableServerEndsTheProgram_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("connectionString");
+        QTest::newRow("SQL Server through FreeTDS, closed port")
+            << int(DatabaseKind::SqlServer)
+            << QStringLiteral("Provider=SQLOLEDB.1;Password=x;User ID=u;Initial Catalog=c;Data "
+                              "Source=127.0.0.1;Network Address=127.0.0.1,1");
+        QTest::newRow("psqlODBC, closed port")
+            << int(DatabaseKind::Odbc)
+            << QStringLiteral(
+                   "DRIVER={PostgreSQL Unicode};Server=127.0.0.1;Port=1;Database=x;UID=u;PWD=x");
+    }
     void unreachableServerEndsTheProgram() {
+        QFETCH(int, kind);
+        QFETCH(QString, connectionString);
         ConnectionSettings closed;
-        closed.kind = DatabaseKind::Odbc;
-        closed.odbcConnectionString = QStringLiteral(
-            "DRIVER={PostgreSQL Unicode};Server=127.0.0.1;Port=1;Database=x;UID=u;PWD=x");
+        closed.kind = DatabaseKind(kind);
+        if (closed.kind == DatabaseKind::SqlServer)
+            closed.oleDbConnectionString = connectionString;
+        else
+            closed.odbcConnectionString = connectionString;
         closed.connectTimeoutSeconds = 2;
         storeInteger(kUnitIdValue, 1001);
         DialogLog log;
