@@ -5,6 +5,7 @@
 #include "services/InstallationSettings.h"
 
 #include <QApplication>
+#include <exception>
 #include <memory>
 
 int main(int argc, char* argv[]) {
@@ -18,6 +19,9 @@ int main(int argc, char* argv[]) {
             InstallationSettings::load(InstallationSettings::defaultPath()));
     } catch (const Failure& failure) {
         Dialogs::showError(failure.message());
+        return 1;
+    } catch (const std::exception& error) {
+        Dialogs::showError(QString::fromUtf8(error.what()));
         return 1;
     }
 

@@ -154,6 +154,23 @@ private slots:
         QCOMPARE(f1.Label3->text(), QStringLiteral("第一中学"));
     }
 
+    // The retry is the whole sequence: without the server it ends the program like any start.
+    void retryWithoutServerEndsTheProgram() {
+        storeString(kUnitIdValue, QStringLiteral("1001"));
+        DialogLog log;
+        auto h = harness();
+        QVERIFY(h->start());
+        TForm1& f1 = h->program().form1();
+        QVERIFY(f1.RetryPanel->isVisible());
+        const QString dbFolder = QDir(m_dir->path()).filePath(QStringLiteral("db"));
+        QVERIFY(QDir().rename(dbFolder, dbFolder + QStringLiteral(".away")));
+        QTest::mouseClick(f1.RetryButton, Qt::LeftButton);
+        QCOMPARE(log.boxes.size(), 2);
+        QCOMPARE(log.boxes[1].kind, DialogKind::ConnectionFailure);
+        QVERIFY(f1.isClosed());
+        QVERIFY(!f1.isVisible());
+    }
+
     // A failure while registering anew leaves the registration panel usable beside the failure's
     // text; the next successful showing takes the text away.
     void failureNoticeGoesWithTheNextShowing() {
