@@ -117,5 +117,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDesktop)
+// The test itself only drives processes; without an X server it can still start and skip.
+QTEST_GUILESS_MAIN(TestDesktop)
 #include "tst_app_desktop.moc"
