@@ -32,15 +32,18 @@ public:
     // The server's ODBC connection string pointed at this database (and other keys replaced).
     QString odbc(const QString& extra = QString()) const {
         QString text = m_serverOdbc;
-        text.replace(QRegularExpression(QStringLiteral("Database=[^;]*"), QRegularExpression::CaseInsensitiveOption),
+        text.replace(QRegularExpression(QStringLiteral("Database=[^;]*"),
+                                        QRegularExpression::CaseInsensitiveOption),
                      QStringLiteral("Database=") + m_name);
         return extra.isEmpty() ? text : text + QLatin1Char(';') + extra;
     }
     QString odbcAs(const QString& user, const QString& password) const {
         QString text = odbc();
-        text.replace(QRegularExpression(QStringLiteral("UID=[^;]*"), QRegularExpression::CaseInsensitiveOption),
+        text.replace(QRegularExpression(QStringLiteral("UID=[^;]*"),
+                                        QRegularExpression::CaseInsensitiveOption),
                      QStringLiteral("UID=") + user);
-        text.replace(QRegularExpression(QStringLiteral("PWD=[^;]*"), QRegularExpression::CaseInsensitiveOption),
+        text.replace(QRegularExpression(QStringLiteral("PWD=[^;]*"),
+                                        QRegularExpression::CaseInsensitiveOption),
                      QStringLiteral("PWD=") + password);
         return text;
     }
@@ -88,7 +91,8 @@ public:
     bool isOpen() const { return m_db.isOpen(); }
     QString lastError() const { return m_lastError; }
 
-    // Runs `statement` with `values` bound in order; true when it ran. `query` then holds the result.
+    // Runs `statement` with `values` bound in order; true when it ran. `query` then holds the
+    // result.
     bool run(QSqlQuery& query, const QString& statement, const QVariantList& values = {}) {
         query = QSqlQuery(m_db);
         query.prepare(statement);

@@ -43,7 +43,8 @@ private slots:
 
 private:
     void addBackendRows();
-    // The database of the current row's backend, freshly made with labcard-admin's schema and units.
+    // The database of the current row's backend, freshly made with labcard-admin's schema and
+    // units.
     ConnectionSettings freshDatabase();
     QList<DialogRecord> m_dialogs;
     QTemporaryDir m_dir;
@@ -92,11 +93,14 @@ ConnectionSettings TestRecordDatabase::freshDatabase() {
     unit.startPage = QStringLiteral("https://example.org/start");
     admin.addUnit(unit);
     admin.addUnit({-5, QStringLiteral("负五"), {}, {}, {}, {}, {}, {}});
-    admin.addUnit({std::numeric_limits<qint32>::max(), QStringLiteral("max"), {}, {}, {}, {}, {}, {}});
+    admin.addUnit(
+        {std::numeric_limits<qint32>::max(), QStringLiteral("max"), {}, {}, {}, {}, {}, {}});
     // Rows the tool refuses to make but an old database may hold: two units with one id, and NULLs.
     Inspector raw(settings);
-    if (!raw.run(QStringLiteral("insert into dw (bzid,name,bjlist,zdy) values (7,'甲','a','z!x1z@')")) ||
-        !raw.run(QStringLiteral("insert into dw (bzid,name,bjlist,zdy) values (7,'乙','b','z!x2z@')")) ||
+    if (!raw.run(
+            QStringLiteral("insert into dw (bzid,name,bjlist,zdy) values (7,'甲','a','z!x1z@')")) ||
+        !raw.run(
+            QStringLiteral("insert into dw (bzid,name,bjlist,zdy) values (7,'乙','b','z!x2z@')")) ||
         !raw.run(QStringLiteral("insert into dw (bzid,name,bjlist,zdy) values (8,null,null,null)")))
         qFatal("cannot add the test's raw rows: %s", qPrintable(raw.lastError()));
     return settings;
@@ -104,7 +108,8 @@ ConnectionSettings TestRecordDatabase::freshDatabase() {
 
 #define FRESH_DATABASE(settings)                                                                   \
     const ConnectionSettings settings = freshDatabase();                                           \
-    LABCARD_REQUIRE_SERVICE(settings.kind != DatabaseKind::Sqlite || !settings.sqlitePath.isEmpty(), \
+    LABCARD_REQUIRE_SERVICE(settings.kind != DatabaseKind::Sqlite ||                               \
+                                !settings.sqlitePath.isEmpty(),                                    \
                             "PostgreSQL test server (LABCARD_TEST_PG_ODBC)")
 
 void TestRecordDatabase::findUnit_data() {
@@ -116,24 +121,39 @@ void TestRecordDatabase::findUnit_data() {
     QTest::addColumn<QString>("bjlist");
     QTest::addColumn<QString>("zdy");
     for (const QString& backend : {QStringLiteral("sqlite"), QStringLiteral("postgresql")}) {
-        auto row = [&](const char* what) { return &QTest::newRow(qPrintable(backend + QLatin1String(": ") + QLatin1String(what))); };
-        *row("the unit") << backend << 1001 << QStringLiteral("select bzid,name,bjlist,zdy from dw where bzid=1001") << 1
-                         << QStringLiteral("示范学校") << QStringLiteral("一班,二班,\"高一 4班\"")
-                         << QStringLiteral("z!学号z@电话z#学校主页z$https://example.org/schoolz%https://example.org/startz&");
-        *row("no such unit") << backend << 42 << QStringLiteral("select bzid,name,bjlist,zdy from dw where bzid=42") << 0
-                             << QString() << QString() << QString();
-        *row("negative id") << backend << -5 << QStringLiteral("select bzid,name,bjlist,zdy from dw where bzid=-5") << 1
-                            << QStringLiteral("负五") << QString() << QStringLiteral("z!z@z#z$z%z&");
+        auto row = [&](const char* what) {
+            return &QTest::newRow(qPrintable(backend + QLatin1String(": ") + QLatin1String(what)));
+        };
+        *row("the unit") << backend << 1001
+                         << QStringLiteral("select bzid,name,bjlist,zdy from dw where bzid=1001")
+                         << 1 << QStringLiteral("示范学校")
+                         << QStringLiteral("一班,二班,\"高一 4班\"")
+                         << QStringLiteral("z!学号z@电话z#学校主页z$https://example.org/"
+                                           "schoolz%https://example.org/startz&");
+        *row("no such unit") << backend << 42
+                             << QStringLiteral("select bzid,name,bjlist,zdy from dw where bzid=42")
+                             << 0 << QString() << QString() << QString();
+        *row("negative id") << backend << -5
+                            << QStringLiteral("select bzid,name,bjlist,zdy from dw where bzid=-5")
+                            << 1 << QStringLiteral("负五") << QString()
+                            << QStringLiteral("z!z@z#z$z%z&");
         *row("largest id") << backend << std::numeric_limits<qint32>::max()
-                           << QStringLiteral("select bzid,name,bjlist,zdy from dw where bzid=2147483647") << 1
-                           << QStringLiteral("max") << QString() << QStringLiteral("z!z@z#z$z%z&");
+                           << QStringLiteral(
+                                  "select bzid,name,bjlist,zdy from dw where bzid=2147483647")
+                           << 1 << QStringLiteral("max") << QString()
+                           << QStringLiteral("z!z@z#z$z%z&");
         *row("smallest id") << backend << std::numeric_limits<qint32>::min()
-                            << QStringLiteral("select bzid,name,bjlist,zdy from dw where bzid=-2147483648") << 0
-                            << QString() << QString() << QString();
-        *row("two rows, one id") << backend << 7 << QStringLiteral("select bzid,name,bjlist,zdy from dw where bzid=7")
-                                 << 2 << QStringLiteral("甲") << QStringLiteral("a") << QStringLiteral("z!x1z@");
-        *row("NULL texts") << backend << 8 << QStringLiteral("select bzid,name,bjlist,zdy from dw where bzid=8") << 1
-                           << QString() << QString() << QString();
+                            << QStringLiteral(
+                                   "select bzid,name,bjlist,zdy from dw where bzid=-2147483648")
+                            << 0 << QString() << QString() << QString();
+        *row("two rows, one id") << backend << 7
+                                 << QStringLiteral(
+                                        "select bzid,name,bjlist,zdy from dw where bzid=7")
+                                 << 2 << QStringLiteral("甲") << QStringLiteral("a")
+                                 << QStringLiteral("z!x1z@");
+        *row("NULL texts") << backend << 8
+                           << QStringLiteral("select bzid,name,bjlist,zdy from dw where bzid=8")
+                           << 1 << QString() << QString() << QString();
     }
 }
 
@@ -181,7 +201,8 @@ void TestRecordDatabase::unitExists() {
     RecordDatabase db(settings);
     QVERIFY(db.CheckConnection());
     QCOMPARE(db.UnitExists(code), exists);
-    QCOMPARE(db.lastStatementText(), QStringLiteral("select 1 from dw where bzid=") + QString::number(code));
+    QCOMPARE(db.lastStatementText(),
+             QStringLiteral("select 1 from dw where bzid=") + QString::number(code));
 }
 
 void TestRecordDatabase::insertStoresTextsUnchanged_data() {
@@ -199,7 +220,8 @@ void TestRecordDatabase::insertStoresTextsUnchanged_data() {
         auto named = [&](const char* what, const QString& name) {
             RegistrationRecord r = base;
             r.name = name;
-            QTest::newRow(qPrintable(backend + QLatin1String(": ") + QLatin1String(what))) << backend << r;
+            QTest::newRow(qPrintable(backend + QLatin1String(": ") + QLatin1String(what)))
+                << backend << r;
         };
         named("Chinese", QStringLiteral("张三"));
         named("apostrophe", QStringLiteral("O'Brien"));
@@ -213,7 +235,9 @@ void TestRecordDatabase::insertStoresTextsUnchanged_data() {
         full.jsjbh = QStringLiteral("五个汉字啊"); // ten bytes in the client's code page
         full.dwid = -5;
         full.zdy1 = QStringLiteral("a,b\nc");
-        QTest::newRow(qPrintable(backend + QLatin1String(": widest computer number, negative unit"))) << backend << full;
+        QTest::newRow(
+            qPrintable(backend + QLatin1String(": widest computer number, negative unit")))
+            << backend << full;
     }
 }
 
@@ -229,8 +253,9 @@ void TestRecordDatabase::insertStoresTextsUnchanged() {
     }
     Inspector look(settings);
     QSqlQuery q;
-    QVERIFY2(look.run(q, QStringLiteral("select dwid,ip,mac,class,jsjbh,name,zdy1,zdy2,sj from jl")),
-             qPrintable(look.lastError()));
+    QVERIFY2(
+        look.run(q, QStringLiteral("select dwid,ip,mac,class,jsjbh,name,zdy1,zdy2,sj from jl")),
+        qPrintable(look.lastError()));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), record.dwid);
     QCOMPARE(q.value(1).toString(), record.ip);
@@ -262,13 +287,16 @@ void TestRecordDatabase::insertWritesEmptyTextsAsEmptyStrings() {
     {
         RecordDatabase db(settings);
         QVERIFY(db.CheckConnection());
-        db.InsertRegistration({1001, QStringLiteral("10.0.0.1"), empty, empty, empty, QStringLiteral("李四"), empty, empty});
+        db.InsertRegistration({1001, QStringLiteral("10.0.0.1"), empty, empty, empty,
+                               QStringLiteral("李四"), empty, empty});
     }
     Inspector look(settings);
-    QCOMPARE(look.scalar(QStringLiteral("select count(*) from jl where mac = '' and class = '' and jsjbh = '' and "
-                                        "zdy1 = '' and zdy2 = '' and name = '李四'"))
-                 .toInt(),
-             1);
+    QCOMPARE(
+        look.scalar(QStringLiteral(
+                        "select count(*) from jl where mac = '' and class = '' and jsjbh = '' and "
+                        "zdy1 = '' and zdy2 = '' and name = '李四'"))
+            .toInt(),
+        1);
 }
 
 void TestRecordDatabase::failedStatementRaisesAndKeepsConnection_data() {
@@ -296,7 +324,8 @@ void TestRecordDatabase::failedStatementRaisesAndKeepsConnection() {
         QVERIFY(db.isOpen());
     }
     // The connection is still good for what the server can do.
-    db.InsertRegistration({1001, QStringLiteral("10.0.0.1"), {}, {}, {}, QStringLiteral("王五"), {}, {}});
+    db.InsertRegistration(
+        {1001, QStringLiteral("10.0.0.1"), {}, {}, {}, QStringLiteral("王五"), {}, {}});
     QVERIFY(m_dialogs.isEmpty());
 }
 
@@ -320,12 +349,15 @@ void TestRecordDatabase::closeConnection() {
 }
 
 void TestRecordDatabase::checkReplacesAnOpenConnection() {
-    LABCARD_REQUIRE_SERVICE(m_postgres->available(), "PostgreSQL test server (LABCARD_TEST_PG_ODBC)");
+    LABCARD_REQUIRE_SERVICE(m_postgres->available(),
+                            "PostgreSQL test server (LABCARD_TEST_PG_ODBC)");
     ConnectionSettings settings = m_postgres->settings();
-    settings.odbcConnectionString = m_postgres->odbc(QStringLiteral("pqopt={application_name=labcard_gateway_test}"));
+    settings.odbcConnectionString =
+        m_postgres->odbc(QStringLiteral("pqopt={application_name=labcard_gateway_test}"));
     Inspector look(m_postgres->settings());
-    const QString sessions = QStringLiteral(
-        "select pid from pg_stat_activity where application_name = 'labcard_gateway_test' and datname = current_database()");
+    const QString sessions =
+        QStringLiteral("select pid from pg_stat_activity where application_name = "
+                       "'labcard_gateway_test' and datname = current_database()");
     auto sessionPids = [&]() {
         QSqlQuery q;
         QList<int> pids;
@@ -379,39 +411,52 @@ void TestRecordDatabase::checkFailsWhenTheFileHasGone() {
 }
 
 void TestRecordDatabase::clientLoginCanOnlyReadUnitsAndAddRecords() {
-    LABCARD_REQUIRE_SERVICE(m_postgres->available(), "PostgreSQL test server (LABCARD_TEST_PG_ODBC)");
+    LABCARD_REQUIRE_SERVICE(m_postgres->available(),
+                            "PostgreSQL test server (LABCARD_TEST_PG_ODBC)");
     const ConnectionSettings owner = m_postgres->settings();
     {
         AdminDatabase admin(owner);
         admin.initSchema(true);
         admin.addUnit({1001, QStringLiteral("示范学校"), {}, {}, {}, {}, {}, {}});
     }
-    const QString login = QStringLiteral("labcard_station_%1").arg(QCoreApplication::applicationPid());
+    const QString login =
+        QStringLiteral("labcard_station_%1").arg(QCoreApplication::applicationPid());
     const QString password = QStringLiteral("St4tion;pw}x");
     {
         Inspector look(owner);
         look.run(QStringLiteral("drop role if exists %1").arg(login));
-        QVERIFY2(look.run(QStringLiteral("create role %1 login password 'St4tion;pw}x' in role labcard_client").arg(login)),
+        QVERIFY2(look.run(QStringLiteral(
+                              "create role %1 login password 'St4tion;pw}x' in role labcard_client")
+                              .arg(login)),
                  qPrintable(look.lastError()));
     }
     ConnectionSettings station;
     station.kind = DatabaseKind::Odbc;
     QString escaped = password;
     escaped.replace(QLatin1Char('}'), QLatin1String("}}"));
-    station.odbcConnectionString = m_postgres->odbcAs(login, QLatin1Char('{') + escaped + QLatin1Char('}'));
+    station.odbcConnectionString =
+        m_postgres->odbcAs(login, QLatin1Char('{') + escaped + QLatin1Char('}'));
     {
         RecordDatabase db(station);
         QVERIFY(db.CheckConnection());
         QCOMPARE(db.FindUnit(1001).rowCount, 1);
         QVERIFY(db.UnitExists(1001));
-        db.InsertRegistration({1001, QStringLiteral("10.0.0.9"), {}, {}, QStringLiteral("01"), QStringLiteral("赵六"), {}, {}});
+        db.InsertRegistration({1001,
+                               QStringLiteral("10.0.0.9"),
+                               {},
+                               {},
+                               QStringLiteral("01"),
+                               QStringLiteral("赵六"),
+                               {},
+                               {}});
     }
     {
         Inspector asStation(station);
         QVERIFY(asStation.isOpen());
         for (const QString& forbidden :
-             {QStringLiteral("select * from jl"), QStringLiteral("delete from jl"), QStringLiteral("update jl set name = 'x'"),
-              QStringLiteral("delete from dw"), QStringLiteral("update dw set name = 'x'"),
+             {QStringLiteral("select * from jl"), QStringLiteral("delete from jl"),
+              QStringLiteral("update jl set name = 'x'"), QStringLiteral("delete from dw"),
+              QStringLiteral("update dw set name = 'x'"),
               QStringLiteral("insert into dw (bzid, name) values (1, 'x')"),
               QStringLiteral("insert into jl (dwid,ip,mac,class,jsjbh,name,zdy1,zdy2,sj) "
                              "values (1,'','','','','x','','','2000-01-01')"),
@@ -432,12 +477,15 @@ ConnectionSettings sqlServerAt(quint16 port, int connectTimeout) {
     ConnectionSettings settings;
     settings.kind = DatabaseKind::SqlServer;
     settings.odbcDriver = QStringLiteral("FreeTDS");
-    settings.oleDbConnectionString = QStringLiteral(
-        "Provider=SQLOLEDB.1;Password=k3j9x0q2m7w5v8t1r4y6;Persist Security Info=True;User ID=quorin;"
-        "Initial Catalog=sjdj;Data Source=DBHOST;Network Address=127.0.0.1,%1;Use Procedure for Prepare=1;"
-        "Auto Translate=True;Packet Size=4096;Workstation ID=DBHOST;Use Encryption for Data=False;"
-        "Tag with column collation when possible=False")
-                                         .arg(port);
+    settings.oleDbConnectionString =
+        QStringLiteral("Provider=SQLOLEDB.1;Password=k3j9x0q2m7w5v8t1r4y6;Persist Security "
+                       "Info=True;User ID=quorin;"
+                       "Initial Catalog=sjdj;Data Source=DBHOST;Network Address=127.0.0.1,%1;Use "
+                       "Procedure for Prepare=1;"
+                       "Auto Translate=True;Packet Size=4096;Workstation ID=DBHOST;Use Encryption "
+                       "for Data=False;"
+                       "Tag with column collation when possible=False")
+            .arg(port);
     settings.connectTimeoutSeconds = connectTimeout;
     return settings;
 }
@@ -469,7 +517,8 @@ void TestRecordDatabase::silentServerDoesNotHangTheCheck() {
     QTcpServer silent;
     QVERIFY(silent.listen(QHostAddress::LocalHost));
     RecordDatabase db(sqlServerAt(silent.serverPort(), 2));
-    QVERIFY(!db.CheckConnection()); // returns once the connect time-out has passed, instead of for ever
+    QVERIFY(
+        !db.CheckConnection()); // returns once the connect time-out has passed, instead of for ever
     QVERIFY(!db.isOpen());
     QCOMPARE(m_dialogs.size(), 1);
     QCOMPARE(m_dialogs[0].kind, DialogKind::ConnectionFailure);
