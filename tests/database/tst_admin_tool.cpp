@@ -3,6 +3,7 @@
 
 #include "services/Dialogs.h"
 #include "services/RecordDatabase.h"
+#include "tools/AdminDatabase.h"
 
 #include <QProcess>
 #include <QStringDecoder>
@@ -77,6 +78,8 @@ private slots:
     void neverShowsThePassword();
     void wrongUsage_data();
     void wrongUsage();
+    void schemaScriptsSplitIntoStatements_data();
+    void schemaScriptsSplitIntoStatements();
 
 private:
     Run admin(const QString& config, const QStringList& args) {
@@ -337,6 +340,46 @@ void TestAdminTool::wrongUsage() {
     QCOMPARE(r.exitCode, 2);
     QVERIFY(r.err.contains(QLatin1String("usage:")));
     QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("usage.db"))));
+}
+
+void TestAdminTool::schemaScriptsSplitIntoStatements_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("beginnings");
+    QTest::newRow("sqlserver")
+        << QStringLiteral("sqlserver.sql")
+        << QStringList{
+               QStringLiteral("create table dbo.dw ("),
+               QStringLiteral("create index dw_bzid"),
+               QStringLiteral("create table dbo.jl ("),
+               QStringLiteral("create index jl_sj"),
+               QStringLiteral("if database_principal_id('labcard_client') is null\ncreate role"),
+               QStringLiteral("grant select on dbo.dw"),
+               QStringLiteral("grant insert on dbo.jl")};
+    QTest::newRow("postgresql")
+        << QStringLiteral("postgresql.sql")
+        << QStringList{
+               QStringLiteral("create table dw ("),
+               QStringLiteral("create index dw_bzid"),
+               QStringLiteral("create table jl ("),
+               QStringLiteral("create index jl_sj"),
+               QStringLiteral("do $$\nbegin\ncreate role labcard_client nologin;\nexception"),
+               QStringLiteral("revoke all"),
+               QStringLiteral("grant select on dw"),
+               QStringLiteral("grant insert (dwid")};
+}
+
+void TestAdminTool::schemaScriptsSplitIntoStatements() {
+    QFETCH(QString, script);
+    QFETCH(QStringList, beginnings);
+    QFile file(sourceDir() + QLatin1String("/schema/") + script);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList statements = AdminDatabase::splitScript(QString::fromUtf8(file.readAll()));
+    QCOMPARE(statements.size(), beginnings.size());
+    for (int i = 0; i < statements.size(); ++i) {
+        QVERIFY2(statements[i].startsWith(beginnings[i]), qPrintable(statements[i]));
+        QVERIFY2(!statements[i].endsWith(QLatin1Char(';')), qPrintable(statements[i]));
+        QVERIFY2(!statements[i].contains(QLatin1String("\nGO")), qPrintable(statements[i]));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestAdminTool)
