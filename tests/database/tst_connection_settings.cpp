@@ -92,7 +92,7 @@ void TestConnectionSettings::mapsOleDbToOdbc_data() {
                           "data source = h ;"
                           "packet size=8192;use encryption for data=true")
         << QStringLiteral("FreeTDS")
-        << QStringLiteral("DRIVER={FreeTDS};Server=h;UID=o'brien;PWD={a;b}}c};TDS_Version=7.4;"
+        << QStringLiteral("DRIVER={FreeTDS};Server=h;UID=o'brien;PWD={a;b}c};TDS_Version=7.4;"
                           "ClientCharset=UTF-8;"
                           "PacketSize=8192;Encryption=require");
     QTest::newRow("Microsoft ODBC Driver 18")
@@ -145,6 +145,10 @@ void TestConnectionSettings::refusesBadOleDbWithoutShowingSecrets_data() {
     QTest::newRow("key twice") << QStringLiteral("Data Source=h;password=one1;Password=two2")
                                << QStringLiteral("Password twice")
                                << QStringList{QStringLiteral("one1"), QStringLiteral("two2")};
+    QTest::newRow("what FreeTDS cannot read")
+        << QStringLiteral("Data Source=h;Password=\"ab};cd\"")
+        << QStringLiteral("FreeTDS driver cannot take")
+        << QStringList{QStringLiteral("ab}"), QStringLiteral("cd")};
     QTest::newRow("not a boolean") << QStringLiteral("Data Source=h;Use Encryption for Data=maybe")
                                    << QStringLiteral("True or False") << QStringList();
 }
@@ -172,6 +176,8 @@ void TestConnectionSettings::passwordCannotInjectKeys_data() {
     QTest::newRow("equals signs") << QStringLiteral("a=b==c");
 }
 
+// Read back by the ODBC rule that Microsoft's drivers follow; what FreeTDS makes of its own form is
+// checked against FreeTDS itself in tst_record_database.
 void TestConnectionSettings::passwordCannotInjectKeys() {
     QFETCH(QString, password);
     QString quoted = password;
@@ -180,8 +186,8 @@ void TestConnectionSettings::passwordCannotInjectKeys() {
         QStringLiteral(
             "Provider=SQLOLEDB.1;Password=\"%1\";User ID=u;Network Address=10.1.1.1,1433")
             .arg(quoted);
-    const QList<ConnectionPair> pairs =
-        parseOdbcConnectionString(sqlServerOdbcConnectionString(oleDb, QStringLiteral("FreeTDS")));
+    const QList<ConnectionPair> pairs = parseOdbcConnectionString(
+        sqlServerOdbcConnectionString(oleDb, QStringLiteral("ODBC Driver 18 for SQL Server")));
     int servers = 0;
     int uids = 0;
     QCOMPARE(valueOf(pairs, QStringLiteral("PWD")), password);

@@ -1,4 +1,5 @@
 #include "DatabaseTestSupport.h"
+#include "FakeTdsServer.h"
 #include "TestEnvironment.h"
 
 #include "services/Dialogs.h"
@@ -40,6 +41,8 @@ private slots:
 
     void unreachableServerShowsTheBoxAndRetries();
     void silentServerDoesNotHangTheCheck();
+    void freeTdsLogsInWithTheOleDbSettings_data();
+    void freeTdsLogsInWithTheOleDbSettings();
 
 private:
     void addBackendRows();
@@ -524,6 +527,60 @@ void TestRecordDatabase::silentServerDoesNotHangTheCheck() {
     QCOMPARE(m_dialogs[0].kind, DialogKind::ConnectionFailure);
     // The driver did reach this port: the host and port of Network Address went through.
     QVERIFY(silent.waitForNewConnection(1000));
+}
+
+void TestRecordDatabase::freeTdsLogsInWithTheOleDbSettings_data() {
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("database");
+    QTest::newRow("as delivered") << QStringLiteral("quorin")
+                                  << QStringLiteral("k3j9x0q2m7w5v8t1r4y6")
+                                  << QStringLiteral("sjdj");
+    QTest::newRow("semicolons and braces")
+        << QStringLiteral("quo;rin") << QStringLiteral("p;w}d;Server=evil")
+        << QStringLiteral("{sj;dj}");
+    QTest::newRow("closing brace last")
+        << QStringLiteral("u}") << QStringLiteral("a;b}") << QStringLiteral("d");
+    QTest::newRow("quotes, equals, blanks inside")
+        << QStringLiteral("o'brien") << QStringLiteral("x=\"y\" 'z'") << QStringLiteral("a b");
+    QTest::newRow("Chinese") << QStringLiteral("用户") << QStringLiteral("密码;1")
+                             << QStringLiteral("上机");
+}
+
+void TestRecordDatabase::freeTdsLogsInWithTheOleDbSettings() {
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, database);
+    auto quoted = [](QString value) {
+        return QLatin1Char('"') + value.replace(QLatin1Char('"'), QLatin1String("\"\"")) +
+               QLatin1Char('"');
+    };
+    FakeTdsServer server;
+    ConnectionSettings settings;
+    settings.kind = DatabaseKind::SqlServer;
+    settings.odbcDriver = QStringLiteral("FreeTDS");
+    settings.connectTimeoutSeconds = 10;
+    settings.oleDbConnectionString =
+        QStringLiteral(
+            "Provider=SQLOLEDB.1;Password=%1;Persist Security Info=True;User ID=%2;Initial "
+            "Catalog=%3;"
+            "Data Source=DBHOST;Network Address=127.0.0.1,%4;Use Procedure for Prepare=1;"
+            "Auto Translate=True;Packet Size=8192;Workstation ID=PC-01;Use Encryption for "
+            "Data=False;"
+            "Tag with column collation when possible=False")
+            .arg(quoted(password), quoted(user), quoted(database))
+            .arg(server.port());
+    RecordDatabase db(settings);
+    QVERIFY(!db.CheckConnection()); // the fake server hangs up after the login packet
+    QCOMPARE(m_dialogs.size(), 1);
+    const TdsLogin& login = server.finish();
+    QVERIFY(login.received);
+    QCOMPARE(login.tdsVersion, 0x74000004u); // TDS 7.4, never "auto"
+    QCOMPARE(login.packetSize, 8192u);
+    QCOMPARE(login.workstation, QStringLiteral("PC-01"));
+    QCOMPARE(login.user, user);
+    QCOMPARE(login.password, password);
+    QCOMPARE(login.database, database);
 }
 
 QTEST_GUILESS_MAIN(TestRecordDatabase)
