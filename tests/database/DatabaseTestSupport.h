@@ -89,6 +89,7 @@ public:
         QSqlDatabase::removeDatabase(m_name);
     }
     bool isOpen() const { return m_db.isOpen(); }
+    QSqlDatabase& database() { return m_db; }
     QString lastError() const { return m_lastError; }
 
     // Runs `statement` with `values` bound in order; true when it ran. `query` then holds the

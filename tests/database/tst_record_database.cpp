@@ -34,6 +34,8 @@ private slots:
     void failedStatementRaisesAndKeepsConnection();
     void closeConnection_data();
     void closeConnection();
+    void commandTimeoutEndsABlockedStatement_data();
+    void commandTimeoutEndsABlockedStatement();
 
     void checkReplacesAnOpenConnection();
     void checkFailsWhenTheFileHasGone();
@@ -349,6 +351,39 @@ void TestRecordDatabase::closeConnection() {
     QVERIFY(!db.isOpen());
     QVERIFY_THROWS_EXCEPTION(DatabaseError, db.FindUnit(1001));
     QVERIFY(m_dialogs.isEmpty());
+}
+
+void TestRecordDatabase::commandTimeoutEndsABlockedStatement_data() {
+    failedStatementRaisesAndKeepsConnection_data();
+}
+
+void TestRecordDatabase::commandTimeoutEndsABlockedStatement() {
+    QFETCH(QString, backend);
+    FRESH_DATABASE(fresh);
+    ConnectionSettings settings = fresh;
+    settings.commandTimeoutSeconds = 1;
+    RecordDatabase db(settings);
+    QVERIFY(db.CheckConnection());
+    // Another session holds the tables until it is done; the client's statement must give up.
+    Inspector blocker(fresh);
+    QVERIFY(blocker.database().transaction());
+    if (backend == QLatin1String("postgresql"))
+        QVERIFY2(blocker.run(QStringLiteral("lock table dw, jl in access exclusive mode")),
+                 qPrintable(blocker.lastError()));
+    else
+        QVERIFY2(
+            blocker.run(QStringLiteral("insert into jl (dwid,ip,mac,class,jsjbh,name,zdy1,zdy2) "
+                                       "values (1,'','','','','lock','','')")),
+            qPrintable(blocker.lastError()));
+    QVERIFY_THROWS_EXCEPTION(
+        DatabaseError,
+        db.InsertRegistration(
+            {1001, QStringLiteral("10.0.0.1"), {}, {}, {}, QStringLiteral("x"), {}, {}}));
+    if (backend == QLatin1String("postgresql"))
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, db.FindUnit(1001));
+    QVERIFY(db.isOpen());
+    QVERIFY(blocker.database().rollback());
+    QCOMPARE(db.FindUnit(1001).rowCount, 1);
 }
 
 void TestRecordDatabase::checkReplacesAnOpenConnection() {
