@@ -2,6 +2,7 @@
 
 #include "services/Failure.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
 #include <optional>
@@ -160,10 +161,22 @@ OleDbSettings interpretOleDb(const QString& text) {
     return s;
 }
 
+// The OLE DB key an ODBC key comes from, for messages the administrator can act on.
+QString oleDbName(const QString& odbcKey) {
+    static const QHash<QString, QString> names = {
+        {QStringLiteral("Server"), QStringLiteral("Network Address or Data Source")},
+        {QStringLiteral("Database"), QStringLiteral("Initial Catalog")},
+        {QStringLiteral("UID"), QStringLiteral("User ID")},
+        {QStringLiteral("PWD"), QStringLiteral("Password")},
+        {QStringLiteral("WSID"), QStringLiteral("Workstation ID")},
+    };
+    return names.value(odbcKey, odbcKey);
+}
+
 void append(QString& out, const QString& key, const QString& value, OdbcBraces braces) {
     if (!out.isEmpty())
         out += QLatin1Char(';');
-    out += key + QLatin1Char('=') + escapeOdbcValue(value, braces, key);
+    out += key + QLatin1Char('=') + escapeOdbcValue(value, braces, oleDbName(key));
 }
 
 } // namespace
