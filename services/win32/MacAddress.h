@@ -1,6 +1,9 @@
 #pragma once
 
 #include <string>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 // clang-format off
 #include <winsock2.h>
 #include <windows.h>

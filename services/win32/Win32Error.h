@@ -2,7 +2,14 @@
 
 #include <stdexcept>
 #include <string>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+// winsock2.h first, so any sockets header may follow.
+// clang-format off
+#include <winsock2.h>
 #include <windows.h>
+// clang-format on
 
 namespace win32 {
 
