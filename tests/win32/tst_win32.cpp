@@ -370,10 +370,42 @@ void browser() {
     DeleteFileW(out.c_str());
 }
 
+// A store file written by the store file backend (tests/win32/write_store.sh), imported with the
+// registry editor, gives the registry backend the same values.
+void checkImportedStore(const std::string& storeFile) {
+    deleteKey();
+    std::wstring command = L"regedit.exe /S \"" + win32::Wide(storeFile) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    const bool started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0,
+                                        nullptr, nullptr, &startup, &process);
+    check(started, "store file: regedit starts", storeFile);
+    if (!started)
+        return;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    win32::RegistryKey registry(HKEY_LOCAL_MACHINE, KEY_READ);
+    check(registry.OpenKey(kKeyPath, false), "store file: regedit imported the key");
+    std::string unit;
+    std::string number;
+    const std::string failure = failureOf([&] {
+        unit = std::to_string(registry.ReadInteger(L"dwid"));
+        number = win32::Utf8(registry.ReadString(L"regjsjbh"));
+    });
+    checkEqual(failure, "(no failure)", "store file: imported values read");
+    checkEqual(unit, "-1001", "store file: imported dwid");
+    checkEqual(number, "Lab \"B\" \\ 7", "store file: imported regjsjbh");
+    deleteKey();
+}
+
 } // namespace
 
-int main() {
+int main(int argc, char* argv[]) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (argc > 1)
+        checkImportedStore(argv[1]);
     registryCases();
     registryKeyLife();
     macAddress();
