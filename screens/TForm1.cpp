@@ -5,6 +5,7 @@
 #include "screens/FlatButton.h"
 #include "screens/LockScreenHandlers.h"
 #include "screens/ScreenFonts.h"
+#include "screens/ScreenResources.h"
 #include "services/Dialogs.h"
 
 #include <QApplication>
@@ -109,6 +110,7 @@ void styleRegistrationEdit(QLineEdit* edit) {
 } // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+    ensureScreenResources();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
     // A tool window keeps the program off the task bar and out of the task switcher.

@@ -3,6 +3,7 @@
 #include "screens/FlatButton.h"
 #include "screens/LockScreenHandlers.h"
 #include "screens/ScreenFonts.h"
+#include "screens/ScreenResources.h"
 #include "services/Dialogs.h"
 
 #include <QEvent>
@@ -68,6 +69,7 @@ QLabel* textLabel(QWidget* parent, const char* name, int left, const QColor& col
 } // namespace
 
 TForm2::TForm2(QWidget* parent) : QWidget(parent) {
+    ensureScreenResources();
     setObjectName(QStringLiteral("Form2"));
     // An ordinary window (not kept on top); as a tool window it has no task bar button.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
