@@ -158,7 +158,7 @@ void TestLockScreen::panelPicture() {
     // The edits merge with the light input boxes: a box's fill beside the edit is the edit's
     // background (within the JPEG's rounding).
     const QColor edit = m_form->Edit5->grab().toImage().pixelColor(5, 5);
-    for (const QPoint panelPoint : {QPoint(486, 192), QPoint(486, 160), QPoint(250, 80)}) {
+    for (const QPoint panelPoint : {QPoint(486, 192), QPoint(486, 160), QPoint(245, 64)}) {
         const QColor box = picture.pixelColor(panelPoint - QPoint(2, 2));
         QVERIFY2(qAbs(box.red() - edit.red()) <= 6 && qAbs(box.green() - edit.green()) <= 6 &&
                      qAbs(box.blue() - edit.blue()) <= 6,
