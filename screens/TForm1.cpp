@@ -4,6 +4,7 @@
 #include "screens/Bevel.h"
 #include "screens/FlatButton.h"
 #include "screens/LockScreenHandlers.h"
+#include "screens/NativeWindowState.h"
 #include "screens/ScreenFonts.h"
 #include "screens/ScreenResources.h"
 #include "services/Dialogs.h"
@@ -465,7 +466,9 @@ void TForm1::setVisible(bool visible) {
         if (m_closeRequested || m_closed)
             return;
     }
-    if (visible && isHidden() && !m_closed)
+    if (visible && isHidden() && !m_closed) {
         fillWorkArea();
+        keepOffTaskBar(this);
+    }
     QWidget::setVisible(visible);
 }

@@ -2,6 +2,7 @@
 
 #include "screens/FlatButton.h"
 #include "screens/LockScreenHandlers.h"
+#include "screens/NativeWindowState.h"
 #include "screens/ScreenFonts.h"
 #include "screens/ScreenResources.h"
 #include "services/Dialogs.h"
@@ -178,6 +179,7 @@ void TForm2::setVisible(bool visible) {
         FormShow();
         m_showing = false;
         relayoutLabels();
+        keepOffTaskBar(this);
     }
     QWidget::setVisible(visible);
 }
