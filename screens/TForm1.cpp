@@ -142,7 +142,11 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    // The widgets' own destruction moves the focus; this window must no longer hear of it.
+    disconnect(qApp, nullptr, this, nullptr);
+    disconnect(m_workAreaConnection);
+}
 
 void TForm1::buildRegistrationPanel() {
     Panel1 = panel<BevelPanel>(this, "Panel1", kPanel1Background, 1);
