@@ -116,6 +116,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Form1"));
     // A tool window keeps the program off the task bar and out of the task switcher.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // The program ends only through this window's Close() (closed()). Both windows are tool
+    // windows, so each of the program's message boxes would otherwise be taken for the last
+    // window, and closing it would close every window and quit.
+    QApplication::setQuitOnLastWindowClosed(false);
     setFont(ScreenFonts::song(16));
     setColour(this, QPalette::WindowText, Qt::black);
 

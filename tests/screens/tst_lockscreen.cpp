@@ -396,16 +396,25 @@ void TestLockScreen::modalBoxGetsAboveLockScreen() {
     QVERIFY(m_form->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
     bool keptOnTopWhileOpen = true;
     bool boxSeen = false;
-    QTimer::singleShot(0, this, [&] {
+    auto closeBox = [&] {
         QWidget* box = QApplication::activeModalWidget();
         boxSeen = box != nullptr;
         keptOnTopWhileOpen = m_form->isKeptOnTop() ||
                              m_form->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
         if (box)
             box->close();
+    };
+    // Within the program's event loop: the lock screen is a tool window, and closing the box
+    // must not count as closing the program's last window.
+    int exitCode = -1;
+    QTimer::singleShot(0, this, [&] {
+        QTimer::singleShot(0, this, closeBox);
+        Dialogs::showNotice(QStringLiteral("请输入姓名"));
+        QTimer::singleShot(0, this, [] { QCoreApplication::exit(42); });
     });
-    Dialogs::showNotice(QStringLiteral("请输入姓名"));
+    exitCode = QCoreApplication::exec();
     QVERIFY(boxSeen);
+    QCOMPARE(exitCode, 42);
     QVERIFY(!keptOnTopWhileOpen);
     QVERIFY(m_form->isKeptOnTop());
     QVERIFY(m_form->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
