@@ -103,8 +103,8 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent) {
     // A label's text that reaches a picture is drawn beneath it.
     for (QLabel* image : {Image1, Image2, Image3})
         image->raise();
-    relayoutLabels();
     FormCreate();
+    relayoutLabels();
 }
 
 TForm2::~TForm2() = default;
