@@ -4,7 +4,9 @@
 #include "screens/Bevel.h"
 #include "screens/FlatButton.h"
 #include "screens/LockScreenHandlers.h"
+#include "screens/NativeWindowState.h"
 #include "screens/ScreenFonts.h"
+#include "screens/ScreenResources.h"
 #include "services/Dialogs.h"
 
 #include <QApplication>
@@ -109,10 +111,15 @@ void styleRegistrationEdit(QLineEdit* edit) {
 } // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+    ensureScreenResources();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
     // A tool window keeps the program off the task bar and out of the task switcher.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // The program ends only through this window's Close() (closed()). Both windows are tool
+    // windows, so each of the program's message boxes would otherwise be taken for the last
+    // window, and closing it would close every window and quit.
+    QApplication::setQuitOnLastWindowClosed(false);
     setFont(ScreenFonts::song(16));
     setColour(this, QPalette::WindowText, Qt::black);
 
@@ -139,7 +146,11 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    // The widgets' own destruction moves the focus; this window must no longer hear of it.
+    disconnect(qApp, nullptr, this, nullptr);
+    disconnect(m_workAreaConnection);
+}
 
 void TForm1::buildRegistrationPanel() {
     Panel1 = panel<BevelPanel>(this, "Panel1", kPanel1Background, 1);
@@ -463,7 +474,9 @@ void TForm1::setVisible(bool visible) {
         if (m_closeRequested || m_closed)
             return;
     }
-    if (visible && isHidden() && !m_closed)
+    if (visible && isHidden() && !m_closed) {
         fillWorkArea();
+        keepOffTaskBar(this);
+    }
     QWidget::setVisible(visible);
 }

@@ -2,7 +2,9 @@
 
 #include "screens/FlatButton.h"
 #include "screens/LockScreenHandlers.h"
+#include "screens/NativeWindowState.h"
 #include "screens/ScreenFonts.h"
+#include "screens/ScreenResources.h"
 #include "services/Dialogs.h"
 
 #include <QEvent>
@@ -68,6 +70,7 @@ QLabel* textLabel(QWidget* parent, const char* name, int left, const QColor& col
 } // namespace
 
 TForm2::TForm2(QWidget* parent) : QWidget(parent) {
+    ensureScreenResources();
     setObjectName(QStringLiteral("Form2"));
     // An ordinary window (not kept on top); as a tool window it has no task bar button.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
@@ -100,8 +103,8 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent) {
     // A label's text that reaches a picture is drawn beneath it.
     for (QLabel* image : {Image1, Image2, Image3})
         image->raise();
-    relayoutLabels();
     FormCreate();
+    relayoutLabels();
 }
 
 TForm2::~TForm2() = default;
@@ -176,6 +179,7 @@ void TForm2::setVisible(bool visible) {
         FormShow();
         m_showing = false;
         relayoutLabels();
+        keepOffTaskBar(this);
     }
     QWidget::setVisible(visible);
 }

@@ -2,6 +2,7 @@
 
 #include "services/Failure.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
 #include <optional>
@@ -160,10 +161,22 @@ OleDbSettings interpretOleDb(const QString& text) {
     return s;
 }
 
-void append(QString& out, const QString& key, const QString& value) {
+// The OLE DB key an ODBC key comes from, for messages the administrator can act on.
+QString oleDbName(const QString& odbcKey) {
+    static const QHash<QString, QString> names = {
+        {QStringLiteral("Server"), QStringLiteral("Network Address or Data Source")},
+        {QStringLiteral("Database"), QStringLiteral("Initial Catalog")},
+        {QStringLiteral("UID"), QStringLiteral("User ID")},
+        {QStringLiteral("PWD"), QStringLiteral("Password")},
+        {QStringLiteral("WSID"), QStringLiteral("Workstation ID")},
+    };
+    return names.value(odbcKey, odbcKey);
+}
+
+void append(QString& out, const QString& key, const QString& value, OdbcBraces braces) {
     if (!out.isEmpty())
         out += QLatin1Char(';');
-    out += key + QLatin1Char('=') + escapeOdbcValue(value);
+    out += key + QLatin1Char('=') + escapeOdbcValue(value, braces, oleDbName(key));
 }
 
 } // namespace
@@ -292,7 +305,17 @@ QList<ConnectionPair> parseOdbcConnectionString(const QString& text) {
     return pairs;
 }
 
-QString escapeOdbcValue(const QString& value) {
+QString escapeOdbcValue(const QString& value, OdbcBraces braces, const QString& key) {
+    if (braces == OdbcBraces::FreeTds) {
+        if (!value.contains(QLatin1Char(';')) && !value.startsWith(QLatin1Char('{')))
+            return value;
+        if (value.contains(QLatin1String("};")))
+            throw SettingsError(
+                QStringLiteral("%1 holds \"};\", which the FreeTDS driver cannot take")
+                    .arg(key.isEmpty() ? QStringLiteral("a value") : key));
+        // The value is never the last key: a braced value there would keep its closing brace.
+        return QLatin1Char('{') + value + QLatin1Char('}');
+    }
     static const QRegularExpression special(QStringLiteral("[;{}]|^\\s|\\s$"));
     if (!special.match(value).hasMatch())
         return value;
@@ -319,37 +342,38 @@ QString sqlServerOdbcConnectionString(const QString& oleDbConnectionString,
     const OleDbSettings s = interpretOleDb(oleDbConnectionString);
     const QString driver = driverName.isEmpty() ? defaultSqlServerOdbcDriver() : driverName;
     const bool freeTds = isFreeTdsDriver(driver);
+    const OdbcBraces braces = freeTds ? OdbcBraces::FreeTds : OdbcBraces::Standard;
     QString out;
     // The driver's name always goes in braces: names such as "ODBC Driver 18 for SQL Server" hold
     // blanks.
     out = QStringLiteral("DRIVER={") +
           QString(driver).replace(QLatin1Char('}'), QLatin1String("}}")) + QLatin1Char('}');
     append(out, QStringLiteral("Server"),
-           s.hasNetworkAddress ? s.host + QLatin1Char(',') + QString::number(s.port)
-                               : s.dataSource);
+           s.hasNetworkAddress ? s.host + QLatin1Char(',') + QString::number(s.port) : s.dataSource,
+           braces);
     if (!s.initialCatalog.isEmpty())
-        append(out, QStringLiteral("Database"), s.initialCatalog);
+        append(out, QStringLiteral("Database"), s.initialCatalog, braces);
     if (!s.userId.isEmpty())
-        append(out, QStringLiteral("UID"), s.userId);
+        append(out, QStringLiteral("UID"), s.userId, braces);
     if (!s.password.isEmpty())
-        append(out, QStringLiteral("PWD"), s.password);
+        append(out, QStringLiteral("PWD"), s.password, braces);
     if (!s.workstationId.isEmpty())
-        append(out, QStringLiteral("WSID"), s.workstationId);
+        append(out, QStringLiteral("WSID"), s.workstationId, braces);
     if (freeTds) {
         // "auto" can wait for ever on a server that accepts the connection and never answers.
-        append(out, QStringLiteral("TDS_Version"), QStringLiteral("7.4"));
+        append(out, QStringLiteral("TDS_Version"), QStringLiteral("7.4"), braces);
         // Qt talks to FreeTDS in narrow characters; FreeTDS converts them to the server's code
         // page.
-        append(out, QStringLiteral("ClientCharset"), QStringLiteral("UTF-8"));
-        append(out, QStringLiteral("PacketSize"), QString::number(s.packetSize));
+        append(out, QStringLiteral("ClientCharset"), QStringLiteral("UTF-8"), braces);
+        append(out, QStringLiteral("PacketSize"), QString::number(s.packetSize), braces);
         append(out, QStringLiteral("Encryption"),
-               s.encrypt ? QStringLiteral("require") : QStringLiteral("off"));
+               s.encrypt ? QStringLiteral("require") : QStringLiteral("off"), braces);
     } else {
         // Version 18 of Microsoft's driver encrypts unless told otherwise.
         append(out, QStringLiteral("Encrypt"),
-               s.encrypt ? QStringLiteral("yes") : QStringLiteral("no"));
+               s.encrypt ? QStringLiteral("yes") : QStringLiteral("no"), braces);
         append(out, QStringLiteral("AutoTranslate"),
-               s.autoTranslate ? QStringLiteral("yes") : QStringLiteral("no"));
+               s.autoTranslate ? QStringLiteral("yes") : QStringLiteral("no"), braces);
     }
     return out;
 }

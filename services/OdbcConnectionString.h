@@ -19,9 +19,17 @@ QList<ConnectionPair> parseOleDbConnectionString(const QString& text);
 // Throws SettingsError without echoing any value.
 QList<ConnectionPair> parseOdbcConnectionString(const QString& text);
 
-// One value as an ODBC connection string takes it: braced, with "}" doubled, whenever it holds a
-// character that could end the value or start another key.
-QString escapeOdbcValue(const QString& value);
+// How a driver reads a braced value.
+enum class OdbcBraces {
+    Standard, // the ODBC rule (Microsoft's drivers): up to the closing "}", "}}" standing for "}"
+    FreeTds,  // FreeTDS: up to the first "}" that a ";" follows; nothing is doubled
+};
+
+// One value as an ODBC connection string takes it: braced whenever it holds a character that could
+// end the value or start another key. Throws SettingsError for a value the driver cannot take
+// (FreeTDS: one holding "};"); the text names `key`, never the value.
+QString escapeOdbcValue(const QString& value, OdbcBraces braces = OdbcBraces::Standard,
+                        const QString& key = QString());
 
 // The ODBC driver labcard uses for SQL Server when the settings name none.
 QString defaultSqlServerOdbcDriver();

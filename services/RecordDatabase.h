@@ -36,6 +36,8 @@ struct RegistrationRecord {
 // Statement failures raise DatabaseError carrying the driver's text; the connection stays open.
 class RecordDatabase {
 public:
+    // Connects nothing yet. Throws SettingsError for a connection string that does not parse
+    // (InstallationSettings::load refuses those already).
     explicit RecordDatabase(ConnectionSettings settings);
     ~RecordDatabase();
     RecordDatabase(const RecordDatabase&) = delete;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <optional>
 
 inline const QString kSection = QStringLiteral("[HKEY_LOCAL_MACHINE\\SOFTWARE\\quorin]");
 

@@ -1,0 +1,386 @@
+#include "DatabaseTestSupport.h"
+#include "TestEnvironment.h"
+
+#include "services/Dialogs.h"
+#include "services/RecordDatabase.h"
+#include "tools/AdminDatabase.h"
+
+#include <QProcess>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+    QByteArray rawOut;
+};
+
+// RFC 4180 reading, enough to check what the export wrote.
+QList<QStringList> parseCsv(const QString& text) {
+    QList<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == QLatin1Char('"')) {
+                if (i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
+                    field += c;
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                field += c;
+            }
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+        } else if (c == QLatin1Char(',')) {
+            row << field;
+            field.clear();
+        } else if (c == QLatin1Char('\r') && i + 1 < text.size() &&
+                   text[i + 1] == QLatin1Char('\n')) {
+            row << field;
+            field.clear();
+            rows << row;
+            row.clear();
+            ++i;
+        } else {
+            field += c;
+        }
+    }
+    if (!field.isEmpty() || !row.isEmpty())
+        rows << (row << field);
+    return rows;
+}
+
+const QString kDemoZdy = QStringLiteral(
+    "z!学号z@电话z#学校主页z$https://example.org/schoolz%https://example.org/school/startz&");
+
+} // namespace
+
+class TestAdminTool : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup() { Dialogs::setObserver({}); }
+
+    void unitsAndRecordsEndToEnd_data();
+    void unitsAndRecordsEndToEnd();
+    void refusesBadSettingsNamingTheLine();
+    void neverShowsThePassword_data();
+    void neverShowsThePassword();
+    void wrongUsage_data();
+    void wrongUsage();
+    void schemaScriptsSplitIntoStatements_data();
+    void schemaScriptsSplitIntoStatements();
+
+private:
+    Run admin(const QString& config, const QStringList& args) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LABCARD_CONFIG"), config);
+        process.setProcessEnvironment(env);
+        process.start(qEnvironmentVariable("LABCARD_BINARY_DIR") +
+                          QLatin1String("/tools/labcard-admin"),
+                      args);
+        Run run;
+        if (!process.waitForFinished(120000)) {
+            process.kill();
+            process.waitForFinished();
+            return run;
+        }
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.rawOut = process.readAllStandardOutput();
+        run.out = QString::fromUtf8(run.rawOut);
+        run.err = QString::fromUtf8(process.readAllStandardError());
+        return run;
+    }
+    QString writeConfig(const QString& content) {
+        const QString path = m_dir.filePath(QStringLiteral("labcard-%1.conf").arg(++m_files));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(path));
+        file.write(content.toUtf8());
+        return path;
+    }
+
+    QTemporaryDir m_dir;
+    int m_files = 0;
+    std::unique_ptr<OwnPostgresDatabase> m_postgres;
+};
+
+void TestAdminTool::initTestCase() {
+    QVERIFY2(QFile::exists(qEnvironmentVariable("LABCARD_BINARY_DIR") +
+                           QLatin1String("/tools/labcard-admin")),
+             "labcard-admin is not built (LABCARD_BINARY_DIR)");
+    m_postgres = std::make_unique<OwnPostgresDatabase>(QStringLiteral("labcard_admin"));
+}
+
+void TestAdminTool::unitsAndRecordsEndToEnd_data() {
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgresql") << QStringLiteral("postgresql");
+}
+
+void TestAdminTool::unitsAndRecordsEndToEnd() {
+    QFETCH(QString, backend);
+    QString config;
+    if (backend == QLatin1String("postgresql")) {
+        LABCARD_REQUIRE_SERVICE(m_postgres->available(),
+                                "PostgreSQL test server (LABCARD_TEST_PG_ODBC)");
+        config = writeConfig(
+            QStringLiteral("Database=odbc\nConnectionString=%1\n").arg(m_postgres->odbc()));
+    } else {
+        config = writeConfig(
+            QStringLiteral("# demo\nDatabase=sqlite\nSqlitePath=admin-%1.db\n").arg(m_files + 1));
+    }
+
+    Run r = admin(config, {QStringLiteral("init")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    r = admin(config, {QStringLiteral("init")});
+    QCOMPARE(r.exitCode, 1); // the tables are there already, and stay
+    QVERIFY(!r.err.isEmpty());
+
+    const QStringList demoUnit = {QStringLiteral("unit"),
+                                  QStringLiteral("add"),
+                                  QStringLiteral("1001"),
+                                  QStringLiteral("--name"),
+                                  QStringLiteral("示范学校"),
+                                  QStringLiteral("--classes"),
+                                  QStringLiteral("一班,二班,三班,\"高一 4班\""),
+                                  QStringLiteral("--custom1"),
+                                  QStringLiteral("学号"),
+                                  QStringLiteral("--custom2"),
+                                  QStringLiteral("电话"),
+                                  QStringLiteral("--link-caption"),
+                                  QStringLiteral("学校主页"),
+                                  QStringLiteral("--link-url"),
+                                  QStringLiteral("https://example.org/school"),
+                                  QStringLiteral("--start-page"),
+                                  QStringLiteral("https://example.org/school/start")};
+    r = admin(config, demoUnit);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    r = admin(config, demoUnit);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QLatin1String("exists")), qPrintable(r.err));
+    r = admin(config, {QStringLiteral("unit"), QStringLiteral("add"), QStringLiteral("-7"),
+                       QStringLiteral("--name"), QStringLiteral("O'Neil; drop table dw; --")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+
+    r = admin(config, {QStringLiteral("unit"), QStringLiteral("list")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(
+        r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+        (QStringList{QStringLiteral("bzid\tname\tbjlist\tzdy"),
+                     QStringLiteral("-7\tO'Neil; drop table dw; --\t\tz!z@z#z$z%z&"),
+                     QStringLiteral("1001\t示范学校\t一班,二班,三班,\"高一 4班\"\t") + kDemoZdy}));
+
+    // set changes only what it is given; an empty value empties a field.
+    r = admin(config, {QStringLiteral("unit"), QStringLiteral("set"), QStringLiteral("1001"),
+                       QStringLiteral("--name"), QStringLiteral("新名字"),
+                       QStringLiteral("--custom2"), QString()});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    r = admin(config, {QStringLiteral("unit"), QStringLiteral("set"), QStringLiteral("4242"),
+                       QStringLiteral("--name"), QStringLiteral("x")});
+    QCOMPARE(r.exitCode, 1);
+    r = admin(config, {QStringLiteral("unit"), QStringLiteral("add"), QStringLiteral("5"),
+                       QStringLiteral("--name"), QStringLiteral("x"), QStringLiteral("--link-url"),
+                       QStringLiteral("http://a/z%b")});
+    QCOMPARE(r.exitCode, 1); // a value holding a marker would cut the text in the wrong place
+    r = admin(config, {QStringLiteral("unit"), QStringLiteral("list")});
+    QVERIFY(r.out.contains(
+        QStringLiteral("\n1001\t新名字\t一班,二班,三班,\"高一 4班\"\tz!学号z@z#学校主页z$https://"
+                       "example.org/schoolz%https://example.org/school/startz&\n")));
+    QVERIFY(!r.out.contains(QLatin1String("\n5\t")));
+
+    // What the client writes, the export gives back.
+    const QList<RegistrationRecord> records = {
+        {1001, QStringLiteral("10.0.0.1"), QStringLiteral("00-11-22-33-44-55"),
+         QStringLiteral("一班"), QStringLiteral("A01"), QStringLiteral("张, \"三\""),
+         QStringLiteral("line1\nline2"), QString()},
+        {-7, QStringLiteral("10.0.0.2"), QString(), QString(), QString(), QStringLiteral(" 李四 "),
+         QString(), QStringLiteral("=1+1")},
+    };
+    {
+        RecordDatabase db(InstallationSettings::load(config).connection);
+        QVERIFY(db.CheckConnection());
+        for (const RegistrationRecord& record : records)
+            db.InsertRegistration(record);
+    }
+    const QString exported = m_dir.filePath(QStringLiteral("export-%1.csv").arg(backend));
+    r = admin(config,
+              {QStringLiteral("records"), QStringLiteral("export"), QStringLiteral("--since"),
+               QStringLiteral("2000-01-01"), QStringLiteral("--output"), exported});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QFile file(exported);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray utf8 = file.readAll();
+    const QList<QStringList> rows = parseCsv(QString::fromUtf8(utf8));
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows[0],
+             (QStringList{QStringLiteral("sj"), QStringLiteral("dwid"), QStringLiteral("ip"),
+                          QStringLiteral("mac"), QStringLiteral("class"), QStringLiteral("jsjbh"),
+                          QStringLiteral("name"), QStringLiteral("zdy1"), QStringLiteral("zdy2")}));
+    static const QRegularExpression stamp(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
+    for (int i = 0; i < records.size(); ++i) {
+        const RegistrationRecord& rec = records[i];
+        const QStringList& row = rows[i + 1];
+        QVERIFY2(stamp.match(row.value(0)).hasMatch(), qPrintable(row.value(0)));
+        QCOMPARE(row.mid(1), (QStringList{QString::number(rec.dwid), rec.ip, rec.mac, rec.class_,
+                                          rec.jsjbh, rec.name, rec.zdy1, rec.zdy2}));
+    }
+
+    r = admin(config, {QStringLiteral("records"), QStringLiteral("export"),
+                       QStringLiteral("--since"), QStringLiteral("2999-01-01T08:00"),
+                       QStringLiteral("--encoding"), QStringLiteral("gbk")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(parseCsv(r.out).size(), 1); // the header only
+    r = admin(config, {QStringLiteral("records"), QStringLiteral("export"),
+                       QStringLiteral("--encoding"), QStringLiteral("gbk")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QStringDecoder gbk("GBK");
+    QCOMPARE(QString(gbk(r.rawOut)), QString::fromUtf8(utf8));
+
+    r = admin(config, {QStringLiteral("records"), QStringLiteral("list"), QStringLiteral("--unit"),
+                       QStringLiteral("-7")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const QStringList listed = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(listed.size(), 2);
+    QVERIFY(listed[1].endsWith(QStringLiteral("\t-7\t10.0.0.2\t\t\t\t 李四 \t\t=1+1")));
+}
+
+void TestAdminTool::refusesBadSettingsNamingTheLine() {
+    const QString bad =
+        writeConfig(QStringLiteral("Database=sqlite\nColour=blue\nSqlitePath=x.db\n"));
+    Run r = admin(bad, {QStringLiteral("unit"), QStringLiteral("list")});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(bad + QLatin1String(":2: unknown key")), qPrintable(r.err));
+
+    const QString missing = m_dir.filePath(QStringLiteral("missing.conf"));
+    r = admin(missing, {QStringLiteral("init")});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(missing), qPrintable(r.err));
+
+    // --config wins over the environment.
+    const QString good = writeConfig(QStringLiteral("SqlitePath=config-wins.db\n"));
+    r = admin(bad, {QStringLiteral("--config"), good, QStringLiteral("init")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY(QFile::exists(m_dir.filePath(QStringLiteral("config-wins.db"))));
+
+    // The client's file is never made by anything but init.
+    const QString noFile = writeConfig(QStringLiteral("SqlitePath=never-made.db\n"));
+    r = admin(noFile, {QStringLiteral("unit"), QStringLiteral("list")});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("never-made.db"))));
+}
+
+void TestAdminTool::neverShowsThePassword_data() {
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("sqlserver, nobody listening") << QStringLiteral("sqlserver");
+    QTest::newRow("postgresql, wrong password") << QStringLiteral("postgresql");
+}
+
+void TestAdminTool::neverShowsThePassword() {
+    QFETCH(QString, backend);
+    const QString password = QStringLiteral("Wr0ng;Pa55}word");
+    QString config;
+    if (backend == QLatin1String("postgresql")) {
+        LABCARD_REQUIRE_SERVICE(m_postgres->available(),
+                                "PostgreSQL test server (LABCARD_TEST_PG_ODBC)");
+        config = writeConfig(QStringLiteral("Database=odbc\nConnectionString=%1\n")
+                                 .arg(m_postgres->odbcAs(QStringLiteral("labcard_owner"),
+                                                         QStringLiteral("{Wr0ng;Pa55}}word}"))));
+    } else {
+        config = writeConfig(
+            QStringLiteral(
+                "Database=sqlserver\nConnectTimeout=3\nConnectionString=Provider=SQLOLEDB.1;"
+                "Password=\"%1\";User ID=quorin;Data Source=h;Network Address=127.0.0.1,9\n")
+                .arg(password));
+    }
+    const Run r = admin(config, {QStringLiteral("unit"), QStringLiteral("list")});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QLatin1String("cannot connect")), qPrintable(r.err));
+    for (const QString& part : {password, QStringLiteral("Wr0ng"), QStringLiteral("Pa55")}) {
+        QVERIFY2(!r.err.contains(part), qPrintable(r.err));
+        QVERIFY2(!r.out.contains(part), qPrintable(r.out));
+    }
+}
+
+void TestAdminTool::wrongUsage_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("nothing") << QStringList();
+    QTest::newRow("unknown command") << QStringList{QStringLiteral("drop")};
+    QTest::newRow("id not a number")
+        << QStringList{QStringLiteral("unit"), QStringLiteral("add"), QStringLiteral("x1"),
+                       QStringLiteral("--name"), QStringLiteral("n")};
+    QTest::newRow("add without name")
+        << QStringList{QStringLiteral("unit"), QStringLiteral("add"), QStringLiteral("1")};
+    QTest::newRow("unknown option")
+        << QStringList{QStringLiteral("unit"), QStringLiteral("set"), QStringLiteral("1"),
+                       QStringLiteral("--colour"), QStringLiteral("red")};
+    QTest::newRow("option without value") << QStringList{
+        QStringLiteral("records"), QStringLiteral("export"), QStringLiteral("--since")};
+    QTest::newRow("not a date") << QStringList{QStringLiteral("records"), QStringLiteral("list"),
+                                               QStringLiteral("--since"),
+                                               QStringLiteral("yesterday")};
+}
+
+void TestAdminTool::wrongUsage() {
+    QFETCH(QStringList, args);
+    const QString config = writeConfig(QStringLiteral("SqlitePath=usage.db\n"));
+    const Run r = admin(config, args);
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY(r.err.contains(QLatin1String("usage:")));
+    QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("usage.db"))));
+}
+
+void TestAdminTool::schemaScriptsSplitIntoStatements_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("beginnings");
+    QTest::newRow("sqlserver")
+        << QStringLiteral("sqlserver.sql")
+        << QStringList{
+               QStringLiteral("create table dbo.dw ("),
+               QStringLiteral("create index dw_bzid"),
+               QStringLiteral("create table dbo.jl ("),
+               QStringLiteral("create index jl_sj"),
+               QStringLiteral("if database_principal_id('labcard_client') is null\ncreate role"),
+               QStringLiteral("grant select on dbo.dw"),
+               QStringLiteral("grant insert on dbo.jl")};
+    QTest::newRow("postgresql")
+        << QStringLiteral("postgresql.sql")
+        << QStringList{
+               QStringLiteral("create table dw ("),
+               QStringLiteral("create index dw_bzid"),
+               QStringLiteral("create table jl ("),
+               QStringLiteral("create index jl_sj"),
+               QStringLiteral("do $$\nbegin\ncreate role labcard_client nologin;\nexception"),
+               QStringLiteral("revoke all"),
+               QStringLiteral("grant select on dw"),
+               QStringLiteral("grant insert (dwid")};
+}
+
+void TestAdminTool::schemaScriptsSplitIntoStatements() {
+    QFETCH(QString, script);
+    QFETCH(QStringList, beginnings);
+    QFile file(sourceDir() + QLatin1String("/schema/") + script);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList statements = AdminDatabase::splitScript(QString::fromUtf8(file.readAll()));
+    QCOMPARE(statements.size(), beginnings.size());
+    for (int i = 0; i < statements.size(); ++i) {
+        QVERIFY2(statements[i].startsWith(beginnings[i]), qPrintable(statements[i]));
+        QVERIFY2(!statements[i].endsWith(QLatin1Char(';')), qPrintable(statements[i]));
+        QVERIFY2(!statements[i].contains(QLatin1String("\nGO")), qPrintable(statements[i]));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestAdminTool)
+#include "tst_admin_tool.moc"

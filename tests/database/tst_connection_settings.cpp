@@ -1,0 +1,385 @@
+#include "services/Failure.h"
+#include "services/InstallationSettings.h"
+#include "services/OdbcConnectionString.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString kDelivered = QStringLiteral(
+    "Provider=SQLOLEDB.1;Password=k3j9x0q2m7w5v8t1r4y6;Persist Security Info=True;User ID=quorin;"
+    "Initial Catalog=sjdj;Data Source=DBHOST;Network Address=db.example.org,5219;Use Procedure for "
+    "Prepare=1;"
+    "Auto Translate=True;Packet Size=4096;Workstation ID=DBHOST;Use Encryption for Data=False;"
+    "Tag with column collation when possible=False");
+
+QString valueOf(const QList<ConnectionPair>& pairs, const QString& key, int* count = nullptr) {
+    QString value;
+    int n = 0;
+    for (const ConnectionPair& pair : pairs) {
+        if (pair.first.compare(key, Qt::CaseInsensitive) == 0) {
+            value = pair.second;
+            ++n;
+        }
+    }
+    if (count)
+        *count = n;
+    return value;
+}
+
+} // namespace
+
+class TestConnectionSettings : public QObject {
+    Q_OBJECT
+
+private slots:
+    void mapsOleDbToOdbc_data();
+    void mapsOleDbToOdbc();
+    void refusesBadOleDbWithoutShowingSecrets_data();
+    void refusesBadOleDbWithoutShowingSecrets();
+    void passwordCannotInjectKeys_data();
+    void passwordCannotInjectKeys();
+    void scrubsSecretsFromDriverTexts_data();
+    void scrubsSecretsFromDriverTexts();
+
+    void loadsSettingsFile_data();
+    void loadsSettingsFile();
+    void refusesBadSettingsFileNamingTheLine_data();
+    void refusesBadSettingsFileNamingTheLine();
+    void missingSettingsFileIsNamed();
+    void defaultPathFollowsEnvironment();
+
+private:
+    QString write(const QByteArray& content) {
+        const QString path = m_dir.filePath(QStringLiteral("labcard-%1.conf").arg(++m_files));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+    QTemporaryDir m_dir;
+    int m_files = 0;
+};
+
+void TestConnectionSettings::mapsOleDbToOdbc_data() {
+    QTest::addColumn<QString>("oleDb");
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<QString>("odbc");
+
+    const QString freeTdsTail =
+        QStringLiteral(";TDS_Version=7.4;ClientCharset=UTF-8;PacketSize=4096;Encryption=off");
+    QTest::newRow("delivered string, FreeTDS")
+        << kDelivered << QStringLiteral("FreeTDS")
+        << QStringLiteral("DRIVER={FreeTDS};Server=db.example.org,5219;Database=sjdj;UID=quorin;"
+                          "PWD=k3j9x0q2m7w5v8t1r4y6;WSID=DBHOST") +
+               freeTdsTail;
+    QTest::newRow("no driver named: the platform's")
+        << kDelivered << QString()
+        << QStringLiteral("DRIVER={FreeTDS};Server=db.example.org,5219;Database=sjdj;UID=quorin;"
+                          "PWD=k3j9x0q2m7w5v8t1r4y6;WSID=DBHOST") +
+               freeTdsTail;
+    QTest::newRow("network address without port: 5219")
+        << QStringLiteral("Provider=SQLOLEDB.1;User ID=u;Password=p;Network Address=10.0.0.5")
+        << QStringLiteral("FreeTDS")
+        << QStringLiteral("DRIVER={FreeTDS};Server=10.0.0.5,5219;UID=u;PWD=p") + freeTdsTail;
+    QTest::newRow("data source only, defaults for the rest")
+        << QStringLiteral("Data Source=SQLHOST\\INST;Initial Catalog=db")
+        << QStringLiteral("FreeTDS")
+        << QStringLiteral("DRIVER={FreeTDS};Server=SQLHOST\\INST;Database=db") + freeTdsTail;
+    QTest::newRow("keys in any case and spacing, quoted values")
+        << QStringLiteral(" provider = sqloledb ; user  id = 'o''brien' ; PASSWORD = \"a;b}c\" ; "
+                          "data source = h ;"
+                          "packet size=8192;use encryption for data=true")
+        << QStringLiteral("FreeTDS")
+        << QStringLiteral("DRIVER={FreeTDS};Server=h;UID=o'brien;PWD={a;b}c};TDS_Version=7.4;"
+                          "ClientCharset=UTF-8;"
+                          "PacketSize=8192;Encryption=require");
+    QTest::newRow("Microsoft ODBC Driver 18")
+        << kDelivered << QStringLiteral("ODBC Driver 18 for SQL Server")
+        << QStringLiteral(
+               "DRIVER={ODBC Driver 18 for SQL Server};Server=db.example.org,5219;Database=sjdj;"
+               "UID=quorin;PWD=k3j9x0q2m7w5v8t1r4y6;WSID=DBHOST;Encrypt=no;AutoTranslate=yes");
+    QTest::newRow("Windows' SQL Server driver, no translation")
+        << QStringLiteral("Provider=SQLOLEDB.1;Data Source=h;Auto Translate=False")
+        << QStringLiteral("SQL Server")
+        << QStringLiteral("DRIVER={SQL Server};Server=h;Encrypt=no;AutoTranslate=no");
+}
+
+void TestConnectionSettings::mapsOleDbToOdbc() {
+    QFETCH(QString, oleDb);
+    QFETCH(QString, driver);
+    QFETCH(QString, odbc);
+#ifndef Q_OS_WIN
+    QCOMPARE(sqlServerOdbcConnectionString(oleDb, driver), odbc);
+#endif
+}
+
+void TestConnectionSettings::refusesBadOleDbWithoutShowingSecrets_data() {
+    QTest::addColumn<QString>("oleDb");
+    QTest::addColumn<QString>("fragment");
+    QTest::addColumn<QStringList>("secrets");
+
+    QTest::newRow("unknown key") << QStringLiteral("Data Source=h;Integrated Security=SSPI")
+                                 << QStringLiteral("does not know") << QStringList();
+    QTest::newRow("unquoted password with a semicolon")
+        << QStringLiteral("Data Source=h;Password=hunter;Zq9x=rest")
+        << QStringLiteral("does not know")
+        << QStringList{QStringLiteral("hunter"), QStringLiteral("Zq9x"), QStringLiteral("rest")};
+    QTest::newRow("part without equals sign")
+        << QStringLiteral("Password=abc;xyzsecret;Data Source=h") << QStringLiteral("part 2")
+        << QStringList{QStringLiteral("abc"), QStringLiteral("xyzsecret")};
+    QTest::newRow("quote not closed")
+        << QStringLiteral("Data Source=h;Password=\"pa55word") << QStringLiteral("closing quote")
+        << QStringList{QStringLiteral("pa55word")};
+    QTest::newRow("another provider")
+        << QStringLiteral("Provider=MSDASQL;Data Source=h;Password=pw1234")
+        << QStringLiteral("not a SQL Server provider") << QStringList{QStringLiteral("pw1234")};
+    QTest::newRow("no server") << QStringLiteral("Provider=SQLOLEDB.1;Password=pw1234;User ID=u")
+                               << QStringLiteral("names no server")
+                               << QStringList{QStringLiteral("pw1234")};
+    QTest::newRow("port out of range")
+        << QStringLiteral("Network Address=h,99999") << QStringLiteral("port") << QStringList();
+    QTest::newRow("packet size too small") << QStringLiteral("Data Source=h;Packet Size=12")
+                                           << QStringLiteral("Packet Size") << QStringList();
+    QTest::newRow("key twice") << QStringLiteral("Data Source=h;password=one1;Password=two2")
+                               << QStringLiteral("Password twice")
+                               << QStringList{QStringLiteral("one1"), QStringLiteral("two2")};
+    QTest::newRow("what FreeTDS cannot read")
+        << QStringLiteral("Data Source=h;Password=\"ab};cd\"")
+        << QStringLiteral("FreeTDS driver cannot take")
+        << QStringList{QStringLiteral("ab}"), QStringLiteral("cd")};
+    QTest::newRow("not a boolean") << QStringLiteral("Data Source=h;Use Encryption for Data=maybe")
+                                   << QStringLiteral("True or False") << QStringList();
+}
+
+void TestConnectionSettings::refusesBadOleDbWithoutShowingSecrets() {
+    QFETCH(QString, oleDb);
+    QFETCH(QString, fragment);
+    QFETCH(QStringList, secrets);
+    try {
+        sqlServerOdbcConnectionString(oleDb, QStringLiteral("FreeTDS"));
+        QFAIL("the connection string was accepted");
+    } catch (const SettingsError& error) {
+        QVERIFY2(error.message().contains(fragment), qPrintable(error.message()));
+        for (const QString& secret : secrets)
+            QVERIFY2(!error.message().contains(secret), qPrintable(error.message()));
+    }
+}
+
+void TestConnectionSettings::passwordCannotInjectKeys_data() {
+    QTest::addColumn<QString>("password");
+    QTest::newRow("semicolon and key") << QStringLiteral("x;Server=evil.example;UID=sa");
+    QTest::newRow("closing brace") << QStringLiteral("a}b;Server=evil");
+    QTest::newRow("braces around") << QStringLiteral("{x};Server=evil");
+    QTest::newRow("blanks at the ends") << QStringLiteral(" pw ");
+    QTest::newRow("equals signs") << QStringLiteral("a=b==c");
+}
+
+// Read back by the ODBC rule that Microsoft's drivers follow; what FreeTDS makes of its own form is
+// checked against FreeTDS itself in tst_record_database.
+void TestConnectionSettings::passwordCannotInjectKeys() {
+    QFETCH(QString, password);
+    QString quoted = password;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    const QString oleDb =
+        QStringLiteral(
+            "Provider=SQLOLEDB.1;Password=\"%1\";User ID=u;Network Address=10.1.1.1,1433")
+            .arg(quoted);
+    const QList<ConnectionPair> pairs = parseOdbcConnectionString(
+        sqlServerOdbcConnectionString(oleDb, QStringLiteral("ODBC Driver 18 for SQL Server")));
+    int servers = 0;
+    int uids = 0;
+    QCOMPARE(valueOf(pairs, QStringLiteral("PWD")), password);
+    QCOMPARE(valueOf(pairs, QStringLiteral("Server"), &servers), QStringLiteral("10.1.1.1,1433"));
+    QCOMPARE(valueOf(pairs, QStringLiteral("UID"), &uids), QStringLiteral("u"));
+    QCOMPARE(servers, 1);
+    QCOMPARE(uids, 1);
+}
+
+void TestConnectionSettings::scrubsSecretsFromDriverTexts_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("connection");
+    QTest::addColumn<QString>("driverText");
+    QTest::addColumn<QString>("secret");
+
+    QTest::newRow("SQL Server password echoed")
+        << int(DatabaseKind::SqlServer) << kDelivered
+        << QStringLiteral("[FreeTDS]Login failed for user 'quorin' with k3j9x0q2m7w5v8t1r4y6")
+        << QStringLiteral("k3j9x0q2m7w5v8t1r4y6");
+    QTest::newRow("connection string echoed")
+        << int(DatabaseKind::Odbc)
+        << QStringLiteral("DRIVER={PostgreSQL Unicode};UID=u;PWD={se;cret}")
+        << QStringLiteral("could not connect with DRIVER={PostgreSQL Unicode};UID=u;PWD={se;cret}")
+        << QStringLiteral("se;cret");
+    QTest::newRow("a password the settings do not hold")
+        << int(DatabaseKind::Odbc) << QStringLiteral("DSN=x")
+        << QStringLiteral("bad login: Password=other9; PWD=third7 end") << QStringLiteral("other9");
+    QTest::newRow("a password the settings do not hold, second form")
+        << int(DatabaseKind::Odbc) << QStringLiteral("DSN=x")
+        << QStringLiteral("bad login: PWD=third7 end") << QStringLiteral("third7");
+}
+
+void TestConnectionSettings::scrubsSecretsFromDriverTexts() {
+    QFETCH(int, kind);
+    QFETCH(QString, connection);
+    QFETCH(QString, driverText);
+    QFETCH(QString, secret);
+    ConnectionSettings settings;
+    settings.kind = DatabaseKind(kind);
+    settings.oleDbConnectionString = connection;
+    settings.odbcConnectionString = connection;
+    const QString scrubbed = scrubSecrets(driverText, connectionSecrets(settings));
+    QVERIFY2(!scrubbed.contains(secret), qPrintable(scrubbed));
+    QVERIFY2(scrubbed.contains(QLatin1String("***")), qPrintable(scrubbed));
+}
+
+void TestConnectionSettings::loadsSettingsFile_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("sqliteFile"); // relative to the settings file's folder
+    QTest::addColumn<QString>("connection");
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<int>("connectTimeout");
+    QTest::addColumn<int>("commandTimeout");
+    QTest::addColumn<QString>("pageUrl");
+    QTest::addColumn<QString>("browser");
+
+    QTest::newRow("demo file, relative path")
+        << QByteArray(
+               "# labcard installation settings\nDatabase=sqlite\nSqlitePath=data/labcard.db\n"
+               "RegistrationPageUrl=https://example.org/labcard/register\nBrowserCommand=xdg-open "
+               "%u\n")
+        << int(DatabaseKind::Sqlite) << QStringLiteral("data/labcard.db") << QString() << QString()
+        << 15 << 30 << QStringLiteral("https://example.org/labcard/register")
+        << QStringLiteral("xdg-open %u");
+    QTest::newRow("no Database: sqlite; BOM, CRLF, blanks around =")
+        << QByteArray(
+               "\xEF\xBB\xBF  SqlitePath = 上机.db \r\n\r\n   # comment\r\nConnectTimeout= 5\r\n")
+        << int(DatabaseKind::Sqlite) << QStringLiteral("上机.db") << QString() << QString() << 5
+        << 30 << QString() << QString();
+    QTest::newRow("sqlserver keeps the OLE DB string as pasted")
+        << (QByteArray(
+                "Database=sqlserver\nOdbcDriver=ODBC Driver 18 for SQL Server\nConnectionString=") +
+            kDelivered.toUtf8() + "\nCommandTimeout=60\nRegistrationPageUrl=http://a/b?c=d")
+        << int(DatabaseKind::SqlServer) << QString() << kDelivered
+        << QStringLiteral("ODBC Driver 18 for SQL Server") << 15 << 60
+        << QStringLiteral("http://a/b?c=d") << QString();
+    QTest::newRow("odbc string with = in values")
+        << QByteArray(
+               "Database=odbc\nConnectionString=DRIVER={PostgreSQL Unicode};Server=h;PWD={a=b;c}\n")
+        << int(DatabaseKind::Odbc) << QString()
+        << QStringLiteral("DRIVER={PostgreSQL Unicode};Server=h;PWD={a=b;c}") << QString() << 15
+        << 30 << QString() << QString();
+}
+
+void TestConnectionSettings::loadsSettingsFile() {
+    QFETCH(QByteArray, content);
+    QFETCH(int, kind);
+    QFETCH(QString, sqliteFile);
+    QFETCH(QString, connection);
+    QFETCH(QString, driver);
+    QFETCH(int, connectTimeout);
+    QFETCH(int, commandTimeout);
+    QFETCH(QString, pageUrl);
+    QFETCH(QString, browser);
+
+    const QString path = write(content);
+    const InstallationSettings s = InstallationSettings::load(path);
+    QCOMPARE(int(s.connection.kind), kind);
+    if (!sqliteFile.isEmpty())
+        QCOMPARE(s.connection.sqlitePath, QFileInfo(m_dir.filePath(sqliteFile)).absoluteFilePath());
+    if (kind == int(DatabaseKind::SqlServer))
+        QCOMPARE(s.connection.oleDbConnectionString, connection);
+    if (kind == int(DatabaseKind::Odbc))
+        QCOMPARE(s.connection.odbcConnectionString, connection);
+    QCOMPARE(s.connection.odbcDriver, driver);
+    QCOMPARE(s.connection.connectTimeoutSeconds, connectTimeout);
+    QCOMPARE(s.connection.commandTimeoutSeconds, commandTimeout);
+    QCOMPARE(s.registrationPageUrl, pageUrl);
+    QCOMPARE(s.browserCommand, browser);
+}
+
+void TestConnectionSettings::refusesBadSettingsFileNamingTheLine_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("line"); // 0: the fault is the file's, not one line's
+    QTest::addColumn<QString>("fragment");
+
+    QTest::newRow("unknown database")
+        << QByteArray("# x\nDatabase=mysql\n") << 2 << QStringLiteral("Database must be");
+    QTest::newRow("unknown key") << QByteArray("Database=sqlite\nSqlitePath=a.db\n\nColour=blue\n")
+                                 << 4 << QStringLiteral("unknown key \"Colour\"");
+    QTest::newRow("no equals sign")
+        << QByteArray("Database=sqlite\nSqlitePath\n") << 2 << QStringLiteral("expected Key=Value");
+    QTest::newRow("key twice") << QByteArray("SqlitePath=a\nSqlitePath=b\n") << 2
+                               << QStringLiteral("twice");
+    QTest::newRow("zero time-out") << QByteArray("SqlitePath=a\nConnectTimeout=0\n") << 2
+                                   << QStringLiteral("ConnectTimeout must be");
+    QTest::newRow("time-out not a number") << QByteArray("SqlitePath=a\nCommandTimeout=30s\n") << 2
+                                           << QStringLiteral("CommandTimeout must be");
+    QTest::newRow("empty path") << QByteArray("Database=sqlite\nSqlitePath=\n") << 2
+                                << QStringLiteral("empty");
+    QTest::newRow("path missing") << QByteArray("Database=sqlite\n") << 0
+                                  << QStringLiteral("SqlitePath is missing");
+    QTest::newRow("key of another database")
+        << QByteArray("Database=sqlite\nOdbcDriver=FreeTDS\nSqlitePath=a\n") << 2
+        << QStringLiteral("OdbcDriver applies to");
+    QTest::newRow("connection string missing")
+        << QByteArray("Database=sqlserver\n") << 0 << QStringLiteral("ConnectionString is missing");
+    QTest::newRow("bad OLE DB string")
+        << QByteArray("Database=sqlserver\n\nConnectionString=Provider=SQLOLEDB.1;Password="
+                      "Secret99;Foo=1;Data Source=h\n")
+        << 3 << QStringLiteral("does not know");
+    QTest::newRow("bad ODBC string")
+        << QByteArray("Database=odbc\nConnectionString=DRIVER={x};PWD={Secret99\n") << 2
+        << QStringLiteral("closing brace");
+    QTest::newRow("not UTF-8") << QByteArray("SqlitePath=\xC9\xCF\xBB\xFA.db\n") << 0
+                               << QStringLiteral("UTF-8");
+}
+
+void TestConnectionSettings::refusesBadSettingsFileNamingTheLine() {
+    QFETCH(QByteArray, content);
+    QFETCH(int, line);
+    QFETCH(QString, fragment);
+    const QString path = write(content);
+    try {
+        InstallationSettings::load(path);
+        QFAIL("the file was accepted");
+    } catch (const SettingsError& error) {
+        const QString prefix =
+            line > 0 ? QStringLiteral("%1:%2: ").arg(path).arg(line) : path + QLatin1String(": ");
+        QVERIFY2(error.message().startsWith(prefix), qPrintable(error.message()));
+        QVERIFY2(error.message().contains(fragment), qPrintable(error.message()));
+        QVERIFY2(!error.message().contains(QLatin1String("Secret99")), qPrintable(error.message()));
+    }
+}
+
+void TestConnectionSettings::missingSettingsFileIsNamed() {
+    const QString path = m_dir.filePath(QStringLiteral("nowhere/labcard.conf"));
+    try {
+        InstallationSettings::load(path);
+        QFAIL("a missing file was accepted");
+    } catch (const SettingsError& error) {
+        QVERIFY2(error.message().startsWith(path + QLatin1String(": ")),
+                 qPrintable(error.message()));
+        QVERIFY2(error.message().contains(QLatin1String("missing")), qPrintable(error.message()));
+    }
+}
+
+void TestConnectionSettings::defaultPathFollowsEnvironment() {
+    const QByteArray saved = qgetenv("LABCARD_CONFIG");
+    qputenv("LABCARD_CONFIG", "/srv/labcard/other.conf");
+    QCOMPARE(InstallationSettings::defaultPath(), QStringLiteral("/srv/labcard/other.conf"));
+    qunsetenv("LABCARD_CONFIG");
+#ifdef Q_OS_WIN
+    QCOMPARE(InstallationSettings::defaultPath(),
+             QCoreApplication::applicationDirPath() + QLatin1String("/labcard.conf"));
+#else
+    QCOMPARE(InstallationSettings::defaultPath(), QStringLiteral("/etc/labcard/labcard.conf"));
+#endif
+    if (!saved.isNull())
+        qputenv("LABCARD_CONFIG", saved);
+}
+
+QTEST_GUILESS_MAIN(TestConnectionSettings)
+#include "tst_connection_settings.moc"

@@ -1,0 +1,278 @@
+// The two windows on a real X server (Xvfb, 1920 x 1080, no window manager): where they land,
+// the states they announce to a window manager, the work area they follow, and what they look
+// like with the installed fonts. With LABCARD_SCREENSHOT_DIR set, the screenshots are written
+// there (docs/ holds the committed ones).
+
+#include "TestEnvironment.h"
+
+#include "screens/LockScreenHandlers.h"
+#include "screens/TForm1.h"
+#include "screens/TForm2.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QtTest>
+
+namespace {
+
+QString run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return QStringLiteral("<failed: %1 %2>").arg(program, arguments.join(QLatin1Char(' ')));
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+// The window's position and size as the X server has them.
+QRect serverGeometry(const QWidget* window) {
+    const QString info =
+        run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window->winId())});
+    auto value = [&](const char* key) {
+        const QRegularExpression pattern(QString::fromLatin1(key) +
+                                         QStringLiteral(":\\s+(-?\\d+)"));
+        return pattern.match(info).captured(1).toInt();
+    };
+    return {value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"),
+            value("Height")};
+}
+
+QString windowProperty(const QWidget* window, const char* name) {
+    return run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window->winId()),
+                                         QString::fromLatin1(name)});
+}
+
+void setWorkArea(const QRect& area) {
+    run(QStringLiteral("xprop"),
+        {QStringLiteral("-root"), QStringLiteral("-f"), QStringLiteral("_NET_WORKAREA"),
+         QStringLiteral("32c"), QStringLiteral("-set"), QStringLiteral("_NET_WORKAREA"),
+         QStringLiteral("%1,%2,%3,%4")
+             .arg(area.x())
+             .arg(area.y())
+             .arg(area.width())
+             .arg(area.height())});
+}
+
+struct StartUp : LockScreenHandlers {
+    std::function<void()> onShow;
+    void FormShow() override {
+        if (onShow)
+            onShow();
+    }
+    void Panel2Enter() override {}
+    void Label8Click() override {}
+    void SpeedButton1Click() override {}
+    void SpeedButton2Click() override {}
+};
+
+struct NoBrowser : StatusBarHandlers {
+    void FormShow() override {}
+    void Label5Click() override {}
+    void SpeedButton1Click() override {}
+};
+
+void saveScreenshot(const QImage& image, const QString& name) {
+    const QString folder = qEnvironmentVariable("LABCARD_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    QVERIFY(image.save(QDir(folder).filePath(name)));
+}
+
+QImage screenPixels() {
+    QApplication::processEvents();
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(
+        QImage::Format_RGB32);
+}
+
+void fillRegistration(TForm1& form) {
+    form.Label3->setText(QStringLiteral("实验中学信息中心"));
+    form.Label6->setText(QStringLiteral("学号"));
+    form.Label7->setText(QStringLiteral("座位"));
+    form.ListBox1->addItems({QStringLiteral("高一(1)班"), QStringLiteral("高一(2)班"),
+                             QStringLiteral("高一(3)班"), QStringLiteral("高二(1)班")});
+    form.Edit1->setText(QStringLiteral("A-12"));
+    form.Edit6->setText(QStringLiteral("高一(3)班"));
+    form.Edit2->setText(QStringLiteral("张晓明"));
+    form.Edit4->setText(QStringLiteral("2024030512"));
+    form.Edit5->setText(QStringLiteral("12"));
+}
+
+} // namespace
+
+class TestScreensX11 : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void statusBarAtTopRight();
+    void lockScreenFillsWorkArea();
+    void lockScreenLooks();
+    void enrolmentPanelLooks();
+};
+
+void TestScreensX11::initTestCase() {
+    LABCARD_REQUIRE_SERVICE(QGuiApplication::platformName() == QLatin1String("xcb"), "X server");
+    const QSize display = QGuiApplication::primaryScreen()->geometry().size();
+    QVERIFY2(display == QSize(1920, 1080), "the test X server runs at 1920 x 1080");
+}
+
+void TestScreensX11::cleanup() {
+    run(QStringLiteral("xprop"),
+        {QStringLiteral("-root"), QStringLiteral("-remove"), QStringLiteral("_NET_WORKAREA")});
+}
+
+void TestScreensX11::statusBarAtTopRight() {
+    NoBrowser handlers;
+    TForm2 bar;
+    bar.setHandlers(&handlers);
+    bar.Label1->setText(QStringLiteral("A-12"));
+    bar.Label4->setText(QStringLiteral("高一(3)班"));
+    bar.Label2->setText(QStringLiteral("张晓明"));
+    bar.Label5->setText(QStringLiteral("课程资源平台"));
+    bar.relayoutLabels();
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+
+    // Left edge 1330, right edge 1914: 6 pixels short of the display's right edge.
+    const QRect placed = serverGeometry(&bar);
+    QCOMPARE(placed, QRect(1330, 0, 584, 41));
+    QCOMPARE(placed.right() + 1, 1914);
+
+    const QString state = windowProperty(&bar, "_NET_WM_STATE");
+    QVERIFY2(state.contains(QLatin1String("_NET_WM_STATE_SKIP_TASKBAR")), qPrintable(state));
+    QVERIFY2(state.contains(QLatin1String("_NET_WM_STATE_SKIP_PAGER")), qPrintable(state));
+    QVERIFY2(!state.contains(QLatin1String("_NET_WM_STATE_ABOVE")), qPrintable(state));
+    const QString hints = windowProperty(&bar, "_MOTIF_WM_HINTS");
+    QVERIFY2(!hints.contains(QLatin1String("not found")), qPrintable(hints));
+
+    // On the screen: the grey bar, its pictures and the texts.
+    QImage screen;
+    QTRY_VERIFY((screen = screenPixels()).pixelColor(1330 + 2, 2) == QColor(0x7B, 0x7B, 0x7B));
+    const QImage shot = screen.copy(QRect(1330, 0, 584, 41));
+    QCOMPARE(shot.pixelColor(583, 40), QColor(0x7B, 0x7B, 0x7B));
+    int light = 0;
+    for (int x = bar.Label5->x(); x <= bar.Label5->geometry().right(); ++x)
+        for (int y = 14; y < 14 + bar.Label5->height(); ++y)
+            light += qGray(shot.pixel(x, y)) > 200;
+    QVERIFY2(light > 20, "the link's white text is on the screen");
+    QImage framed(shot.width() + 24, shot.height() + 24, QImage::Format_RGB32);
+    framed.fill(QColor(0xEE, 0xEE, 0xEE));
+    QPainter(&framed).drawImage(12, 12, shot);
+    saveScreenshot(framed, QStringLiteral("status-bar.png"));
+}
+
+void TestScreensX11::lockScreenFillsWorkArea() {
+    StartUp startUp;
+    TForm1 form;
+    startUp.onShow = [&] {
+        form.CaptureScreen();
+        form.CenterPanels();
+        form.Panel1->show();
+    };
+    form.setHandlers(&startUp);
+    // A task bar of 40 pixels docked at the bottom.
+    setWorkArea(QRect(0, 0, 1920, 1040));
+    QTRY_COMPARE(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 1920, 1040));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTRY_COMPARE(serverGeometry(&form), QRect(0, 0, 1920, 1040));
+    // The panels are placed by the full display, not the work area.
+    QCOMPARE(form.Panel1->pos(), QPoint(708, 420));
+    QCOMPARE(form.Panel2->pos(), QPoint(760, 450));
+
+    const QString state = windowProperty(&form, "_NET_WM_STATE");
+    QVERIFY2(state.contains(QLatin1String("_NET_WM_STATE_ABOVE")), qPrintable(state));
+    QVERIFY2(state.contains(QLatin1String("_NET_WM_STATE_SKIP_TASKBAR")), qPrintable(state));
+    QVERIFY2(state.contains(QLatin1String("_NET_WM_STATE_SKIP_PAGER")), qPrintable(state));
+
+    // The task bar grows to 80 pixels: the lock screen follows while it is shown.
+    setWorkArea(QRect(0, 0, 1920, 1000));
+    QTRY_COMPARE(serverGeometry(&form), QRect(0, 0, 1920, 1000));
+    QCOMPARE(form.Panel1->pos(), QPoint(708, 420));
+}
+
+void TestScreensX11::lockScreenLooks() {
+    StartUp startUp;
+    TForm1 form;
+    startUp.onShow = [&] {
+        form.CaptureScreen();
+        form.CenterPanels();
+        form.Panel1->show();
+    };
+    form.setHandlers(&startUp);
+    fillRegistration(form);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.activateWindow();
+    form.Edit2->setFocus();
+    form.Edit2->end(false);
+
+    const QRect panel(form.Panel1->mapToGlobal(QPoint(0, 0)), form.Panel1->size());
+    QCOMPARE(panel.topLeft(), QPoint(708, 420));
+    QImage screen;
+    // The panel's ring is the panel's own near-white.
+    QTRY_VERIFY((screen = screenPixels()).pixelColor(panel.topLeft()) == QColor(0xFC, 0xFE, 0xFD));
+    // The picture is shown beneath the controls: its dark "提交" face at the bottom right.
+    QVERIFY(qGray(screen.pixel(panel.left() + 428, panel.top() + 230)) < 110);
+    // The class field on the screen is centred: its text's ink is balanced around the middle.
+    const QRect classField(form.Edit6->mapToGlobal(QPoint(0, 0)), form.Edit6->size());
+    int leftInk = 0, rightInk = 0;
+    for (int y = classField.top(); y <= classField.bottom(); ++y) {
+        for (int x = classField.left(); x <= classField.right(); ++x) {
+            if (qGray(screen.pixel(x, y)) < 120)
+                (x < classField.center().x() ? leftInk : rightInk) += 1;
+        }
+    }
+    QVERIFY2(leftInk > 20 && qAbs(leftInk - rightInk) < (leftInk + rightInk) / 4,
+             qPrintable(QStringLiteral("ink %1 left, %2 right").arg(leftInk).arg(rightInk)));
+    saveScreenshot(screen.copy(panel.adjusted(-24, -24, 24, 24)),
+                   QStringLiteral("lock-registration.png"));
+
+    // The class picker open over the name and custom fields.
+    QTest::mouseClick(form.Edit6, Qt::LeftButton);
+    QVERIFY(form.ListBox1->isVisible());
+    const QRect list(form.ListBox1->mapToGlobal(QPoint(0, 0)), form.ListBox1->size());
+    QTRY_VERIFY((screen = screenPixels()).pixelColor(list.topLeft() + QPoint(150, 95)) ==
+                QColor(0xF1, 0xE4, 0xC4));
+    // Every class is on its own line, all four within the list's height.
+    const QRect lastItem = form.ListBox1->visualItemRect(form.ListBox1->item(3));
+    QVERIFY(lastItem.bottom() < form.ListBox1->viewport()->height());
+    saveScreenshot(screen.copy(panel.adjusted(-24, -24, 24, 24)),
+                   QStringLiteral("lock-class-list.png"));
+}
+
+void TestScreensX11::enrolmentPanelLooks() {
+    StartUp startUp;
+    TForm1 form;
+    startUp.onShow = [&] {
+        form.CaptureScreen();
+        form.CenterPanels();
+        form.Panel2->show();
+    };
+    form.setHandlers(&startUp);
+    form.Edit3->setText(QStringLiteral("1001"));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    const QRect panel(form.Panel2->mapToGlobal(QPoint(0, 0)), form.Panel2->size());
+    QCOMPARE(panel.topLeft(), QPoint(760, 450));
+    QImage screen;
+    // The header band and the interior.
+    QTRY_VERIFY((screen = screenPixels()).pixelColor(panel.topLeft() + QPoint(300, 16)) ==
+                QColor(0x97, 0x7A, 0x72));
+    QCOMPARE(screen.pixelColor(panel.topLeft() + QPoint(20, 60)), QColor(0xD6, 0xD3, 0xCC));
+    saveScreenshot(screen.copy(panel.adjusted(-24, -24, 24, 24)),
+                   QStringLiteral("lock-enrolment.png"));
+}
+
+QTEST_MAIN(TestScreensX11)
+#include "tst_screens_x11.moc"

@@ -1,0 +1,239 @@
+#include "TestEnvironment.h"
+
+#include "screens/FlatButton.h"
+#include "screens/LockScreenHandlers.h"
+#include "screens/ScreenFonts.h"
+#include "screens/TForm2.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QtTest>
+
+namespace {
+
+struct CountingHandlers : StatusBarHandlers {
+    int formShow = 0, linkClick = 0, registerAnew = 0;
+    bool visibleAtFormShow = false;
+    QWidget* bar = nullptr;
+    void FormShow() override {
+        ++formShow;
+        visibleAtFormShow = bar && bar->isVisible();
+    }
+    void Label5Click() override { ++linkClick; }
+    void SpeedButton1Click() override { ++registerAnew; }
+};
+
+const QColor kGrey(0x7B, 0x7B, 0x7B);
+
+} // namespace
+
+class TestStatusBar : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void window();
+    void controls_data();
+    void controls();
+    void labelsFitTheirText_data();
+    void labelsFitTheirText();
+    void picturesCoverLabelText();
+    void pureBlueIsLeftOut();
+    void flatButtonFramesOnlyWhileHovered();
+    void handlers();
+
+private:
+    TForm2* m_bar = nullptr;
+    CountingHandlers m_handlers;
+};
+
+void TestStatusBar::init() {
+    m_handlers = CountingHandlers();
+    m_bar = new TForm2;
+    m_handlers.bar = m_bar;
+    m_bar->setHandlers(&m_handlers);
+}
+
+void TestStatusBar::cleanup() {
+    delete m_bar;
+    m_bar = nullptr;
+}
+
+void TestStatusBar::window() {
+    QCOMPARE(m_bar->size(), QSize(584, 41));
+    QVERIFY(m_bar->isHidden());
+    const QRect display = QGuiApplication::primaryScreen()->geometry();
+    QCOMPARE(m_bar->pos(), QPoint(display.right() + 1 - 590, 0));
+    const Qt::WindowFlags flags = m_bar->windowFlags();
+    QVERIFY(flags.testFlag(Qt::FramelessWindowHint));
+    QVERIFY(!flags.testFlag(Qt::WindowStaysOnTopHint));
+    // A tool window: no task bar button.
+    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Tool);
+    // The background is the bar's grey where nothing is drawn.
+    const QImage shot = m_bar->grab().toImage();
+    QCOMPARE(QColor(shot.pixel(2, 2)), kGrey);
+    QCOMPARE(QColor(shot.pixel(583, 40)), kGrey);
+}
+
+void TestStatusBar::controls_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::newRow("Image1") << "Image1" << QRect(6, 10, 24, 24);
+    QTest::newRow("Image2") << "Image2" << QRect(110, 10, 24, 24);
+    QTest::newRow("Image3") << "Image3" << QRect(234, 10, 24, 24);
+    QTest::newRow("SpeedButton1") << "SpeedButton1" << QRect(544, 4, 32, 32);
+}
+
+void TestStatusBar::controls() {
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    auto* widget = m_bar->findChild<QWidget*>(name);
+    QVERIFY(widget);
+    QCOMPARE(widget->geometry(), geometry);
+    // Every picture is there and drawn where nothing else is: it is not the bar's plain grey.
+    const QImage shot = m_bar->grab().toImage().copy(geometry);
+    int notGrey = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            notGrey += QColor(shot.pixel(x, y)) != kGrey;
+    QVERIFY2(notGrey > geometry.width() * geometry.height() / 10, qPrintable(name));
+}
+
+void TestStatusBar::labelsFitTheirText_data() {
+    QTest::addColumn<QString>("computerNo");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("link");
+    QTest::newRow("short") << "12"
+                           << "计2101"
+                           << "李明"
+                           << "课程中心";
+    QTest::newRow("long") << "A-0123456789"
+                          << "二〇二四级计算机应用技术专业一班"
+                          << "欧阳娜娜娜"
+                          << "学校课程资源与作业提交平台";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << ""
+                           << "Label5";
+}
+
+void TestStatusBar::labelsFitTheirText() {
+    QFETCH(QString, computerNo);
+    QFETCH(QString, className);
+    QFETCH(QString, name);
+    QFETCH(QString, link);
+    m_bar->Label1->setText(computerNo);
+    m_bar->Label4->setText(className);
+    m_bar->Label2->setText(name);
+    m_bar->Label5->setText(link);
+    m_bar->relayoutLabels();
+
+    const QFont font = ScreenFonts::song(14);
+    const QFontMetrics metrics(font);
+    const QList<QPair<QLabel*, QPoint>> anchors = {
+        {m_bar->Label1, {40, 14}}, {m_bar->Label4, {144, 14}}, {m_bar->Label2, {272, 14}}};
+    for (const auto& [label, topLeft] : anchors) {
+        QCOMPARE(label->pos(), topLeft);
+        QVERIFY(label->width() >= metrics.horizontalAdvance(label->text()));
+        QCOMPARE(QFontInfo(label->font()).pixelSize(), 14);
+        QCOMPARE(label->palette().color(QPalette::WindowText), QColor(0xFC, 0xFC, 0xFC));
+        QVERIFY(!label->autoFillBackground());
+    }
+    QCOMPARE(m_bar->Label5->geometry().right() + 1, 539);
+    QCOMPARE(m_bar->Label5->y(), 14);
+    QVERIFY(m_bar->Label5->width() >= metrics.horizontalAdvance(link));
+    QCOMPARE(m_bar->Label5->palette().color(QPalette::WindowText), QColor(Qt::white));
+}
+
+void TestStatusBar::picturesCoverLabelText() {
+    // A class long enough to run under the name's picture and on into the name.
+    m_bar->Label4->setText(QStringLiteral("二〇二四级计算机应用技术专业一班"));
+    m_bar->Label2->setText(QStringLiteral("李明"));
+    m_bar->relayoutLabels();
+    QVERIFY(m_bar->Label4->geometry().right() > m_bar->Image3->geometry().right());
+    QVERIFY(m_bar->Label4->geometry().intersects(m_bar->Label2->geometry()));
+
+    const QImage shot = m_bar->grab().toImage();
+    const QImage picture = m_bar->Image3->grab().toImage();
+    QCOMPARE(shot.copy(m_bar->Image3->geometry()).convertToFormat(QImage::Format_RGB32),
+             picture.convertToFormat(QImage::Format_RGB32));
+    // Text beyond the picture is still drawn: the class is not cut at the picture or the name.
+    const QRect beyond(m_bar->Image3->geometry().right() + 1, 14, 8, m_bar->Label4->height());
+    bool lightPixel = false;
+    for (int y = beyond.top(); y <= beyond.bottom(); ++y)
+        for (int x = beyond.left(); x <= beyond.right(); ++x)
+            lightPixel |= qGray(shot.pixel(x, y)) > 200;
+    QVERIFY(lightPixel);
+}
+
+void TestStatusBar::pureBlueIsLeftOut() {
+    QVERIFY(m_bar->mask().isEmpty());
+    auto* blue = new QWidget(m_bar);
+    blue->setGeometry(300, 2, 10, 5);
+    blue->setAutoFillBackground(true);
+    QPalette palette = blue->palette();
+    palette.setColor(QPalette::Window, QColor(0, 0, 255));
+    blue->setPalette(palette);
+    // Almost blue is drawn.
+    auto* nearlyBlue = new QWidget(m_bar);
+    nearlyBlue->setGeometry(320, 2, 10, 5);
+    nearlyBlue->setAutoFillBackground(true);
+    palette.setColor(QPalette::Window, QColor(0, 1, 255));
+    nearlyBlue->setPalette(palette);
+    m_bar->relayoutLabels();
+
+    const QRegion mask = m_bar->mask();
+    QVERIFY(!mask.isEmpty());
+    QVERIFY(!mask.intersects(QRect(300, 2, 10, 5)));
+    QVERIFY(mask.contains(QRect(320, 2, 10, 5)));
+    QCOMPARE(mask, QRegion(m_bar->rect()) - QRegion(300, 2, 10, 5));
+
+    delete blue;
+    m_bar->relayoutLabels();
+    QVERIFY(m_bar->mask().isEmpty());
+}
+
+void TestStatusBar::flatButtonFramesOnlyWhileHovered() {
+    FlatButton* button = m_bar->SpeedButton1;
+    QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(m_bar->Label5->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+
+    const QImage atRest = button->grab().toImage();
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(button, &enter);
+    const QImage hovered = button->grab().toImage();
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(button, &leave);
+    const QImage left = button->grab().toImage();
+
+    const QColor light = button->palette().color(QPalette::Light);
+    const QColor dark = button->palette().color(QPalette::Dark);
+    QCOMPARE(hovered.pixel(0, 0), light.rgb());
+    QCOMPARE(hovered.pixel(31, 31), dark.rgb());
+    QVERIFY(atRest.pixel(0, 0) != light.rgb());
+    QCOMPARE(left, atRest);
+    // Away from the frame the picture is the same.
+    QCOMPARE(hovered.copy(1, 1, 30, 30), atRest.copy(1, 1, 30, 30));
+}
+
+void TestStatusBar::handlers() {
+    m_bar->show();
+    QCOMPARE(m_handlers.formShow, 1);
+    QVERIFY2(!m_handlers.visibleAtFormShow, "the start page is requested before the bar shows");
+    m_bar->show();
+    QCOMPARE(m_handlers.formShow, 1);
+    QTest::mouseClick(m_bar->Label5, Qt::LeftButton);
+    QCOMPARE(m_handlers.linkClick, 1);
+    QTest::mouseClick(m_bar->SpeedButton1, Qt::LeftButton);
+    QCOMPARE(m_handlers.registerAnew, 1);
+    m_bar->hide();
+    m_bar->show();
+    QCOMPARE(m_handlers.formShow, 2);
+}
+
+QTEST_MAIN(TestStatusBar)
+#include "tst_statusbar.moc"
