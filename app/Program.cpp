@@ -34,10 +34,6 @@ Program::~Program() {
     // The windows go after the workflow; nothing may reach it while they are torn down.
     m_form1->setHandlers(nullptr);
     m_form2->setHandlers(nullptr);
-    // Hidden while still whole: giving up the focus then reaches the windows' own focus
-    // watchers before any part of them is torn down.
-    m_form2->hide();
-    m_form1->hide();
     m_controller.reset();
     m_form2.reset();
     m_form1.reset();

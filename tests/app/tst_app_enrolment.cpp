@@ -15,9 +15,11 @@
 #include <QPlainTextEdit>
 #include <QtTest>
 
+#ifdef __linux__
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -29,6 +31,7 @@ const QString kQueryPrefix = QStringLiteral("select 1 from dw where bzid=");
 // Root reads every file whatever its mode. While one of these lives, the test process has given
 // up the two capabilities that let it, so file permissions bind it as they bind a user.
 class WithoutFileOverride {
+#ifdef __linux__
 public:
     WithoutFileOverride() {
         if (geteuid() != 0)
@@ -52,6 +55,7 @@ private:
     __user_cap_header_struct header{};
     __user_cap_data_struct saved[2]{};
     bool active = false;
+#endif
 };
 
 void writeFile(const QString& path, const QByteArray& bytes) {
