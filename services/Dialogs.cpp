@@ -23,8 +23,7 @@ void show(const DialogRecord& record) {
     box.setText(record.text);
     box.setIcon(record.kind == DialogKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon);
     box.setStandardButtons(QMessageBox::Ok);
-    // The lock screen stays on top of ordinary windows; the program's own boxes must be seen above
-    // it.
+    // The lock screen stays on top of ordinary windows; the program's own boxes must be seen above it.
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.adjustSize();
     if (QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -175,29 +175,39 @@ private slots:
                         ::pause();
                 }
             });
-            MachineStoreFile store(path, SettingsAccess::Full);
-            if (store.OpenKey(kMachineKeyPath, true))
-                store.WriteString(kComputerNoValue, QStringLiteral("B-99"));
+            try {
+                MachineStoreFile store(path, SettingsAccess::Full);
+                if (store.OpenKey(kMachineKeyPath, true))
+                    store.WriteString(kComputerNoValue, QStringLiteral("B-99"));
+            } catch (...) {
+            }
             ::_exit(2); // the observer never returns
         }
         ::close(fds[1]);
         char signal = 0;
-        QCOMPARE(::read(fds[0], &signal, 1), ssize_t(1));
+        const bool stopped = ::read(fds[0], &signal, 1) == 1;
         ::close(fds[0]);
 
-        // The writer holds the lock now; readers still see the whole old file.
-        QVERIFY(QFile::exists(path + QStringLiteral(".tmp")));
-        {
+        // The writer holds the lock now; readers still see the whole old file. (Looked at
+        // before the kill, checked after it, so a failed check leaves no writer behind.)
+        const bool temporaryExists = QFile::exists(path + QStringLiteral(".tmp"));
+        QString seenByReader;
+        try {
             MachineStoreFile reader(path, SettingsAccess::Read);
-            QVERIFY(reader.OpenKey(kMachineKeyPath, true));
-            QCOMPARE(reader.ReadString(kComputerNoValue), QStringLiteral("A-12"));
+            if (reader.OpenKey(kMachineKeyPath, true))
+                seenByReader = reader.ReadString(kComputerNoValue);
+        } catch (const Failure& f) {
+            seenByReader = f.message();
         }
-        QCOMPARE(::kill(pid, SIGKILL), 0);
+        ::kill(pid, SIGKILL);
         int status = 0;
         QCOMPARE(::waitpid(pid, &status, 0), pid);
+        QVERIFY2(stopped, "the writer did not reach the chosen point");
         QVERIFY(WIFSIGNALED(status));
+        QCOMPARE(seenByReader, QStringLiteral("A-12"));
+        QVERIFY(readFile(path) == before);
+        QVERIFY2(temporaryExists, "the writer was not stopped mid-way");
 
-        QCOMPARE(readFile(path), before);
         MachineStoreFile store(path, SettingsAccess::Full);
         QVERIFY(store.OpenKey(kMachineKeyPath, true));
         store.WriteString(kComputerNoValue, QStringLiteral("C-7"));
@@ -243,8 +253,12 @@ private slots:
             children[k] = ::fork();
             if (children[k] == 0) {
                 ::close(gate[1]);
-                const QString result = writer(k == 0)();
-                ::_exit(result == QStringLiteral("lost 0") ? 0 : 1);
+                try {
+                    const QString result = writer(k == 0)();
+                    ::_exit(result == QStringLiteral("lost 0") ? 0 : 1);
+                } catch (...) {
+                    ::_exit(3);
+                }
             }
         }
         ::close(gate[1]);
