@@ -93,6 +93,20 @@ private:
     int m_ring;
 };
 
+// The class list: with nothing picked yet, the first arrow key press picks the first class
+// (a list view would otherwise mark the first row as current on focus, and Down would skip it).
+class ClassListBox : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override {
+        QListWidget::focusInEvent(event);
+        if (selectedItems().isEmpty() && currentIndex().isValid())
+            selectionModel()->clearCurrentIndex();
+    }
+};
+
 template <typename T> T* panel(QWidget* parent, const char* name, const QColor& bg, int ring) {
     auto* widget = new T(parent, bg, ring);
     widget->setObjectName(QString::fromLatin1(name));
@@ -198,7 +212,7 @@ void TForm1::buildRegistrationPanel() {
     for (QLineEdit* edit : {Edit1, Edit2, Edit5, Edit4, Edit6})
         styleRegistrationEdit(edit);
 
-    ListBox1 = named<QListWidget>(Panel1, "ListBox1");
+    ListBox1 = named<ClassListBox>(Panel1, "ListBox1");
     ListBox1->setGeometry(256, 104, 209, 105);
     ListBox1->setFont(ScreenFonts::song(13));
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -14,7 +14,8 @@ class LockScreenHandlers;
 
 // The lock screen and main window: a borderless, always-on-top window over the primary screen's
 // work area, showing the smoothed desktop snapshot with the registration or the enrolment panel.
-// Widgets carry their own names as objectName so tests can find them.
+// Widgets carry their own names as objectName so tests can find them. Creating it switches off
+// QApplication::quitOnLastWindowClosed: the program ends only when closed() is emitted.
 class TForm1 : public QWidget {
     Q_OBJECT
 public:

@@ -333,7 +333,14 @@ void TestLockScreen::classPickerPicksByArrowKey() {
     QTest::mouseClick(m_form->Edit6, Qt::LeftButton);
     m_form->ListBox1->setFocus();
     QTest::keyClick(m_form->ListBox1, Qt::Key_Down);
-    QVERIFY2(classes().contains(m_form->Edit6->text()), qPrintable(m_form->Edit6->text()));
+    QCOMPARE(m_form->Edit6->text(), classes().first());
+    QVERIFY(m_form->ListBox1->isHidden());
+
+    // With a class picked before, the next arrow key press picks the next one.
+    QTest::mouseClick(m_form->Edit6, Qt::LeftButton);
+    m_form->ListBox1->setFocus();
+    QTest::keyClick(m_form->ListBox1, Qt::Key_Down);
+    QCOMPARE(m_form->Edit6->text(), classes().at(1));
     QVERIFY(m_form->ListBox1->isHidden());
 }
 
