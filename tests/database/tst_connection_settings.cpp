@@ -309,6 +309,10 @@ void TestConnectionSettings::refusesBadSettingsFileNamingTheLine_data() {
         << QByteArray("# x\nDatabase=mysql\n") << 2 << QStringLiteral("Database must be");
     QTest::newRow("unknown key") << QByteArray("Database=sqlite\nSqlitePath=a.db\n\nColour=blue\n")
                                  << 4 << QStringLiteral("unknown key \"Colour\"");
+    QTest::newRow("connection string wrapped inside the password")
+        << QByteArray("Database=sqlserver\nConnectionString=Data Source=h;Password=\n"
+                      "Secret99;User ID=u\n")
+        << 3 << QStringLiteral("unknown key (known keys");
     QTest::newRow("no equals sign")
         << QByteArray("Database=sqlite\nSqlitePath\n") << 2 << QStringLiteral("expected Key=Value");
     QTest::newRow("key twice") << QByteArray("SqlitePath=a\nSqlitePath=b\n") << 2
