@@ -103,10 +103,10 @@ OleDbSettings interpretOleDb(const QString& text) {
             static const QRegularExpression sqlServerProvider(
                 QStringLiteral("^(SQLOLEDB|SQLNCLI\\d*|MSOLEDBSQL\\d*)(\\.\\d+)?$"),
                 QRegularExpression::CaseInsensitiveOption);
+            // The value is not repeated either: it may be the tail of an unquoted password.
             if (!sqlServerProvider.match(value.trimmed()).hasMatch())
                 throw SettingsError(
-                    QStringLiteral("Provider \"%1\" is not a SQL Server provider (SQLOLEDB.1 is)")
-                        .arg(value));
+                    QStringLiteral("Provider names no SQL Server provider (SQLOLEDB.1 is one)"));
         } else if (*key == QLatin1String("Password")) {
             s.password = value;
         } else if (*key == QLatin1String("Persist Security Info")) {

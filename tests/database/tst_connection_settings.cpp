@@ -134,7 +134,11 @@ void TestConnectionSettings::refusesBadOleDbWithoutShowingSecrets_data() {
         << QStringList{QStringLiteral("pa55word")};
     QTest::newRow("another provider")
         << QStringLiteral("Provider=MSDASQL;Data Source=h;Password=pw1234")
-        << QStringLiteral("not a SQL Server provider") << QStringList{QStringLiteral("pw1234")};
+        << QStringLiteral("no SQL Server provider") << QStringList{QStringLiteral("pw1234")};
+    QTest::newRow("unquoted password ending in a Provider part")
+        << QStringLiteral("Data Source=h;Password=hunter;Provider=Zq9xsecret")
+        << QStringLiteral("no SQL Server provider")
+        << QStringList{QStringLiteral("hunter"), QStringLiteral("Zq9xsecret")};
     QTest::newRow("no server") << QStringLiteral("Provider=SQLOLEDB.1;Password=pw1234;User ID=u")
                                << QStringLiteral("names no server")
                                << QStringList{QStringLiteral("pw1234")};
