@@ -255,6 +255,19 @@ void TestAdminTool::unitsAndRecordsEndToEnd() {
     const QStringList listed = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(listed.size(), 2);
     QVERIFY(listed[1].endsWith(QStringLiteral("\t-7\t10.0.0.2\t\t\t\t 李四 \t\t=1+1")));
+
+    // A name that GBK cannot write is refused, not exported with question marks.
+    {
+        RecordDatabase db(InstallationSettings::load(config).connection);
+        QVERIFY(db.CheckConnection());
+        db.InsertRegistration({1001, QStringLiteral("10.0.0.3"), QString(), QString(), QString(),
+                               QStringLiteral("张😀"), QString(), QString()});
+    }
+    r = admin(config, {QStringLiteral("records"), QStringLiteral("export"),
+                       QStringLiteral("--encoding"), QStringLiteral("gbk")});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QLatin1String("--encoding utf-8")), qPrintable(r.err));
+    QVERIFY(r.rawOut.isEmpty());
 }
 
 void TestAdminTool::refusesBadSettingsNamingTheLine() {
