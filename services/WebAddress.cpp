@@ -7,7 +7,9 @@
 QString WebAddressForBrowser(const QString& address) {
     if (address.isEmpty())
         return address;
-    static const QRegularExpression schemed(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*)://"));
+    // Blanks before the scheme are the browser's to drop; they make no address scheme-less.
+    static const QRegularExpression schemed(
+        QStringLiteral("^[\\x{1}-\\x{20}]*([A-Za-z][A-Za-z0-9+.-]*)://"));
     const QRegularExpressionMatch match = schemed.match(address);
     if (!match.hasMatch())
         return QStringLiteral("http://") + address;

@@ -49,6 +49,8 @@ private slots:
             << u"%1 %u"_s << u"www.example.org/a"_s << QStringList{u"http://www.example.org/a"_s};
         QTest::newRow("host and port, no scheme")
             << u"%1 %u"_s << u"localhost:8080/x"_s << QStringList{u"http://localhost:8080/x"_s};
+        QTest::newRow("blank before the scheme")
+            << u"%1 %u"_s << u" http://x/"_s << QStringList{u" http://x/"_s};
         QTest::newRow("upper-case https")
             << u"%1 %u"_s << u"HTTPS://x/"_s << QStringList{u"HTTPS://x/"_s};
         // An empty address starts the browser on its own start page.
@@ -75,6 +77,7 @@ private slots:
         QTest::newRow("upper-case file") << u"FILE:///bin/sh"_s;
         QTest::newRow("smb") << u"smb://server/share/x.exe"_s;
         QTest::newRow("ftp") << u"ftp://example.org/"_s;
+        QTest::newRow("blank before file") << u" file:///etc/passwd"_s;
     }
     void addressThatIsNoWebPage() {
         QFETCH(QString, url);
