@@ -19,6 +19,25 @@ void skipBlanks(const QString& text, qsizetype& pos) {
         ++pos;
 }
 
+// Reads the value that text[pos] opens and `close` ends, a doubled `close` standing for one, and
+// leaves pos after the closing character. False when the value is never closed.
+bool readEnclosed(const QString& text, qsizetype& pos, QChar close, QString& value) {
+    ++pos;
+    while (pos < text.size()) {
+        if (text[pos] == close) {
+            if (pos + 1 < text.size() && text[pos + 1] == close) {
+                value += close;
+                pos += 2;
+                continue;
+            }
+            ++pos;
+            return true;
+        }
+        value += text[pos++];
+    }
+    return false;
+}
+
 SettingsError partError(qsizetype part, const QString& what) {
     return SettingsError(QStringLiteral("part %1 of the connection string %2").arg(part).arg(what));
 }
@@ -103,10 +122,10 @@ OleDbSettings interpretOleDb(const QString& text) {
             static const QRegularExpression sqlServerProvider(
                 QStringLiteral("^(SQLOLEDB|SQLNCLI\\d*|MSOLEDBSQL\\d*)(\\.\\d+)?$"),
                 QRegularExpression::CaseInsensitiveOption);
+            // The value is not repeated either: it may be the tail of an unquoted password.
             if (!sqlServerProvider.match(value.trimmed()).hasMatch())
                 throw SettingsError(
-                    QStringLiteral("Provider \"%1\" is not a SQL Server provider (SQLOLEDB.1 is)")
-                        .arg(value));
+                    QStringLiteral("Provider names no SQL Server provider (SQLOLEDB.1 is one)"));
         } else if (*key == QLatin1String("Password")) {
             s.password = value;
         } else if (*key == QLatin1String("Persist Security Info")) {
@@ -223,22 +242,7 @@ QList<ConnectionPair> parseOleDbConnectionString(const QString& text) {
         QString value;
         if (pos < text.size() &&
             (text[pos] == QLatin1Char('"') || text[pos] == QLatin1Char('\''))) {
-            const QChar quote = text[pos++];
-            bool closed = false;
-            while (pos < text.size()) {
-                if (text[pos] == quote) {
-                    if (pos + 1 < text.size() && text[pos + 1] == quote) {
-                        value += quote;
-                        pos += 2;
-                        continue;
-                    }
-                    closed = true;
-                    ++pos;
-                    break;
-                }
-                value += text[pos++];
-            }
-            if (!closed)
+            if (!readEnclosed(text, pos, text[pos], value))
                 throw partError(part,
                                 QStringLiteral("has a quoted value without its closing quote"));
             skipBlanks(text, pos);
@@ -274,22 +278,7 @@ QList<ConnectionPair> parseOdbcConnectionString(const QString& text) {
         pos = equals + 1;
         QString value;
         if (pos < text.size() && text[pos] == QLatin1Char('{')) {
-            ++pos;
-            bool closed = false;
-            while (pos < text.size()) {
-                if (text[pos] == QLatin1Char('}')) {
-                    if (pos + 1 < text.size() && text[pos + 1] == QLatin1Char('}')) {
-                        value += QLatin1Char('}');
-                        pos += 2;
-                        continue;
-                    }
-                    closed = true;
-                    ++pos;
-                    break;
-                }
-                value += text[pos++];
-            }
-            if (!closed)
+            if (!readEnclosed(text, pos, QLatin1Char('}'), value))
                 throw partError(part,
                                 QStringLiteral("has a braced value without its closing brace"));
             skipBlanks(text, pos);

@@ -7,7 +7,8 @@
 class WebPageOpener {
 public:
     virtual ~WebPageOpener() = default;
-    // Raises Failure (naming the browser command) when the browser cannot be started.
+    // Raises Failure (naming the browser command) when the browser cannot be started, and when
+    // the address is no web page (see WebAddressForBrowser).
     virtual void OpenUrlInBrowser(const QString& url) = 0;
 };
 

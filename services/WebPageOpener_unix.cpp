@@ -1,6 +1,7 @@
 #include "services/WebPageOpener.h"
 
 #include "services/Failure.h"
+#include "services/WebAddress.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -87,7 +88,7 @@ public:
         const QStringList words = QProcess::splitCommand(m_command);
         if (words.isEmpty() || words.first().isEmpty())
             fail(QStringLiteral("the command line names no program"));
-        const QStringList argv = commandFor(words, url);
+        const QStringList argv = commandFor(words, WebAddressForBrowser(url));
 
         std::vector<QByteArray> encoded;
         encoded.reserve(size_t(argv.size()));

@@ -1,6 +1,7 @@
 #include "services/WebPageOpener.h"
 
 #include "services/Failure.h"
+#include "services/WebAddress.h"
 #include "services/win32/BrowserLauncher.h"
 #include "services/win32/Win32Error.h"
 
@@ -13,7 +14,8 @@ public:
 
     void OpenUrlInBrowser(const QString& url) override {
         try {
-            win32::OpenInBrowser(url.toStdWString(), m_command.toStdWString());
+            win32::OpenInBrowser(WebAddressForBrowser(url).toStdWString(),
+                                 m_command.toStdWString());
         } catch (const win32::Error& e) {
             throw Failure(QString::fromStdWString(e.text()));
         }

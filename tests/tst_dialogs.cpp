@@ -39,6 +39,18 @@ private slots:
         QVERIFY(after);
     }
 
+    // A notice shows its text as it is: the full-stop rule is the error box's alone.
+    void noticeBox() {
+        QList<DialogRecord> seen;
+        Dialogs::setObserver([&](const DialogRecord& r) { seen.append(r); });
+        Dialogs::showNotice(QStringLiteral("单位标识码已确认，请重新运行软件完成记录！"));
+        Dialogs::setObserver({});
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen[0].kind, DialogKind::Notice);
+        QCOMPARE(seen[0].caption, QStringLiteral("上机登记卡"));
+        QCOMPARE(seen[0].text, QStringLiteral("单位标识码已确认，请重新运行软件完成记录！"));
+    }
+
     void connectionFailureBox() {
         QList<DialogRecord> seen;
         Dialogs::setObserver([&](const DialogRecord& r) { seen.append(r); });

@@ -206,6 +206,10 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
             if (!encoder.isValid())
                 throw Failure(QStringLiteral("this system has no GBK encoder"));
             bytes = encoder(csv);
+            // Written anyway, those characters would become question marks.
+            if (encoder.hasError())
+                throw Failure(QStringLiteral("the registrations hold characters that GBK cannot "
+                                             "write; export them with --encoding utf-8"));
         } else {
             bytes = csv.toUtf8();
         }

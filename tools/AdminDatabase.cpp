@@ -18,14 +18,6 @@ const std::array<QString, 6> kMarkers = {QStringLiteral("z!"), QStringLiteral("z
                                          QStringLiteral("z#"), QStringLiteral("z$"),
                                          QStringLiteral("z%"), QStringLiteral("z&")};
 
-QString cut(const QString& text, int value) {
-    const qsizetype open = text.indexOf(kMarkers[value]);
-    const qsizetype close = text.indexOf(kMarkers[value + 1]);
-    if (open < 0 || close < 0 || close < open + 2)
-        return QString();
-    return text.mid(open + 2, close - open - 2);
-}
-
 QString timeText(const QVariant& value) {
     if (value.metaType() == QMetaType::fromType<QDateTime>())
         return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -38,13 +30,13 @@ QString textOf(const QVariant& value) {
 
 } // namespace
 
-QString buildZdyText(const UnitCustomFields& fields) {
+QString buildZdyText(const CustomFields& fields) {
     const std::array<std::pair<const char*, const QString*>, 5> values = {{
-        {"--custom1", &fields.custom1},
-        {"--custom2", &fields.custom2},
-        {"--link-caption", &fields.linkCaption},
-        {"--link-url", &fields.linkUrl},
-        {"--start-page", &fields.startPage},
+        {"--custom1", &fields.Custom1Caption},
+        {"--custom2", &fields.Custom2Caption},
+        {"--link-caption", &fields.LinkCaption},
+        {"--link-url", &fields.LinkUrl},
+        {"--start-page", &fields.StartPageUrl},
     }};
     QString zdy = kMarkers[0];
     for (size_t i = 0; i < values.size(); ++i) {
@@ -56,10 +48,6 @@ QString buildZdyText(const UnitCustomFields& fields) {
         zdy += *values[i].second + kMarkers[i + 1];
     }
     return zdy;
-}
-
-UnitCustomFields splitZdyText(const QString& zdy) {
-    return {cut(zdy, 0), cut(zdy, 1), cut(zdy, 2), cut(zdy, 3), cut(zdy, 4)};
 }
 
 AdminDatabase::AdminDatabase(ConnectionSettings settings, SqliteFileMode mode)
@@ -181,10 +169,9 @@ void AdminDatabase::addUnit(const UnitChange& unit) {
         throw Failure(
             QStringLiteral("unit %1 exists already; change it with unit set").arg(unit.id));
     exists.finish();
-    const UnitCustomFields fields{
-        unit.custom1.value_or(QString()), unit.custom2.value_or(QString()),
-        unit.linkCaption.value_or(QString()), unit.linkUrl.value_or(QString()),
-        unit.startPage.value_or(QString())};
+    const CustomFields fields{unit.custom1.value_or(QString()), unit.custom2.value_or(QString()),
+                              unit.linkCaption.value_or(QString()),
+                              unit.linkUrl.value_or(QString()), unit.startPage.value_or(QString())};
     QSqlQuery insert =
         prepared(QStringLiteral("insert into dw (bzid,name,bjlist,zdy) values (?,?,?,?)"));
     insert.addBindValue(static_cast<int>(unit.id));
@@ -206,13 +193,14 @@ void AdminDatabase::setUnit(const UnitChange& change) {
     }
     const QString name = change.name.value_or(textOf(select.value(0)));
     const QString classes = change.classes.value_or(textOf(select.value(1)));
-    UnitCustomFields fields = splitZdyText(textOf(select.value(2)));
+    // The values the client shows stay as they are unless given.
+    CustomFields fields = ParseCustomFields(textOf(select.value(2)));
     select.finish();
-    fields.custom1 = change.custom1.value_or(fields.custom1);
-    fields.custom2 = change.custom2.value_or(fields.custom2);
-    fields.linkCaption = change.linkCaption.value_or(fields.linkCaption);
-    fields.linkUrl = change.linkUrl.value_or(fields.linkUrl);
-    fields.startPage = change.startPage.value_or(fields.startPage);
+    fields.Custom1Caption = change.custom1.value_or(fields.Custom1Caption);
+    fields.Custom2Caption = change.custom2.value_or(fields.Custom2Caption);
+    fields.LinkCaption = change.linkCaption.value_or(fields.LinkCaption);
+    fields.LinkUrl = change.linkUrl.value_or(fields.LinkUrl);
+    fields.StartPageUrl = change.startPage.value_or(fields.StartPageUrl);
     QSqlQuery update =
         prepared(QStringLiteral("update dw set name=?, bjlist=?, zdy=? where bzid=?"));
     update.addBindValue(nonNullText(name));

@@ -3,6 +3,7 @@
 #include "services/InstallationSettings.h"
 #include "services/RecordDatabase.h"
 #include "services/SqlConnection.h"
+#include "workflow/UnitProfile.h"
 
 #include <QDateTime>
 #include <QList>
@@ -10,21 +11,9 @@
 #include <QStringList>
 #include <optional>
 
-// The five values of a unit's zdy marker text.
-struct UnitCustomFields {
-    QString custom1;
-    QString custom2;
-    QString linkCaption;
-    QString linkUrl;
-    QString startPage;
-};
-
-// z!custom1z@custom2z#link captionz$link urlz%start pagez&. Throws Failure when a value holds a
-// marker, which would cut the text in the wrong place.
-QString buildZdyText(const UnitCustomFields& fields);
-// The values back out of a zdy text: each value lies between the first occurrence of its opening
-// marker and the first occurrence of its closing marker.
-UnitCustomFields splitZdyText(const QString& zdy);
+// z!custom1z@custom2z#link captionz$link urlz%start pagez&, which ParseCustomFields reads back.
+// Throws Failure when a value holds a marker, which would cut the text in the wrong place.
+QString buildZdyText(const CustomFields& fields);
 
 // What `unit add` and `unit set` give; an unset field keeps its value (or is empty for a new unit).
 struct UnitChange {

@@ -2,6 +2,7 @@
 
 #include "services/Failure.h"
 #include "services/MachineSettings.h"
+#include "workflow/TextRules.h"
 
 #include <functional>
 
@@ -10,17 +11,6 @@ namespace {
 const char* const kUsage = "usage: labcard-admin machine show\n"
                            "       labcard-admin machine set-unit N\n"
                            "       labcard-admin machine set-computer-no TEXT\n";
-
-// Blanks and control characters around the number go, as when the lock screen stores it.
-QString trimmedBlanks(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 32)
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 32)
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 int show(QTextStream& out, QTextStream& err) {
     auto settings = createMachineSettings(SettingsAccess::Read);
@@ -81,7 +71,8 @@ int runMachineCommand(const QStringList& args, QTextStream& out, QTextStream& er
         return write([&](MachineSettings& s) { s.WriteInteger(kUnitIdValue, unit); }, err);
     }
     if (command == QLatin1String("set-computer-no") && args.size() == 2) {
-        const QString number = trimmedBlanks(args.at(1));
+        // Trimmed as the lock screen trims the number it stores.
+        const QString number = TrimBlanks(args.at(1));
         return write([&](MachineSettings& s) { s.WriteString(kComputerNoValue, number); }, err);
     }
     err << kUsage;

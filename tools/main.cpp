@@ -9,8 +9,10 @@ int main(int argc, char* argv[]) {
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QStringList args = app.arguments().mid(1);
-    if (!args.isEmpty() && args.first() == QLatin1String("machine"))
-        return runMachineCommand(args.mid(1), out, err);
+    // The machine commands need no installation settings, but a --config before them is no fault.
+    const qsizetype command = args.size() >= 2 && args.first() == QLatin1String("--config") ? 2 : 0;
+    if (args.value(command) == QLatin1String("machine"))
+        return runMachineCommand(args.mid(command + 1), out, err);
     if (args.isEmpty() || args.first() == QLatin1String("--help") ||
         args.first() == QLatin1String("-h")) {
         (args.isEmpty() ? err : out) << kDatabaseUsage;

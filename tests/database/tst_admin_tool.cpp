@@ -6,6 +6,8 @@
 #include "tools/AdminDatabase.h"
 
 #include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -73,6 +75,7 @@ private slots:
 
     void unitsAndRecordsEndToEnd_data();
     void unitsAndRecordsEndToEnd();
+    void unitSetKeepsWhatTheClientShows();
     void refusesBadSettingsNamingTheLine();
     void neverShowsThePassword_data();
     void neverShowsThePassword();
@@ -255,6 +258,58 @@ void TestAdminTool::unitsAndRecordsEndToEnd() {
     const QStringList listed = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(listed.size(), 2);
     QVERIFY(listed[1].endsWith(QStringLiteral("\t-7\t10.0.0.2\t\t\t\t 李四 \t\t=1+1")));
+
+    // A name that GBK cannot write is refused, not exported with question marks.
+    {
+        RecordDatabase db(InstallationSettings::load(config).connection);
+        QVERIFY(db.CheckConnection());
+        db.InsertRegistration({1001, QStringLiteral("10.0.0.3"), QString(), QString(), QString(),
+                               QStringLiteral("张😀"), QString(), QString()});
+    }
+    r = admin(config, {QStringLiteral("records"), QStringLiteral("export"),
+                       QStringLiteral("--encoding"), QStringLiteral("gbk")});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QLatin1String("--encoding utf-8")), qPrintable(r.err));
+    QVERIFY(r.rawOut.isEmpty());
+}
+
+// A zdy text that the administration tool did not write: `unit set` of another column must leave
+// the values the client reads from it as they were.
+void TestAdminTool::unitSetKeepsWhatTheClientShows() {
+    const QString database = m_dir.filePath(QStringLiteral("handwritten.db"));
+    const QString config =
+        writeConfig(QStringLiteral("Database=sqlite\nSqlitePath=%1\n").arg(database));
+    Run r = admin(config, {QStringLiteral("init")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    // No opening marker for the first value: the client shows the text from its second character.
+    const QString zdy = QStringLiteral("说明z@电话z#主页z$A1z%A2z&");
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("handwritten"));
+        db.setDatabaseName(database);
+        QVERIFY(db.open());
+        QSqlQuery insert(db);
+        QVERIFY(insert.prepare(
+            QStringLiteral("insert into dw (bzid,name,bjlist,zdy) values (8,'a','',?)")));
+        insert.addBindValue(zdy);
+        QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("handwritten"));
+
+    r = admin(config, {QStringLiteral("unit"), QStringLiteral("set"), QStringLiteral("8"),
+                       QStringLiteral("--name"), QStringLiteral("b")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    AdminDatabase db(InstallationSettings::load(config).connection);
+    const QList<UnitRow> units = db.listUnits();
+    QCOMPARE(units.size(), 1);
+    QCOMPARE(units[0].name, QStringLiteral("b"));
+    const CustomFields before = ParseCustomFields(zdy);
+    const CustomFields after = ParseCustomFields(units[0].zdy);
+    QCOMPARE(after.Custom1Caption, before.Custom1Caption);
+    QCOMPARE(after.Custom2Caption, before.Custom2Caption);
+    QCOMPARE(after.LinkCaption, before.LinkCaption);
+    QCOMPARE(after.LinkUrl, before.LinkUrl);
+    QCOMPARE(after.StartPageUrl, before.StartPageUrl);
 }
 
 void TestAdminTool::refusesBadSettingsNamingTheLine() {

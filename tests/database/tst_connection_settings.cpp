@@ -134,7 +134,11 @@ void TestConnectionSettings::refusesBadOleDbWithoutShowingSecrets_data() {
         << QStringList{QStringLiteral("pa55word")};
     QTest::newRow("another provider")
         << QStringLiteral("Provider=MSDASQL;Data Source=h;Password=pw1234")
-        << QStringLiteral("not a SQL Server provider") << QStringList{QStringLiteral("pw1234")};
+        << QStringLiteral("no SQL Server provider") << QStringList{QStringLiteral("pw1234")};
+    QTest::newRow("unquoted password ending in a Provider part")
+        << QStringLiteral("Data Source=h;Password=hunter;Provider=Zq9xsecret")
+        << QStringLiteral("no SQL Server provider")
+        << QStringList{QStringLiteral("hunter"), QStringLiteral("Zq9xsecret")};
     QTest::newRow("no server") << QStringLiteral("Provider=SQLOLEDB.1;Password=pw1234;User ID=u")
                                << QStringLiteral("names no server")
                                << QStringList{QStringLiteral("pw1234")};
@@ -309,6 +313,10 @@ void TestConnectionSettings::refusesBadSettingsFileNamingTheLine_data() {
         << QByteArray("# x\nDatabase=mysql\n") << 2 << QStringLiteral("Database must be");
     QTest::newRow("unknown key") << QByteArray("Database=sqlite\nSqlitePath=a.db\n\nColour=blue\n")
                                  << 4 << QStringLiteral("unknown key \"Colour\"");
+    QTest::newRow("connection string wrapped inside the password")
+        << QByteArray("Database=sqlserver\nConnectionString=Data Source=h;Password=\n"
+                      "Secret99;User ID=u\n")
+        << 3 << QStringLiteral("unknown key (known keys");
     QTest::newRow("no equals sign")
         << QByteArray("Database=sqlite\nSqlitePath\n") << 2 << QStringLiteral("expected Key=Value");
     QTest::newRow("key twice") << QByteArray("SqlitePath=a\nSqlitePath=b\n") << 2

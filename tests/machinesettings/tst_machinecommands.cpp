@@ -16,14 +16,14 @@ class TestMachineCommands : public QObject {
         QString err;
     };
 
-    Run admin(const QStringList& args) {
+    Run admin(const QStringList& args, const QStringList& before = {}) {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("LABCARD_MACHINE_STORE"), m_path);
         process.setProcessEnvironment(env);
         process.start(qEnvironmentVariable("LABCARD_BINARY_DIR") +
                           QStringLiteral("/tools/labcard-admin"),
-                      QStringList{QStringLiteral("machine")} + args);
+                      before + QStringList{QStringLiteral("machine")} + args);
         if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
             return {-1, {}, process.errorString()};
         return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
@@ -115,6 +115,16 @@ private slots:
         QCOMPARE(shown.out, shownAfter);
         if (store.isEmpty() && (exitCode != 0 || args.first() == QLatin1String("show")))
             QVERIFY(!QFile::exists(m_path)); // showing and refusing never create the store
+    }
+
+    // The usage puts [--config FILE] before every command; the machine commands ignore it.
+    void configBeforeMachineCommand() {
+        const Run run = admin({QStringLiteral("set-unit"), QStringLiteral("12")},
+                              {QStringLiteral("--config"), m_dir.filePath(QStringLiteral("none"))});
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(admin({QStringLiteral("show")}).out,
+                 QStringLiteral("dwid: 12\nregjsjbh: (not set)\n"));
     }
 };
 

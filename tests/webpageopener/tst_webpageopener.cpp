@@ -41,6 +41,18 @@ private slots:
             << u"%1 -n"_s << plain << QStringList{u"-n"_s, plain};
         QTest::newRow("quoted word in the command")
             << u"%1 \"two words\" %u"_s << plain << QStringList{u"two words"_s, plain};
+        // The address comes from the database: it is never an option, nor anything but a web page.
+        QTest::newRow("address like an option")
+            << u"%1 %u"_s << u"--remote-debugging-port=9222"_s
+            << QStringList{u"http://--remote-debugging-port=9222"_s};
+        QTest::newRow("no scheme: http")
+            << u"%1 %u"_s << u"www.example.org/a"_s << QStringList{u"http://www.example.org/a"_s};
+        QTest::newRow("host and port, no scheme")
+            << u"%1 %u"_s << u"localhost:8080/x"_s << QStringList{u"http://localhost:8080/x"_s};
+        QTest::newRow("blank before the scheme")
+            << u"%1 %u"_s << u" http://x/"_s << QStringList{u" http://x/"_s};
+        QTest::newRow("upper-case https")
+            << u"%1 %u"_s << u"HTTPS://x/"_s << QStringList{u"HTTPS://x/"_s};
         // An empty address starts the browser on its own start page.
         QTest::newRow("empty address") << u"%1 %u"_s << QString() << QStringList{};
         QTest::newRow("empty address, no %u") << u"%1 -n"_s << QString() << QStringList{u"-n"_s};
@@ -57,6 +69,27 @@ private slots:
         QCOMPARE(runs().first(), arguments);
         QVERIFY(!QFile::exists(m_dir->filePath(u"pwned"_s)));
         QVERIFY(!QFile::exists(QDir::current().filePath(u"pwned"_s)));
+    }
+
+    void addressThatIsNoWebPage_data() {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("file") << u"file:///etc/passwd"_s;
+        QTest::newRow("upper-case file") << u"FILE:///bin/sh"_s;
+        QTest::newRow("smb") << u"smb://server/share/x.exe"_s;
+        QTest::newRow("ftp") << u"ftp://example.org/"_s;
+        QTest::newRow("blank before file") << u" file:///etc/passwd"_s;
+    }
+    void addressThatIsNoWebPage() {
+        QFETCH(QString, url);
+        const QString program = writeProgram(u"browser"_s, recordingBody());
+        const auto opener = createWebPageOpener(program + u" %u"_s);
+        try {
+            opener->OpenUrlInBrowser(url);
+            QFAIL("the address was handed to the browser");
+        } catch (const Failure& failure) {
+            QVERIFY2(failure.message().contains(url), qPrintable(failure.message()));
+        }
+        QVERIFY(runs().isEmpty());
     }
 
     void eachCallStartsOneMoreBrowser() {
