@@ -1,7 +1,423 @@
 #include "screens/Backdrop.h"
 
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#if defined(__x86_64__) || defined(_M_X64)
+#include <emmintrin.h>
+#define LABCARD_BACKDROP_LANES 1
+#if defined(__GNUC__)
+#include <immintrin.h>
+#define LABCARD_BACKDROP_AVX2 1
+#endif
+#endif
+
+// How the filter is made fast while staying exact.
+//
+// For pixel (r, c) the window reads the row above (finished, so fixed while row r runs), the row
+// below (untouched, fixed), and in row r itself the smoothed left neighbour, the pixel and its
+// right neighbour (both still unsmoothed). Per channel, everything but the left neighbour is known
+// before the row starts, so a row splits into
+//   fixed[c] = F[c-1] + F[c] + F[c+1] + k * (R[c] + R[c+1])      (F: sum of the fixed rows)
+//   out[c]   = (fixed[c] + k * out[c-1]) / 9                       (out[-1]: the unsmoothed R[0])
+// where k counts how often row r stands in the window's three rows (1 inside the image, 2 in the
+// first or last row, 3 in a one-row image) and borders clamp as the filter does. The first part
+// is plain vector arithmetic. The second is a chain along the row; the division by 9 is a
+// multiply and a shift.
+//
+// On x86-64 the chain of an interior row runs as 16 independent pieces in lock step, one per
+// 16-bit SIMD lane, each piece but the first starting from a guessed left value. Afterwards each
+// piece is repaired from the true end of the piece before it: as soon as a repaired value equals
+// the guessed run's value, the rest of that piece is equal too, because every step depends only on
+// the value before it. The guess is close, so the repair touches a few pixels per piece. Pieces
+// are moved in and out of the lanes by 8 x 8 transposes in registers.
+
+namespace {
+
+// (sum * 7282) >> 16 equals sum / 9 for every nine-sample sum 0..2295.
+constexpr std::uint32_t kNinth = 7282;
+constexpr int kMaxSum = 9 * 255;
+
+constexpr std::uint32_t DivideBy9(std::uint32_t sum) {
+    return (sum * kNinth) >> 16;
+}
+
+constexpr bool DivisionIsExact() {
+    for (std::uint32_t sum = 0; sum <= kMaxSum; ++sum) {
+        if (DivideBy9(sum) != sum / 9)
+            return false;
+    }
+    return true;
+}
+static_assert(DivisionIsExact());
+
+// A row's pieces: 16 lanes, each a whole number of 24-element blocks (8 pixels, 3 runs of the
+// 8 x 8 transpose), so that every lane starts on a pixel.
+constexpr std::size_t kLanes = 16;
+constexpr std::size_t kBlock = 24;
+// Narrower rows run the plain chain.
+constexpr int kMinLaneWidth = 128;
+
+#ifdef LABCARD_BACKDROP_LANES
+
+// The fixed part of a row with both neighbour rows, straight from the three rows; written once
+// and compiled for each instruction set below.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline void
+InteriorFixedPartBody(const std::uint8_t* __restrict a, const std::uint8_t* __restrict r,
+                      const std::uint8_t* __restrict b, std::uint16_t* __restrict out,
+                      std::size_t n) {
+    for (std::size_t i = 0; i < 3; ++i)
+        out[i] = std::uint16_t(2 * (a[i] + b[i]) + a[i + 3] + b[i + 3] + r[i] + r[i + 3]);
+    for (std::size_t i = 3; i < n - 3; ++i)
+        out[i] = std::uint16_t(a[i - 3] + a[i] + a[i + 3] + b[i - 3] + b[i] + b[i + 3] + r[i] +
+                               r[i + 3]);
+    for (std::size_t i = n - 3; i < n; ++i)
+        out[i] = std::uint16_t(a[i - 3] + b[i - 3] + 2 * (a[i] + b[i] + r[i]));
+}
+
+void InteriorFixedPart(const std::uint8_t* a, const std::uint8_t* r, const std::uint8_t* b,
+                       std::uint16_t* out, std::size_t n) {
+    InteriorFixedPartBody(a, r, b, out, n);
+}
+
+// Where each lane's output goes, and its start values per channel.
+struct Lanes {
+    std::uint8_t* out[kLanes];
+    alignas(32) std::uint16_t start[3][kLanes];
+};
+
+inline void Transpose8x8(__m128i* v) {
+    const __m128i a0 = _mm_unpacklo_epi16(v[0], v[1]);
+    const __m128i a1 = _mm_unpackhi_epi16(v[0], v[1]);
+    const __m128i a2 = _mm_unpacklo_epi16(v[2], v[3]);
+    const __m128i a3 = _mm_unpackhi_epi16(v[2], v[3]);
+    const __m128i a4 = _mm_unpacklo_epi16(v[4], v[5]);
+    const __m128i a5 = _mm_unpackhi_epi16(v[4], v[5]);
+    const __m128i a6 = _mm_unpacklo_epi16(v[6], v[7]);
+    const __m128i a7 = _mm_unpackhi_epi16(v[6], v[7]);
+    const __m128i b0 = _mm_unpacklo_epi32(a0, a2);
+    const __m128i b1 = _mm_unpackhi_epi32(a0, a2);
+    const __m128i b2 = _mm_unpacklo_epi32(a1, a3);
+    const __m128i b3 = _mm_unpackhi_epi32(a1, a3);
+    const __m128i b4 = _mm_unpacklo_epi32(a4, a6);
+    const __m128i b5 = _mm_unpackhi_epi32(a4, a6);
+    const __m128i b6 = _mm_unpacklo_epi32(a5, a7);
+    const __m128i b7 = _mm_unpackhi_epi32(a5, a7);
+    v[0] = _mm_unpacklo_epi64(b0, b4);
+    v[1] = _mm_unpackhi_epi64(b0, b4);
+    v[2] = _mm_unpacklo_epi64(b1, b5);
+    v[3] = _mm_unpackhi_epi64(b1, b5);
+    v[4] = _mm_unpacklo_epi64(b2, b6);
+    v[5] = _mm_unpackhi_epi64(b2, b6);
+    v[6] = _mm_unpacklo_epi64(b3, b7);
+    v[7] = _mm_unpackhi_epi64(b3, b7);
+}
+
+// Eight elements of all 16 lanes, from element i of each lane on; `first` is the channel of the
+// first element.
+template <int first>
+inline void ChainBlockSse2(const std::uint16_t* fixed, std::size_t lane, std::size_t i,
+                           const Lanes& lanes, __m128i (&state)[3][2]) {
+    const __m128i ninth = _mm_set1_epi16(std::int16_t(kNinth));
+    __m128i v[2][8];
+    for (int g = 0; g < 2; ++g) {
+        for (int j = 0; j < 8; ++j)
+            v[g][j] =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(fixed + (8 * g + j) * lane + i));
+        Transpose8x8(v[g]);
+    }
+    for (int step = 0; step < 8; ++step) {
+        const int ch = (first + step) % 3;
+        for (int g = 0; g < 2; ++g) {
+            state[ch][g] = _mm_mulhi_epu16(_mm_add_epi16(v[g][step], state[ch][g]), ninth);
+            v[g][step] = state[ch][g];
+        }
+    }
+    for (int g = 0; g < 2; ++g) {
+        Transpose8x8(v[g]);
+        for (int j = 0; j < 8; j += 2) {
+            const __m128i bytes = _mm_packus_epi16(v[g][j], v[g][j + 1]);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(lanes.out[8 * g + j] + i), bytes);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(lanes.out[8 * g + j + 1] + i),
+                             _mm_unpackhi_epi64(bytes, bytes));
+        }
+    }
+}
+
+void ChainLanesSse2(const std::uint16_t* fixed, std::size_t lane, const Lanes& lanes) {
+    __m128i state[3][2];
+    for (int ch = 0; ch < 3; ++ch) {
+        for (int g = 0; g < 2; ++g)
+            state[ch][g] =
+                _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.start[ch] + 8 * g));
+    }
+    for (std::size_t i = 0; i < lane; i += kBlock) {
+        ChainBlockSse2<0>(fixed, lane, i, lanes, state);
+        ChainBlockSse2<2>(fixed, lane, i + 8, lanes, state);
+        ChainBlockSse2<1>(fixed, lane, i + 16, lanes, state);
+    }
+}
+
+#ifdef LABCARD_BACKDROP_AVX2
+
+// The same with AVX2: one register holds lanes 0..7 in its low half and lanes 8..15 in its high
+// half, and the in-half unpacks transpose both groups at once.
+__attribute__((target("avx2"))) inline void Transpose8x8Avx2(__m256i* v) {
+    const __m256i a0 = _mm256_unpacklo_epi16(v[0], v[1]);
+    const __m256i a1 = _mm256_unpackhi_epi16(v[0], v[1]);
+    const __m256i a2 = _mm256_unpacklo_epi16(v[2], v[3]);
+    const __m256i a3 = _mm256_unpackhi_epi16(v[2], v[3]);
+    const __m256i a4 = _mm256_unpacklo_epi16(v[4], v[5]);
+    const __m256i a5 = _mm256_unpackhi_epi16(v[4], v[5]);
+    const __m256i a6 = _mm256_unpacklo_epi16(v[6], v[7]);
+    const __m256i a7 = _mm256_unpackhi_epi16(v[6], v[7]);
+    const __m256i b0 = _mm256_unpacklo_epi32(a0, a2);
+    const __m256i b1 = _mm256_unpackhi_epi32(a0, a2);
+    const __m256i b2 = _mm256_unpacklo_epi32(a1, a3);
+    const __m256i b3 = _mm256_unpackhi_epi32(a1, a3);
+    const __m256i b4 = _mm256_unpacklo_epi32(a4, a6);
+    const __m256i b5 = _mm256_unpackhi_epi32(a4, a6);
+    const __m256i b6 = _mm256_unpacklo_epi32(a5, a7);
+    const __m256i b7 = _mm256_unpackhi_epi32(a5, a7);
+    v[0] = _mm256_unpacklo_epi64(b0, b4);
+    v[1] = _mm256_unpackhi_epi64(b0, b4);
+    v[2] = _mm256_unpacklo_epi64(b1, b5);
+    v[3] = _mm256_unpackhi_epi64(b1, b5);
+    v[4] = _mm256_unpacklo_epi64(b2, b6);
+    v[5] = _mm256_unpackhi_epi64(b2, b6);
+    v[6] = _mm256_unpacklo_epi64(b3, b7);
+    v[7] = _mm256_unpackhi_epi64(b3, b7);
+}
+
+template <int first>
+__attribute__((target("avx2"))) inline void
+ChainBlockAvx2(const std::uint16_t* fixed, std::size_t lane, std::size_t i, const Lanes& lanes,
+               __m256i (&state)[3]) {
+    const __m256i ninth = _mm256_set1_epi16(std::int16_t(kNinth));
+    __m256i v[8];
+    for (int j = 0; j < 8; ++j) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fixed + j * lane + i));
+        const __m128i high =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(fixed + (j + 8) * lane + i));
+        v[j] = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+    }
+    Transpose8x8Avx2(v);
+    for (int step = 0; step < 8; ++step) {
+        const int ch = (first + step) % 3;
+        state[ch] = _mm256_mulhi_epu16(_mm256_add_epi16(v[step], state[ch]), ninth);
+        v[step] = state[ch];
+    }
+    Transpose8x8Avx2(v);
+    for (int j = 0; j < 8; j += 2) {
+        // Per half: 8 bytes of lane j, then 8 of lane j + 1 (lanes j + 8 and j + 9 above).
+        const __m256i bytes = _mm256_packus_epi16(v[j], v[j + 1]);
+        const __m128i low = _mm256_castsi256_si128(bytes);
+        const __m128i high = _mm256_extracti128_si256(bytes, 1);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(lanes.out[j] + i), low);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(lanes.out[j + 1] + i),
+                         _mm_unpackhi_epi64(low, low));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(lanes.out[j + 8] + i), high);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(lanes.out[j + 9] + i),
+                         _mm_unpackhi_epi64(high, high));
+    }
+}
+
+__attribute__((target("avx2"))) void ChainLanesAvx2(const std::uint16_t* fixed, std::size_t lane,
+                                                    const Lanes& lanes) {
+    __m256i state[3];
+    for (int ch = 0; ch < 3; ++ch)
+        state[ch] = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes.start[ch]));
+    for (std::size_t i = 0; i < lane; i += kBlock) {
+        ChainBlockAvx2<0>(fixed, lane, i, lanes, state);
+        ChainBlockAvx2<2>(fixed, lane, i + 8, lanes, state);
+        ChainBlockAvx2<1>(fixed, lane, i + 16, lanes, state);
+    }
+}
+
+__attribute__((target("avx2"))) void InteriorFixedPartAvx2(const std::uint8_t* a,
+                                                           const std::uint8_t* r,
+                                                           const std::uint8_t* b,
+                                                           std::uint16_t* out, std::size_t n) {
+    InteriorFixedPartBody(a, r, b, out, n);
+}
+
+bool HasAvx2() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
+#endif // LABCARD_BACKDROP_AVX2
+#endif // LABCARD_BACKDROP_LANES
+
+class RowSmoother {
+public:
+    explicit RowSmoother(int width) : n_(3 * std::size_t(width)) {
+        current_.resize(n_ + 3);
+        fixedRows_.resize(n_ + 6);
+        std::size_t total = n_;
+#ifdef LABCARD_BACKDROP_LANES
+        if (width >= kMinLaneWidth) {
+            lane_ = kBlock * ((n_ + kLanes * kBlock - 1) / (kLanes * kBlock));
+            total = lane_ * kLanes;
+        }
+#ifdef LABCARD_BACKDROP_AVX2
+        avx2_ = HasAvx2();
+#endif
+#endif
+        fixed_.resize(total, 0);
+        out_.resize(total);
+    }
+
+    // above/below are null where the window's row is row r itself.
+    void Run(const std::uint8_t* above, std::uint8_t* row, const std::uint8_t* below) {
+#ifdef LABCARD_BACKDROP_LANES
+        if (above && below && lane_ > 0) {
+            RunInLanes(above, row, below);
+            return;
+        }
+#endif
+        std::memcpy(current_.data(), row, n_);
+        std::memcpy(current_.data() + n_, row + n_ - 3, 3);
+        const std::uint32_t k = 1 + (above == nullptr) + (below == nullptr);
+        SumFixedRows(above, below);
+        FixedPart(k);
+        Chain(k, row);
+    }
+
+private:
+    void SumFixedRows(const std::uint8_t* above, const std::uint8_t* below) {
+        std::uint16_t* f = fixedRows_.data() + 3;
+        if (above && below) {
+            for (std::size_t i = 0; i < n_; ++i)
+                f[i] = std::uint16_t(above[i] + below[i]);
+        } else if (above || below) {
+            const std::uint8_t* only = above ? above : below;
+            for (std::size_t i = 0; i < n_; ++i)
+                f[i] = only[i];
+        } else {
+            std::fill_n(f, n_, std::uint16_t(0));
+        }
+        for (int ch = 0; ch < 3; ++ch) {
+            f[ch - 3] = f[ch];
+            f[n_ + ch] = f[n_ - 3 + ch];
+        }
+    }
+
+    void FixedPart(std::uint32_t k) {
+        const std::uint16_t* f = fixedRows_.data() + 3;
+        const std::uint8_t* cur = current_.data();
+        std::uint16_t* out = fixed_.data();
+        const std::uint16_t kk = std::uint16_t(k);
+        for (std::size_t i = 0; i < n_; ++i)
+            out[i] = std::uint16_t(f[i - 3] + f[i] + f[i + 3] + kk * (cur[i] + cur[i + 3]));
+    }
+
+    void Chain(std::uint32_t k, std::uint8_t* row) {
+        std::uint32_t left[3] = {current_[0], current_[1], current_[2]};
+        for (std::size_t i = 0; i < n_; i += 3) {
+            for (int ch = 0; ch < 3; ++ch) {
+                left[ch] = DivideBy9(fixed_[i + ch] + k * left[ch]);
+                row[i + ch] = std::uint8_t(left[ch]);
+            }
+        }
+    }
+
+#ifdef LABCARD_BACKDROP_LANES
+    void RunInLanes(const std::uint8_t* above, std::uint8_t* row, const std::uint8_t* below) {
+        const std::size_t lane = lane_;
+#ifdef LABCARD_BACKDROP_AVX2
+        if (avx2_)
+            InteriorFixedPartAvx2(above, row, below, fixed_.data(), n_);
+        else
+#endif
+            InteriorFixedPart(above, row, below, fixed_.data(), n_);
+
+        // Lanes that lie wholly inside the row write into it; the last ones may reach past its
+        // end and write into the spare buffer instead.
+        Lanes lanes;
+        for (std::size_t j = 0; j < kLanes; ++j)
+            lanes.out[j] = (j + 1) * lane <= n_ ? row + j * lane : out_.data() + j * lane;
+        // Start values: the true one (the unsmoothed first pixel) for the first lane; for the
+        // others the value the chain would settle at if the element before last were its own
+        // steady state fixed / 8.
+        for (std::size_t ch = 0; ch < 3; ++ch) {
+            lanes.start[ch][0] = row[ch];
+            for (std::size_t j = 1; j < kLanes; ++j) {
+                const std::size_t at = std::min(j * lane, n_ - 3) + ch;
+                lanes.start[ch][j] =
+                    std::uint16_t(DivideBy9(fixed_[at - 3] + std::min(fixed_[at - 6] / 8, 255)));
+            }
+        }
+#ifdef LABCARD_BACKDROP_AVX2
+        if (avx2_)
+            ChainLanesAvx2(fixed_.data(), lane, lanes);
+        else
+#endif
+            ChainLanesSse2(fixed_.data(), lane, lanes);
+        for (std::size_t j = 0; j < kLanes; ++j) {
+            const std::size_t begin = j * lane;
+            if (lanes.out[j] != row + begin && begin < n_)
+                std::memcpy(row + begin, lanes.out[j], n_ - begin);
+        }
+
+        // Repair each lane from the finished end of the lane before it.
+        for (std::size_t j = 1; j < kLanes; ++j) {
+            const std::size_t begin = j * lane;
+            const std::size_t end = std::min(begin + lane, n_);
+            for (std::size_t ch = 0; ch < 3 && begin < end; ++ch) {
+                std::uint32_t left = row[begin - 3 + ch];
+                for (std::size_t i = begin + ch; i < end; i += 3) {
+                    const std::uint32_t value = DivideBy9(fixed_[i] + left);
+                    if (value == row[i])
+                        break;
+                    row[i] = std::uint8_t(value);
+                    left = value;
+                }
+            }
+        }
+    }
+#endif
+
+    std::size_t n_;
+    std::size_t lane_ = 0;
+    bool avx2_ = false;
+    std::vector<std::uint8_t> current_;
+    std::vector<std::uint16_t> fixedRows_;
+    std::vector<std::uint16_t> fixed_;
+    std::vector<std::uint8_t> out_;
+};
+
+} // namespace
+
+void SmoothBitmap(std::uint8_t* rows, int width, int height, qsizetype bytesPerLine) {
+    if (width <= 0 || height <= 0)
+        return;
+    RowSmoother smoother(width);
+    for (int r = 0; r < height; ++r) {
+        std::uint8_t* row = rows + r * bytesPerLine;
+        const std::uint8_t* above = r > 0 ? row - bytesPerLine : nullptr;
+        const std::uint8_t* below = r + 1 < height ? row + bytesPerLine : nullptr;
+        smoother.Run(above, row, below);
+    }
+}
+
 void SmoothBitmap(QImage& image) {
-    Q_UNUSED(image);
+    if (image.isNull())
+        return;
+    if (image.format() != QImage::Format_BGR888)
+        image.convertTo(QImage::Format_BGR888);
+    SmoothBitmap(image.bits(), image.width(), image.height(), image.bytesPerLine());
 }
 
 QImage CaptureSmoothedScreen() {
