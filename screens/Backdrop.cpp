@@ -91,6 +91,10 @@ void InteriorFixedPart(const std::uint8_t* a, const std::uint8_t* r, const std::
 // Where each lane's output goes, and its start values per channel.
 struct Lanes {
     std::uint8_t* out[kLanes];
+    // The row after the one below, which the next row reads fresh from memory: fetched into the
+    // cache while this row runs. Null for none.
+    const std::uint8_t* next = nullptr;
+    std::size_t nextLength = 0;
     alignas(32) std::uint16_t start[3][kLanes];
 };
 
@@ -119,6 +123,16 @@ inline void Transpose8x8(__m128i* v) {
     v[5] = _mm_unpackhi_epi64(b2, b6);
     v[6] = _mm_unpacklo_epi64(b3, b7);
     v[7] = _mm_unpackhi_epi64(b3, b7);
+}
+
+// While block i of the lanes runs, the matching share of the next row is fetched.
+inline void Prefetch(const Lanes& lanes, std::size_t i) {
+    if (!lanes.next)
+        return;
+    const std::size_t begin = i * kLanes;
+    const std::size_t end = std::min(begin + kBlock * kLanes, lanes.nextLength);
+    for (std::size_t at = begin; at < end; at += 64)
+        _mm_prefetch(reinterpret_cast<const char*>(lanes.next + at), _MM_HINT_T0);
 }
 
 // Eight elements of all 16 lanes, from element i of each lane on; `first` is the channel of the
@@ -160,6 +174,7 @@ void ChainLanesSse2(const std::uint16_t* fixed, std::size_t lane, const Lanes& l
                 _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.start[ch] + 8 * g));
     }
     for (std::size_t i = 0; i < lane; i += kBlock) {
+        Prefetch(lanes, i);
         ChainBlockSse2<0>(fixed, lane, i, lanes, state);
         ChainBlockSse2<2>(fixed, lane, i + 8, lanes, state);
         ChainBlockSse2<1>(fixed, lane, i + 16, lanes, state);
@@ -236,6 +251,7 @@ __attribute__((target("avx2"))) void ChainLanesAvx2(const std::uint16_t* fixed, 
     for (int ch = 0; ch < 3; ++ch)
         state[ch] = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes.start[ch]));
     for (std::size_t i = 0; i < lane; i += kBlock) {
+        Prefetch(lanes, i);
         ChainBlockAvx2<0>(fixed, lane, i, lanes, state);
         ChainBlockAvx2<2>(fixed, lane, i + 8, lanes, state);
         ChainBlockAvx2<1>(fixed, lane, i + 16, lanes, state);
@@ -280,10 +296,11 @@ public:
     }
 
     // above/below are null where the window's row is row r itself.
-    void Run(const std::uint8_t* above, std::uint8_t* row, const std::uint8_t* below) {
+    void Run(const std::uint8_t* above, std::uint8_t* row, const std::uint8_t* below,
+             const std::uint8_t* next) {
 #ifdef LABCARD_BACKDROP_LANES
         if (above && below && lane_ > 0) {
-            RunInLanes(above, row, below);
+            RunInLanes(above, row, below, next);
             return;
         }
 #endif
@@ -334,7 +351,8 @@ private:
     }
 
 #ifdef LABCARD_BACKDROP_LANES
-    void RunInLanes(const std::uint8_t* above, std::uint8_t* row, const std::uint8_t* below) {
+    void RunInLanes(const std::uint8_t* above, std::uint8_t* row, const std::uint8_t* below,
+                    const std::uint8_t* next) {
         const std::size_t lane = lane_;
 #ifdef LABCARD_BACKDROP_AVX2
         if (avx2_)
@@ -346,6 +364,8 @@ private:
         // Lanes that lie wholly inside the row write into it; the last ones may reach past its
         // end and write into the spare buffer instead.
         Lanes lanes;
+        lanes.next = next;
+        lanes.nextLength = n_;
         for (std::size_t j = 0; j < kLanes; ++j)
             lanes.out[j] = (j + 1) * lane <= n_ ? row + j * lane : out_.data() + j * lane;
         // Start values: the true one (the unsmoothed first pixel) for the first lane; for the
@@ -408,7 +428,8 @@ void SmoothBitmap(std::uint8_t* rows, int width, int height, qsizetype bytesPerL
         std::uint8_t* row = rows + r * bytesPerLine;
         const std::uint8_t* above = r > 0 ? row - bytesPerLine : nullptr;
         const std::uint8_t* below = r + 1 < height ? row + bytesPerLine : nullptr;
-        smoother.Run(above, row, below);
+        const std::uint8_t* next = r + 2 < height ? row + 2 * bytesPerLine : nullptr;
+        smoother.Run(above, row, below, next);
     }
 }
 
@@ -421,5 +442,23 @@ void SmoothBitmap(QImage& image) {
 }
 
 QImage CaptureSmoothedScreen() {
-    return {};
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    // Window 0 is the whole screen; the picture comes in device pixels.
+    const QPixmap shot = screen->grabWindow(0);
+    if (shot.isNull())
+        return {};
+    QImage image = shot.toImage();
+    if (image.isNull())
+        return {};
+    // Where the platform hands back the whole virtual desktop, keep the primary display's part.
+    const qreal ratio = screen->devicePixelRatio();
+    const QRect primary(
+        ((screen->geometry().topLeft() - screen->virtualGeometry().topLeft()) * ratio),
+        (QSizeF(screen->geometry().size()) * ratio).toSize());
+    if (image.size() != primary.size() && QRect(QPoint(0, 0), image.size()).contains(primary))
+        image = image.copy(primary);
+    SmoothBitmap(image);
+    return image;
 }
