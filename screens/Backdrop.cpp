@@ -56,9 +56,9 @@ constexpr bool DivisionIsExact() {
 }
 static_assert(DivisionIsExact());
 
-// A row's pieces: 16 lanes, each a whole number of 24-element blocks (8 pixels, 3 runs of the
-// 8 x 8 transpose), so that every lane starts on a pixel.
-constexpr std::size_t kLanes = 16;
+// A row's pieces: 16 lanes (32 with AVX-512), each a whole number of 24-element blocks (8 pixels,
+// 3 runs of the 8 x 8 transpose), so that every lane starts on a pixel.
+constexpr std::size_t kMaxLanes = 32;
 constexpr std::size_t kBlock = 24;
 // Narrower rows run the plain chain.
 constexpr int kMinLaneWidth = 128;
@@ -90,12 +90,13 @@ void InteriorFixedPart(const std::uint8_t* a, const std::uint8_t* r, const std::
 
 // Where each lane's output goes, and its start values per channel.
 struct Lanes {
-    std::uint8_t* out[kLanes];
+    std::size_t count = 16;
+    std::uint8_t* out[kMaxLanes];
     // The row after the one below, which the next row reads fresh from memory: fetched into the
     // cache while this row runs. Null for none.
     const std::uint8_t* next = nullptr;
     std::size_t nextLength = 0;
-    alignas(32) std::uint16_t start[3][kLanes];
+    alignas(64) std::uint16_t start[3][kMaxLanes];
 };
 
 inline void Transpose8x8(__m128i* v) {
@@ -129,8 +130,8 @@ inline void Transpose8x8(__m128i* v) {
 inline void Prefetch(const Lanes& lanes, std::size_t i) {
     if (!lanes.next)
         return;
-    const std::size_t begin = i * kLanes;
-    const std::size_t end = std::min(begin + kBlock * kLanes, lanes.nextLength);
+    const std::size_t begin = i * lanes.count;
+    const std::size_t end = std::min(begin + kBlock * lanes.count, lanes.nextLength);
     for (std::size_t at = begin; at < end; at += 64)
         _mm_prefetch(reinterpret_cast<const char*>(lanes.next + at), _MM_HINT_T0);
 }
@@ -265,12 +266,108 @@ __attribute__((target("avx2"))) void InteriorFixedPartAvx2(const std::uint8_t* a
     InteriorFixedPartBody(a, r, b, out, n);
 }
 
-bool HasAvx2() {
-    static const bool has = [] {
+// And with AVX-512: four groups of 8 lanes per register, 32 lanes. GCC 12 reports the undefined
+// pass-through operand inside its own AVX-512 unpack intrinsics as maybe uninitialised.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+__attribute__((target("avx512bw"))) inline void Transpose8x8Avx512(__m512i* v) {
+    const __m512i a0 = _mm512_unpacklo_epi16(v[0], v[1]);
+    const __m512i a1 = _mm512_unpackhi_epi16(v[0], v[1]);
+    const __m512i a2 = _mm512_unpacklo_epi16(v[2], v[3]);
+    const __m512i a3 = _mm512_unpackhi_epi16(v[2], v[3]);
+    const __m512i a4 = _mm512_unpacklo_epi16(v[4], v[5]);
+    const __m512i a5 = _mm512_unpackhi_epi16(v[4], v[5]);
+    const __m512i a6 = _mm512_unpacklo_epi16(v[6], v[7]);
+    const __m512i a7 = _mm512_unpackhi_epi16(v[6], v[7]);
+    const __m512i b0 = _mm512_unpacklo_epi32(a0, a2);
+    const __m512i b1 = _mm512_unpackhi_epi32(a0, a2);
+    const __m512i b2 = _mm512_unpacklo_epi32(a1, a3);
+    const __m512i b3 = _mm512_unpackhi_epi32(a1, a3);
+    const __m512i b4 = _mm512_unpacklo_epi32(a4, a6);
+    const __m512i b5 = _mm512_unpackhi_epi32(a4, a6);
+    const __m512i b6 = _mm512_unpacklo_epi32(a5, a7);
+    const __m512i b7 = _mm512_unpackhi_epi32(a5, a7);
+    v[0] = _mm512_unpacklo_epi64(b0, b4);
+    v[1] = _mm512_unpackhi_epi64(b0, b4);
+    v[2] = _mm512_unpacklo_epi64(b1, b5);
+    v[3] = _mm512_unpackhi_epi64(b1, b5);
+    v[4] = _mm512_unpacklo_epi64(b2, b6);
+    v[5] = _mm512_unpackhi_epi64(b2, b6);
+    v[6] = _mm512_unpacklo_epi64(b3, b7);
+    v[7] = _mm512_unpackhi_epi64(b3, b7);
+}
+
+template <int first>
+__attribute__((target("avx512bw"))) inline void
+ChainBlockAvx512(const std::uint16_t* fixed, std::size_t lane, std::size_t i, const Lanes& lanes,
+                 __m512i (&state)[3]) {
+    const __m512i ninth = _mm512_set1_epi16(std::int16_t(kNinth));
+    __m512i v[8];
+    for (int j = 0; j < 8; ++j) {
+        const auto load = [&](int g) {
+            return _mm_loadu_si128(
+                reinterpret_cast<const __m128i*>(fixed + std::size_t(j + 8 * g) * lane + i));
+        };
+        __m512i x = _mm512_zextsi128_si512(load(0));
+        x = _mm512_inserti32x4(x, load(1), 1);
+        x = _mm512_inserti32x4(x, load(2), 2);
+        x = _mm512_inserti32x4(x, load(3), 3);
+        v[j] = x;
+    }
+    Transpose8x8Avx512(v);
+    for (int step = 0; step < 8; ++step) {
+        const int ch = (first + step) % 3;
+        state[ch] = _mm512_mulhi_epu16(_mm512_add_epi16(v[step], state[ch]), ninth);
+        v[step] = state[ch];
+    }
+    Transpose8x8Avx512(v);
+    for (int j = 0; j < 8; j += 2) {
+        // Per quarter g: 8 bytes of lane j + 8g, then 8 of lane j + 1 + 8g.
+        const __m512i bytes = _mm512_packus_epi16(v[j], v[j + 1]);
+        const __m128i quarter[4] = {
+            _mm512_castsi512_si128(bytes), _mm512_extracti32x4_epi32(bytes, 1),
+            _mm512_extracti32x4_epi32(bytes, 2), _mm512_extracti32x4_epi32(bytes, 3)};
+        for (int g = 0; g < 4; ++g) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(lanes.out[j + 8 * g] + i), quarter[g]);
+            _mm_storeh_pd(reinterpret_cast<double*>(lanes.out[j + 1 + 8 * g] + i),
+                          _mm_castsi128_pd(quarter[g]));
+        }
+    }
+}
+
+__attribute__((target("avx512bw"))) void ChainLanesAvx512(const std::uint16_t* fixed,
+                                                          std::size_t lane, const Lanes& lanes) {
+    __m512i state[3];
+    for (int ch = 0; ch < 3; ++ch)
+        state[ch] = _mm512_load_si512(lanes.start[ch]);
+    for (std::size_t i = 0; i < lane; i += kBlock) {
+        Prefetch(lanes, i);
+        ChainBlockAvx512<0>(fixed, lane, i, lanes, state);
+        ChainBlockAvx512<2>(fixed, lane, i + 8, lanes, state);
+        ChainBlockAvx512<1>(fixed, lane, i + 16, lanes, state);
+    }
+}
+
+__attribute__((target("avx512bw"))) void
+InteriorFixedPartAvx512(const std::uint8_t* a, const std::uint8_t* r, const std::uint8_t* b,
+                        std::uint16_t* out, std::size_t n) {
+    InteriorFixedPartBody(a, r, b, out, n);
+}
+
+#pragma GCC diagnostic pop
+
+enum class Isa { Sse2, Avx2, Avx512 };
+
+Isa BestIsa() {
+    static const Isa best = [] {
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
+        if (__builtin_cpu_supports("avx512bw"))
+            return Isa::Avx512;
+        if (__builtin_cpu_supports("avx2"))
+            return Isa::Avx2;
+        return Isa::Sse2;
     }();
-    return has;
+    return best;
 }
 
 #endif // LABCARD_BACKDROP_AVX2
@@ -283,13 +380,14 @@ public:
         fixedRows_.resize(n_ + 6);
         std::size_t total = n_;
 #ifdef LABCARD_BACKDROP_LANES
-        if (width >= kMinLaneWidth) {
-            lane_ = kBlock * ((n_ + kLanes * kBlock - 1) / (kLanes * kBlock));
-            total = lane_ * kLanes;
-        }
 #ifdef LABCARD_BACKDROP_AVX2
-        avx2_ = HasAvx2();
+        isa_ = BestIsa();
+        lanes_ = isa_ == Isa::Avx512 ? 32 : 16;
 #endif
+        if (width >= kMinLaneWidth) {
+            lane_ = kBlock * ((n_ + lanes_ * kBlock - 1) / (lanes_ * kBlock));
+            total = lane_ * lanes_;
+        }
 #endif
         fixed_.resize(total, 0);
         out_.resize(total);
@@ -355,7 +453,9 @@ private:
                     const std::uint8_t* next) {
         const std::size_t lane = lane_;
 #ifdef LABCARD_BACKDROP_AVX2
-        if (avx2_)
+        if (isa_ == Isa::Avx512)
+            InteriorFixedPartAvx512(above, row, below, fixed_.data(), n_);
+        else if (isa_ == Isa::Avx2)
             InteriorFixedPartAvx2(above, row, below, fixed_.data(), n_);
         else
 #endif
@@ -364,35 +464,38 @@ private:
         // Lanes that lie wholly inside the row write into it; the last ones may reach past its
         // end and write into the spare buffer instead.
         Lanes lanes;
+        lanes.count = lanes_;
         lanes.next = next;
         lanes.nextLength = n_;
-        for (std::size_t j = 0; j < kLanes; ++j)
+        for (std::size_t j = 0; j < lanes_; ++j)
             lanes.out[j] = (j + 1) * lane <= n_ ? row + j * lane : out_.data() + j * lane;
         // Start values: the true one (the unsmoothed first pixel) for the first lane; for the
         // others the value the chain would settle at if the element before last were its own
         // steady state fixed / 8.
         for (std::size_t ch = 0; ch < 3; ++ch) {
             lanes.start[ch][0] = row[ch];
-            for (std::size_t j = 1; j < kLanes; ++j) {
+            for (std::size_t j = 1; j < lanes_; ++j) {
                 const std::size_t at = std::min(j * lane, n_ - 3) + ch;
                 lanes.start[ch][j] =
                     std::uint16_t(DivideBy9(fixed_[at - 3] + std::min(fixed_[at - 6] / 8, 255)));
             }
         }
 #ifdef LABCARD_BACKDROP_AVX2
-        if (avx2_)
+        if (isa_ == Isa::Avx512)
+            ChainLanesAvx512(fixed_.data(), lane, lanes);
+        else if (isa_ == Isa::Avx2)
             ChainLanesAvx2(fixed_.data(), lane, lanes);
         else
 #endif
             ChainLanesSse2(fixed_.data(), lane, lanes);
-        for (std::size_t j = 0; j < kLanes; ++j) {
+        for (std::size_t j = 0; j < lanes_; ++j) {
             const std::size_t begin = j * lane;
             if (lanes.out[j] != row + begin && begin < n_)
                 std::memcpy(row + begin, lanes.out[j], n_ - begin);
         }
 
         // Repair each lane from the finished end of the lane before it.
-        for (std::size_t j = 1; j < kLanes; ++j) {
+        for (std::size_t j = 1; j < lanes_; ++j) {
             const std::size_t begin = j * lane;
             const std::size_t end = std::min(begin + lane, n_);
             for (std::size_t ch = 0; ch < 3 && begin < end; ++ch) {
@@ -411,7 +514,10 @@ private:
 
     std::size_t n_;
     std::size_t lane_ = 0;
-    bool avx2_ = false;
+    std::size_t lanes_ = 16;
+#ifdef LABCARD_BACKDROP_AVX2
+    Isa isa_ = Isa::Sse2;
+#endif
     std::vector<std::uint8_t> current_;
     std::vector<std::uint16_t> fixedRows_;
     std::vector<std::uint16_t> fixed_;
