@@ -356,22 +356,35 @@ InteriorFixedPartAvx512(const std::uint8_t* a, const std::uint8_t* r, const std:
 
 #pragma GCC diagnostic pop
 
-enum class Isa { Sse2, Avx2, Avx512 };
-
-Isa BestIsa() {
-    static const Isa best = [] {
-        __builtin_cpu_init();
-        if (__builtin_cpu_supports("avx512bw"))
-            return Isa::Avx512;
-        if (__builtin_cpu_supports("avx2"))
-            return Isa::Avx2;
-        return Isa::Sse2;
-    }();
-    return best;
-}
-
 #endif // LABCARD_BACKDROP_AVX2
 #endif // LABCARD_BACKDROP_LANES
+
+enum class Isa { Portable, Sse2, Avx2, Avx512 };
+
+// The best instruction set of this build and processor. LABCARD_SMOOTH_ISA (portable, sse2, avx2)
+// asks for a lower one, so that every path can be checked on one machine.
+Isa ChosenIsa() {
+    static const Isa chosen = [] {
+        Isa best = Isa::Portable;
+#ifdef LABCARD_BACKDROP_LANES
+        best = Isa::Sse2;
+#endif
+#ifdef LABCARD_BACKDROP_AVX2
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx512bw"))
+            best = Isa::Avx512;
+        else if (__builtin_cpu_supports("avx2"))
+            best = Isa::Avx2;
+#endif
+        const QByteArray asked = qgetenv("LABCARD_SMOOTH_ISA");
+        const Isa limit = asked == "portable" ? Isa::Portable
+                          : asked == "sse2"   ? Isa::Sse2
+                          : asked == "avx2"   ? Isa::Avx2
+                                              : Isa::Avx512;
+        return std::min(best, limit);
+    }();
+    return chosen;
+}
 
 class RowSmoother {
 public:
@@ -379,12 +392,10 @@ public:
         current_.resize(n_ + 3);
         fixedRows_.resize(n_ + 6);
         std::size_t total = n_;
+        isa_ = ChosenIsa();
 #ifdef LABCARD_BACKDROP_LANES
-#ifdef LABCARD_BACKDROP_AVX2
-        isa_ = BestIsa();
         lanes_ = isa_ == Isa::Avx512 ? 32 : 16;
-#endif
-        if (width >= kMinLaneWidth) {
+        if (width >= kMinLaneWidth && isa_ != Isa::Portable) {
             lane_ = kBlock * ((n_ + lanes_ * kBlock - 1) / (lanes_ * kBlock));
             total = lane_ * lanes_;
         }
@@ -515,9 +526,7 @@ private:
     std::size_t n_;
     std::size_t lane_ = 0;
     std::size_t lanes_ = 16;
-#ifdef LABCARD_BACKDROP_AVX2
-    Isa isa_ = Isa::Sse2;
-#endif
+    Isa isa_ = Isa::Portable;
     std::vector<std::uint8_t> current_;
     std::vector<std::uint16_t> fixedRows_;
     std::vector<std::uint16_t> fixed_;
