@@ -11,10 +11,20 @@
 #if defined(__x86_64__) || defined(_M_X64)
 #include <emmintrin.h>
 #define LABCARD_BACKDROP_LANES 1
-#if defined(__GNUC__)
+// AVX2 and AVX-512 are chosen at run time where the processor has them. Not on Windows, where
+// GCC does not align the stack for wider registers.
+#if defined(__GNUC__) && !defined(_WIN32)
 #include <immintrin.h>
-#define LABCARD_BACKDROP_AVX2 1
+#define LABCARD_BACKDROP_AVX 1
 #endif
+#endif
+
+// The kernels' short loops over registers must be unrolled for the registers to stay registers;
+// -O2 does not do that on its own.
+#if defined(__GNUC__)
+#define LABCARD_UNROLL _Pragma("GCC unroll 16")
+#else
+#define LABCARD_UNROLL
 #endif
 
 // How the filter is made fast while staying exact.
@@ -30,12 +40,12 @@
 // is plain vector arithmetic. The second is a chain along the row; the division by 9 is a
 // multiply and a shift.
 //
-// On x86-64 the chain of an interior row runs as 16 independent pieces in lock step, one per
-// 16-bit SIMD lane, each piece but the first starting from a guessed left value. Afterwards each
-// piece is repaired from the true end of the piece before it: as soon as a repaired value equals
-// the guessed run's value, the rest of that piece is equal too, because every step depends only on
-// the value before it. The guess is close, so the repair touches a few pixels per piece. Pieces
-// are moved in and out of the lanes by 8 x 8 transposes in registers.
+// On x86-64 the chain of an interior row runs as 16 independent pieces in lock step (32 with
+// AVX-512), one per 16-bit SIMD lane, each piece but the first starting from a guessed left value.
+// Afterwards each piece is repaired from the true end of the piece before it: as soon as a repaired
+// value equals the guessed run's value, the rest of that piece is equal too, because every step
+// depends only on the value before it. The guess is close, so the repair touches a few pixels per
+// piece. Pieces are moved in and out of the lanes by 8 x 8 transposes in registers.
 
 namespace {
 
@@ -65,27 +75,37 @@ constexpr int kMinLaneWidth = 128;
 
 #ifdef LABCARD_BACKDROP_LANES
 
-// The fixed part of a row with both neighbour rows, straight from the three rows; written once
-// and compiled for each instruction set below.
-#if defined(__GNUC__)
-__attribute__((always_inline))
-#endif
-inline void
-InteriorFixedPartBody(const std::uint8_t* __restrict a, const std::uint8_t* __restrict r,
-                      const std::uint8_t* __restrict b, std::uint16_t* __restrict out,
-                      std::size_t n) {
-    for (std::size_t i = 0; i < 3; ++i)
-        out[i] = std::uint16_t(2 * (a[i] + b[i]) + a[i + 3] + b[i + 3] + r[i] + r[i + 3]);
-    for (std::size_t i = 3; i < n - 3; ++i)
-        out[i] = std::uint16_t(a[i - 3] + a[i] + a[i + 3] + b[i - 3] + b[i] + b[i + 3] + r[i] +
-                               r[i + 3]);
-    for (std::size_t i = n - 3; i < n; ++i)
-        out[i] = std::uint16_t(a[i - 3] + b[i - 3] + 2 * (a[i] + b[i] + r[i]));
+// The fixed part of a row with both neighbour rows, straight from the three rows. The vector
+// loops below leave the first and last pixel and any remainder to this.
+inline std::uint16_t InteriorFixedAt(const std::uint8_t* a, const std::uint8_t* r,
+                                     const std::uint8_t* b, std::size_t i, std::size_t n) {
+    const std::size_t left = i >= 3 ? i - 3 : i;
+    const std::size_t right = i + 3 < n ? i + 3 : i;
+    return std::uint16_t(a[left] + a[i] + a[right] + b[left] + b[i] + b[right] + r[i] + r[right]);
 }
 
+// Written with intrinsics rather than left to the compiler's vectoriser, which leaves it scalar
+// at -O2.
 void InteriorFixedPart(const std::uint8_t* a, const std::uint8_t* r, const std::uint8_t* b,
                        std::uint16_t* out, std::size_t n) {
-    InteriorFixedPartBody(a, r, b, out, n);
+    const __m128i zero = _mm_setzero_si128();
+    std::size_t i = 3;
+    for (; i + 3 + 16 <= n; i += 16) {
+        __m128i low = zero, high = zero;
+        LABCARD_UNROLL
+        for (const std::uint8_t* p :
+             {a + i - 3, a + i, a + i + 3, b + i - 3, b + i, b + i + 3, r + i, r + i + 3}) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            low = _mm_add_epi16(low, _mm_unpacklo_epi8(x, zero));
+            high = _mm_add_epi16(high, _mm_unpackhi_epi8(x, zero));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), high);
+    }
+    for (std::size_t k = 0; k < 3; ++k)
+        out[k] = InteriorFixedAt(a, r, b, k, n);
+    for (; i < n; ++i)
+        out[i] = InteriorFixedAt(a, r, b, i, n);
 }
 
 // Where each lane's output goes, and its start values per channel.
@@ -96,7 +116,7 @@ struct Lanes {
     // cache while this row runs. Null for none.
     const std::uint8_t* next = nullptr;
     std::size_t nextLength = 0;
-    alignas(64) std::uint16_t start[3][kMaxLanes];
+    alignas(16) std::uint16_t start[3][kMaxLanes];
 };
 
 inline void Transpose8x8(__m128i* v) {
@@ -143,21 +163,27 @@ inline void ChainBlockSse2(const std::uint16_t* fixed, std::size_t lane, std::si
                            const Lanes& lanes, __m128i (&state)[3][2]) {
     const __m128i ninth = _mm_set1_epi16(std::int16_t(kNinth));
     __m128i v[2][8];
+    LABCARD_UNROLL
     for (int g = 0; g < 2; ++g) {
+        LABCARD_UNROLL
         for (int j = 0; j < 8; ++j)
             v[g][j] =
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(fixed + (8 * g + j) * lane + i));
         Transpose8x8(v[g]);
     }
+    LABCARD_UNROLL
     for (int step = 0; step < 8; ++step) {
         const int ch = (first + step) % 3;
+        LABCARD_UNROLL
         for (int g = 0; g < 2; ++g) {
             state[ch][g] = _mm_mulhi_epu16(_mm_add_epi16(v[g][step], state[ch][g]), ninth);
             v[g][step] = state[ch][g];
         }
     }
+    LABCARD_UNROLL
     for (int g = 0; g < 2; ++g) {
         Transpose8x8(v[g]);
+        LABCARD_UNROLL
         for (int j = 0; j < 8; j += 2) {
             const __m128i bytes = _mm_packus_epi16(v[g][j], v[g][j + 1]);
             _mm_storel_epi64(reinterpret_cast<__m128i*>(lanes.out[8 * g + j] + i), bytes);
@@ -169,7 +195,9 @@ inline void ChainBlockSse2(const std::uint16_t* fixed, std::size_t lane, std::si
 
 void ChainLanesSse2(const std::uint16_t* fixed, std::size_t lane, const Lanes& lanes) {
     __m128i state[3][2];
+    LABCARD_UNROLL
     for (int ch = 0; ch < 3; ++ch) {
+        LABCARD_UNROLL
         for (int g = 0; g < 2; ++g)
             state[ch][g] =
                 _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.start[ch] + 8 * g));
@@ -182,7 +210,7 @@ void ChainLanesSse2(const std::uint16_t* fixed, std::size_t lane, const Lanes& l
     }
 }
 
-#ifdef LABCARD_BACKDROP_AVX2
+#ifdef LABCARD_BACKDROP_AVX
 
 // The same with AVX2: one register holds lanes 0..7 in its low half and lanes 8..15 in its high
 // half, and the in-half unpacks transpose both groups at once.
@@ -219,6 +247,7 @@ ChainBlockAvx2(const std::uint16_t* fixed, std::size_t lane, std::size_t i, cons
                __m256i (&state)[3]) {
     const __m256i ninth = _mm256_set1_epi16(std::int16_t(kNinth));
     __m256i v[8];
+    LABCARD_UNROLL
     for (int j = 0; j < 8; ++j) {
         const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fixed + j * lane + i));
         const __m128i high =
@@ -226,12 +255,14 @@ ChainBlockAvx2(const std::uint16_t* fixed, std::size_t lane, std::size_t i, cons
         v[j] = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
     }
     Transpose8x8Avx2(v);
+    LABCARD_UNROLL
     for (int step = 0; step < 8; ++step) {
         const int ch = (first + step) % 3;
         state[ch] = _mm256_mulhi_epu16(_mm256_add_epi16(v[step], state[ch]), ninth);
         v[step] = state[ch];
     }
     Transpose8x8Avx2(v);
+    LABCARD_UNROLL
     for (int j = 0; j < 8; j += 2) {
         // Per half: 8 bytes of lane j, then 8 of lane j + 1 (lanes j + 8 and j + 9 above).
         const __m256i bytes = _mm256_packus_epi16(v[j], v[j + 1]);
@@ -249,8 +280,9 @@ ChainBlockAvx2(const std::uint16_t* fixed, std::size_t lane, std::size_t i, cons
 __attribute__((target("avx2"))) void ChainLanesAvx2(const std::uint16_t* fixed, std::size_t lane,
                                                     const Lanes& lanes) {
     __m256i state[3];
+    LABCARD_UNROLL
     for (int ch = 0; ch < 3; ++ch)
-        state[ch] = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes.start[ch]));
+        state[ch] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes.start[ch]));
     for (std::size_t i = 0; i < lane; i += kBlock) {
         Prefetch(lanes, i);
         ChainBlockAvx2<0>(fixed, lane, i, lanes, state);
@@ -263,7 +295,20 @@ __attribute__((target("avx2"))) void InteriorFixedPartAvx2(const std::uint8_t* a
                                                            const std::uint8_t* r,
                                                            const std::uint8_t* b,
                                                            std::uint16_t* out, std::size_t n) {
-    InteriorFixedPartBody(a, r, b, out, n);
+    std::size_t i = 3;
+    for (; i + 3 + 16 <= n; i += 16) {
+        __m256i sum = _mm256_setzero_si256();
+        LABCARD_UNROLL
+        for (const std::uint8_t* p :
+             {a + i - 3, a + i, a + i + 3, b + i - 3, b + i, b + i + 3, r + i, r + i + 3})
+            sum = _mm256_add_epi16(
+                sum, _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), sum);
+    }
+    for (std::size_t k = 0; k < 3; ++k)
+        out[k] = InteriorFixedAt(a, r, b, k, n);
+    for (; i < n; ++i)
+        out[i] = InteriorFixedAt(a, r, b, i, n);
 }
 
 // And with AVX-512: four groups of 8 lanes per register, 32 lanes. GCC 12 reports the undefined
@@ -303,6 +348,7 @@ ChainBlockAvx512(const std::uint16_t* fixed, std::size_t lane, std::size_t i, co
                  __m512i (&state)[3]) {
     const __m512i ninth = _mm512_set1_epi16(std::int16_t(kNinth));
     __m512i v[8];
+    LABCARD_UNROLL
     for (int j = 0; j < 8; ++j) {
         const auto load = [&](int g) {
             return _mm_loadu_si128(
@@ -315,18 +361,21 @@ ChainBlockAvx512(const std::uint16_t* fixed, std::size_t lane, std::size_t i, co
         v[j] = x;
     }
     Transpose8x8Avx512(v);
+    LABCARD_UNROLL
     for (int step = 0; step < 8; ++step) {
         const int ch = (first + step) % 3;
         state[ch] = _mm512_mulhi_epu16(_mm512_add_epi16(v[step], state[ch]), ninth);
         v[step] = state[ch];
     }
     Transpose8x8Avx512(v);
+    LABCARD_UNROLL
     for (int j = 0; j < 8; j += 2) {
         // Per quarter g: 8 bytes of lane j + 8g, then 8 of lane j + 1 + 8g.
         const __m512i bytes = _mm512_packus_epi16(v[j], v[j + 1]);
         const __m128i quarter[4] = {
             _mm512_castsi512_si128(bytes), _mm512_extracti32x4_epi32(bytes, 1),
             _mm512_extracti32x4_epi32(bytes, 2), _mm512_extracti32x4_epi32(bytes, 3)};
+        LABCARD_UNROLL
         for (int g = 0; g < 4; ++g) {
             _mm_storel_epi64(reinterpret_cast<__m128i*>(lanes.out[j + 8 * g] + i), quarter[g]);
             _mm_storeh_pd(reinterpret_cast<double*>(lanes.out[j + 1 + 8 * g] + i),
@@ -338,8 +387,9 @@ ChainBlockAvx512(const std::uint16_t* fixed, std::size_t lane, std::size_t i, co
 __attribute__((target("avx512bw"))) void ChainLanesAvx512(const std::uint16_t* fixed,
                                                           std::size_t lane, const Lanes& lanes) {
     __m512i state[3];
+    LABCARD_UNROLL
     for (int ch = 0; ch < 3; ++ch)
-        state[ch] = _mm512_load_si512(lanes.start[ch]);
+        state[ch] = _mm512_loadu_si512(lanes.start[ch]);
     for (std::size_t i = 0; i < lane; i += kBlock) {
         Prefetch(lanes, i);
         ChainBlockAvx512<0>(fixed, lane, i, lanes, state);
@@ -351,12 +401,25 @@ __attribute__((target("avx512bw"))) void ChainLanesAvx512(const std::uint16_t* f
 __attribute__((target("avx512bw"))) void
 InteriorFixedPartAvx512(const std::uint8_t* a, const std::uint8_t* r, const std::uint8_t* b,
                         std::uint16_t* out, std::size_t n) {
-    InteriorFixedPartBody(a, r, b, out, n);
+    std::size_t i = 3;
+    for (; i + 3 + 32 <= n; i += 32) {
+        __m512i sum = _mm512_setzero_si512();
+        LABCARD_UNROLL
+        for (const std::uint8_t* p :
+             {a + i - 3, a + i, a + i + 3, b + i - 3, b + i, b + i + 3, r + i, r + i + 3})
+            sum = _mm512_add_epi16(
+                sum, _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))));
+        _mm512_storeu_si512(out + i, sum);
+    }
+    for (std::size_t k = 0; k < 3; ++k)
+        out[k] = InteriorFixedAt(a, r, b, k, n);
+    for (; i < n; ++i)
+        out[i] = InteriorFixedAt(a, r, b, i, n);
 }
 
 #pragma GCC diagnostic pop
 
-#endif // LABCARD_BACKDROP_AVX2
+#endif // LABCARD_BACKDROP_AVX
 #endif // LABCARD_BACKDROP_LANES
 
 enum class Isa { Portable, Sse2, Avx2, Avx512 };
@@ -369,7 +432,7 @@ Isa ChosenIsa() {
 #ifdef LABCARD_BACKDROP_LANES
         best = Isa::Sse2;
 #endif
-#ifdef LABCARD_BACKDROP_AVX2
+#ifdef LABCARD_BACKDROP_AVX
         __builtin_cpu_init();
         if (__builtin_cpu_supports("avx512bw"))
             best = Isa::Avx512;
@@ -463,7 +526,7 @@ private:
     void RunInLanes(const std::uint8_t* above, std::uint8_t* row, const std::uint8_t* below,
                     const std::uint8_t* next) {
         const std::size_t lane = lane_;
-#ifdef LABCARD_BACKDROP_AVX2
+#ifdef LABCARD_BACKDROP_AVX
         if (isa_ == Isa::Avx512)
             InteriorFixedPartAvx512(above, row, below, fixed_.data(), n_);
         else if (isa_ == Isa::Avx2)
@@ -491,7 +554,7 @@ private:
                     std::uint16_t(DivideBy9(fixed_[at - 3] + std::min(fixed_[at - 6] / 8, 255)));
             }
         }
-#ifdef LABCARD_BACKDROP_AVX2
+#ifdef LABCARD_BACKDROP_AVX
         if (isa_ == Isa::Avx512)
             ChainLanesAvx512(fixed_.data(), lane, lanes);
         else if (isa_ == Isa::Avx2)
