@@ -378,8 +378,8 @@ ChainBlockAvx512(const std::uint16_t* fixed, std::size_t lane, std::size_t i, co
         LABCARD_UNROLL
         for (int g = 0; g < 4; ++g) {
             _mm_storel_epi64(reinterpret_cast<__m128i*>(lanes.out[j + 8 * g] + i), quarter[g]);
-            _mm_storeh_pd(reinterpret_cast<double*>(lanes.out[j + 1 + 8 * g] + i),
-                          _mm_castsi128_pd(quarter[g]));
+            const std::uint64_t high = std::uint64_t(_mm_extract_epi64(quarter[g], 1));
+            std::memcpy(lanes.out[j + 1 + 8 * g] + i, &high, sizeof high);
         }
     }
 }
