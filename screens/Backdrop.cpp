@@ -544,14 +544,17 @@ private:
         for (std::size_t j = 0; j < lanes_; ++j)
             lanes.out[j] = (j + 1) * lane <= n_ ? row + j * lane : out_.data() + j * lane;
         // Start values: the true one (the unsmoothed first pixel) for the first lane; for the
-        // others the value the chain would settle at if the element before last were its own
-        // steady state fixed / 8.
+        // others the chain run over the four pixels before the lane, from the steady state
+        // fixed / 8 of the first of them. Each step shrinks the error ninefold, so the guess is
+        // nearly always right and the repair below stops at its first comparison.
         for (std::size_t ch = 0; ch < 3; ++ch) {
             lanes.start[ch][0] = row[ch];
             for (std::size_t j = 1; j < lanes_; ++j) {
                 const std::size_t at = std::min(j * lane, n_ - 3) + ch;
-                lanes.start[ch][j] =
-                    std::uint16_t(DivideBy9(fixed_[at - 3] + std::min(fixed_[at - 6] / 8, 255)));
+                std::uint32_t guess = fixed_[at - 12] / 8u;
+                for (std::size_t back = 9; back >= 3; back -= 3)
+                    guess = DivideBy9(fixed_[at - back] + guess);
+                lanes.start[ch][j] = std::uint16_t(guess);
             }
         }
 #ifdef LABCARD_BACKDROP_AVX
