@@ -1,5 +1,6 @@
 #include "screens/Backdrop.h"
 
+#include <QDebug>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
@@ -628,11 +629,12 @@ QImage CaptureSmoothedScreen() {
         return {};
     // Window 0 is the whole screen; the picture comes in device pixels.
     const QPixmap shot = screen->grabWindow(0);
-    if (shot.isNull())
-        return {};
     QImage image = shot.toImage();
-    if (image.isNull())
+    if (image.isNull()) {
+        // Wayland without a screen-cast portal, for one; the caller shows a plain backdrop.
+        qWarning("The platform refused the screen grab for the lock screen's backdrop");
         return {};
+    }
     // Where the platform hands back the whole virtual desktop, keep the primary display's part.
     const qreal ratio = screen->devicePixelRatio();
     const QRect primary(
