@@ -343,45 +343,52 @@ __attribute__((target("avx512bw"))) inline void Transpose8x8Avx512(__m512i* v) {
     v[7] = _mm512_unpackhi_epi64(b3, b7);
 }
 
+// Sixteen elements of all 32 lanes: two runs of the transpose, so that each lane's 16 output
+// bytes leave in one store.
 template <int first>
 __attribute__((target("avx512bw"))) inline void
 ChainBlockAvx512(const std::uint16_t* fixed, std::size_t lane, std::size_t i, const Lanes& lanes,
                  __m512i (&state)[3]) {
     const __m512i ninth = _mm512_set1_epi16(std::int16_t(kNinth));
-    __m512i v[8];
+    __m512i v[2][8];
+    LABCARD_UNROLL
+    for (int h = 0; h < 2; ++h) {
+        LABCARD_UNROLL
+        for (int j = 0; j < 8; ++j) {
+            const std::uint16_t* at = fixed + std::size_t(j) * lane + i + 8 * h;
+            __m512i x =
+                _mm512_zextsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+            x = _mm512_inserti32x4(
+                x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 8 * lane)), 1);
+            x = _mm512_inserti32x4(
+                x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * lane)), 2);
+            x = _mm512_inserti32x4(
+                x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 24 * lane)), 3);
+            v[h][j] = x;
+        }
+        Transpose8x8Avx512(v[h]);
+    }
+    LABCARD_UNROLL
+    for (int step = 0; step < 16; ++step) {
+        const int ch = (first + step) % 3;
+        __m512i& x = v[step / 8][step % 8];
+        state[ch] = _mm512_mulhi_epu16(_mm512_add_epi16(x, state[ch]), ninth);
+        x = state[ch];
+    }
+    Transpose8x8Avx512(v[0]);
+    Transpose8x8Avx512(v[1]);
     LABCARD_UNROLL
     for (int j = 0; j < 8; ++j) {
-        const auto load = [&](int g) {
-            return _mm_loadu_si128(
-                reinterpret_cast<const __m128i*>(fixed + std::size_t(j + 8 * g) * lane + i));
-        };
-        __m512i x = _mm512_zextsi128_si512(load(0));
-        x = _mm512_inserti32x4(x, load(1), 1);
-        x = _mm512_inserti32x4(x, load(2), 2);
-        x = _mm512_inserti32x4(x, load(3), 3);
-        v[j] = x;
-    }
-    Transpose8x8Avx512(v);
-    LABCARD_UNROLL
-    for (int step = 0; step < 8; ++step) {
-        const int ch = (first + step) % 3;
-        state[ch] = _mm512_mulhi_epu16(_mm512_add_epi16(v[step], state[ch]), ninth);
-        v[step] = state[ch];
-    }
-    Transpose8x8Avx512(v);
-    LABCARD_UNROLL
-    for (int j = 0; j < 8; j += 2) {
-        // Per quarter g: 8 bytes of lane j + 8g, then 8 of lane j + 1 + 8g.
-        const __m512i bytes = _mm512_packus_epi16(v[j], v[j + 1]);
-        const __m128i quarter[4] = {
-            _mm512_castsi512_si128(bytes), _mm512_extracti32x4_epi32(bytes, 1),
-            _mm512_extracti32x4_epi32(bytes, 2), _mm512_extracti32x4_epi32(bytes, 3)};
-        LABCARD_UNROLL
-        for (int g = 0; g < 4; ++g) {
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(lanes.out[j + 8 * g] + i), quarter[g]);
-            const std::uint64_t high = std::uint64_t(_mm_extract_epi64(quarter[g], 1));
-            std::memcpy(lanes.out[j + 1 + 8 * g] + i, &high, sizeof high);
-        }
+        // Quarter g: the 16 bytes of lane j + 8g.
+        const __m512i bytes = _mm512_packus_epi16(v[0][j], v[1][j]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes.out[j] + i),
+                         _mm512_castsi512_si128(bytes));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes.out[j + 8] + i),
+                         _mm512_extracti32x4_epi32(bytes, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes.out[j + 16] + i),
+                         _mm512_extracti32x4_epi32(bytes, 2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes.out[j + 24] + i),
+                         _mm512_extracti32x4_epi32(bytes, 3));
     }
 }
 
@@ -391,11 +398,12 @@ __attribute__((target("avx512bw"))) void ChainLanesAvx512(const std::uint16_t* f
     LABCARD_UNROLL
     for (int ch = 0; ch < 3; ++ch)
         state[ch] = _mm512_loadu_si512(lanes.start[ch]);
-    for (std::size_t i = 0; i < lane; i += kBlock) {
+    for (std::size_t i = 0; i < lane; i += 2 * kBlock) {
         Prefetch(lanes, i);
+        Prefetch(lanes, i + kBlock);
         ChainBlockAvx512<0>(fixed, lane, i, lanes, state);
-        ChainBlockAvx512<2>(fixed, lane, i + 8, lanes, state);
         ChainBlockAvx512<1>(fixed, lane, i + 16, lanes, state);
+        ChainBlockAvx512<2>(fixed, lane, i + 32, lanes, state);
     }
 }
 
@@ -460,7 +468,9 @@ public:
 #ifdef LABCARD_BACKDROP_LANES
         lanes_ = isa_ == Isa::Avx512 ? 32 : 16;
         if (width >= kMinLaneWidth && isa_ != Isa::Portable) {
-            lane_ = kBlock * ((n_ + lanes_ * kBlock - 1) / (lanes_ * kBlock));
+            // AVX-512 runs two blocks at once.
+            const std::size_t block = isa_ == Isa::Avx512 ? 2 * kBlock : kBlock;
+            lane_ = block * ((n_ + lanes_ * block - 1) / (lanes_ * block));
             total = lane_ * lanes_;
         }
 #endif
