@@ -1,9 +1,657 @@
 #include "screens/Backdrop.h"
 
+#include <QDebug>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#if defined(__x86_64__) || defined(_M_X64)
+#include <emmintrin.h>
+#define LABCARD_BACKDROP_LANES 1
+// AVX2 and AVX-512 are chosen at run time where the processor has them. Not on Windows, where
+// GCC does not align the stack for wider registers.
+#if defined(__GNUC__) && !defined(_WIN32)
+#include <immintrin.h>
+#define LABCARD_BACKDROP_AVX 1
+#endif
+#endif
+
+// The kernels' short loops over registers must be unrolled for the registers to stay registers;
+// -O2 does not do that on its own.
+#if defined(__GNUC__)
+#define LABCARD_UNROLL _Pragma("GCC unroll 16")
+#else
+#define LABCARD_UNROLL
+#endif
+
+// How the filter is made fast while staying exact.
+//
+// For pixel (r, c) the window reads the row above (finished, so fixed while row r runs), the row
+// below (untouched, fixed), and in row r itself the smoothed left neighbour, the pixel and its
+// right neighbour (both still unsmoothed). Per channel, everything but the left neighbour is known
+// before the row starts, so a row splits into
+//   fixed[c] = F[c-1] + F[c] + F[c+1] + k * (R[c] + R[c+1])      (F: sum of the fixed rows)
+//   out[c]   = (fixed[c] + k * out[c-1]) / 9                       (out[-1]: the unsmoothed R[0])
+// where k counts how often row r stands in the window's three rows (1 inside the image, 2 in the
+// first or last row, 3 in a one-row image) and borders clamp as the filter does. The first part
+// is plain vector arithmetic. The second is a chain along the row; the division by 9 is a
+// multiply and a shift.
+//
+// On x86-64 the chain of an interior row runs as 16 independent pieces in lock step (32 with
+// AVX-512), one per 16-bit SIMD lane, each piece but the first starting from a guessed left value.
+// Afterwards each piece is repaired from the true end of the piece before it: as soon as a repaired
+// value equals the guessed run's value, the rest of that piece is equal too, because every step
+// depends only on the value before it. The guess is close, so the repair touches a few pixels per
+// piece. Pieces are moved in and out of the lanes by 8 x 8 transposes in registers.
+
+namespace {
+
+// (sum * 7282) >> 16 equals sum / 9 for every nine-sample sum 0..2295.
+constexpr std::uint32_t kNinth = 7282;
+constexpr int kMaxSum = 9 * 255;
+
+constexpr std::uint32_t DivideBy9(std::uint32_t sum) {
+    return (sum * kNinth) >> 16;
+}
+
+constexpr bool DivisionIsExact() {
+    for (std::uint32_t sum = 0; sum <= kMaxSum; ++sum) {
+        if (DivideBy9(sum) != sum / 9)
+            return false;
+    }
+    return true;
+}
+static_assert(DivisionIsExact());
+
+// A row's pieces: 16 lanes (32 with AVX-512), each a whole number of 24-element blocks (8 pixels,
+// 3 runs of the 8 x 8 transpose), so that every lane starts on a pixel.
+constexpr std::size_t kMaxLanes = 32;
+constexpr std::size_t kBlock = 24;
+// Narrower rows run the plain chain.
+constexpr int kMinLaneWidth = 128;
+
+#ifdef LABCARD_BACKDROP_LANES
+
+// The fixed part of a row with both neighbour rows, straight from the three rows. The vector
+// loops below leave the first and last pixel and any remainder to this.
+inline std::uint16_t InteriorFixedAt(const std::uint8_t* a, const std::uint8_t* r,
+                                     const std::uint8_t* b, std::size_t i, std::size_t n) {
+    const std::size_t left = i >= 3 ? i - 3 : i;
+    const std::size_t right = i + 3 < n ? i + 3 : i;
+    return std::uint16_t(a[left] + a[i] + a[right] + b[left] + b[i] + b[right] + r[i] + r[right]);
+}
+
+// Written with intrinsics rather than left to the compiler's vectoriser, which leaves it scalar
+// at -O2.
+void InteriorFixedPart(const std::uint8_t* a, const std::uint8_t* r, const std::uint8_t* b,
+                       std::uint16_t* out, std::size_t n) {
+    const __m128i zero = _mm_setzero_si128();
+    std::size_t i = 3;
+    for (; i + 3 + 16 <= n; i += 16) {
+        __m128i low = zero, high = zero;
+        LABCARD_UNROLL
+        for (const std::uint8_t* p :
+             {a + i - 3, a + i, a + i + 3, b + i - 3, b + i, b + i + 3, r + i, r + i + 3}) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            low = _mm_add_epi16(low, _mm_unpacklo_epi8(x, zero));
+            high = _mm_add_epi16(high, _mm_unpackhi_epi8(x, zero));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), high);
+    }
+    for (std::size_t k = 0; k < 3; ++k)
+        out[k] = InteriorFixedAt(a, r, b, k, n);
+    for (; i < n; ++i)
+        out[i] = InteriorFixedAt(a, r, b, i, n);
+}
+
+// Where each lane's output goes, and its start values per channel.
+struct Lanes {
+    std::size_t count = 16;
+    std::uint8_t* out[kMaxLanes];
+    // The row after the one below, which the next row reads fresh from memory: fetched into the
+    // cache while this row runs. Null for none.
+    const std::uint8_t* next = nullptr;
+    std::size_t nextLength = 0;
+    alignas(16) std::uint16_t start[3][kMaxLanes];
+};
+
+inline void Transpose8x8(__m128i* v) {
+    const __m128i a0 = _mm_unpacklo_epi16(v[0], v[1]);
+    const __m128i a1 = _mm_unpackhi_epi16(v[0], v[1]);
+    const __m128i a2 = _mm_unpacklo_epi16(v[2], v[3]);
+    const __m128i a3 = _mm_unpackhi_epi16(v[2], v[3]);
+    const __m128i a4 = _mm_unpacklo_epi16(v[4], v[5]);
+    const __m128i a5 = _mm_unpackhi_epi16(v[4], v[5]);
+    const __m128i a6 = _mm_unpacklo_epi16(v[6], v[7]);
+    const __m128i a7 = _mm_unpackhi_epi16(v[6], v[7]);
+    const __m128i b0 = _mm_unpacklo_epi32(a0, a2);
+    const __m128i b1 = _mm_unpackhi_epi32(a0, a2);
+    const __m128i b2 = _mm_unpacklo_epi32(a1, a3);
+    const __m128i b3 = _mm_unpackhi_epi32(a1, a3);
+    const __m128i b4 = _mm_unpacklo_epi32(a4, a6);
+    const __m128i b5 = _mm_unpackhi_epi32(a4, a6);
+    const __m128i b6 = _mm_unpacklo_epi32(a5, a7);
+    const __m128i b7 = _mm_unpackhi_epi32(a5, a7);
+    v[0] = _mm_unpacklo_epi64(b0, b4);
+    v[1] = _mm_unpackhi_epi64(b0, b4);
+    v[2] = _mm_unpacklo_epi64(b1, b5);
+    v[3] = _mm_unpackhi_epi64(b1, b5);
+    v[4] = _mm_unpacklo_epi64(b2, b6);
+    v[5] = _mm_unpackhi_epi64(b2, b6);
+    v[6] = _mm_unpacklo_epi64(b3, b7);
+    v[7] = _mm_unpackhi_epi64(b3, b7);
+}
+
+// While block i of the lanes runs, the matching share of the next row is fetched.
+inline void Prefetch(const Lanes& lanes, std::size_t i) {
+    if (!lanes.next)
+        return;
+    const std::size_t begin = i * lanes.count;
+    const std::size_t end = std::min(begin + kBlock * lanes.count, lanes.nextLength);
+    for (std::size_t at = begin; at < end; at += 64)
+        _mm_prefetch(reinterpret_cast<const char*>(lanes.next + at), _MM_HINT_T0);
+}
+
+// Eight elements of all 16 lanes, from element i of each lane on; `first` is the channel of the
+// first element.
+template <int first>
+inline void ChainBlockSse2(const std::uint16_t* fixed, std::size_t lane, std::size_t i,
+                           const Lanes& lanes, __m128i (&state)[3][2]) {
+    const __m128i ninth = _mm_set1_epi16(std::int16_t(kNinth));
+    __m128i v[2][8];
+    LABCARD_UNROLL
+    for (int g = 0; g < 2; ++g) {
+        LABCARD_UNROLL
+        for (int j = 0; j < 8; ++j)
+            v[g][j] =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(fixed + (8 * g + j) * lane + i));
+        Transpose8x8(v[g]);
+    }
+    LABCARD_UNROLL
+    for (int step = 0; step < 8; ++step) {
+        const int ch = (first + step) % 3;
+        LABCARD_UNROLL
+        for (int g = 0; g < 2; ++g) {
+            state[ch][g] = _mm_mulhi_epu16(_mm_add_epi16(v[g][step], state[ch][g]), ninth);
+            v[g][step] = state[ch][g];
+        }
+    }
+    LABCARD_UNROLL
+    for (int g = 0; g < 2; ++g) {
+        Transpose8x8(v[g]);
+        LABCARD_UNROLL
+        for (int j = 0; j < 8; j += 2) {
+            const __m128i bytes = _mm_packus_epi16(v[g][j], v[g][j + 1]);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(lanes.out[8 * g + j] + i), bytes);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(lanes.out[8 * g + j + 1] + i),
+                             _mm_unpackhi_epi64(bytes, bytes));
+        }
+    }
+}
+
+void ChainLanesSse2(const std::uint16_t* fixed, std::size_t lane, const Lanes& lanes) {
+    __m128i state[3][2];
+    LABCARD_UNROLL
+    for (int ch = 0; ch < 3; ++ch) {
+        LABCARD_UNROLL
+        for (int g = 0; g < 2; ++g)
+            state[ch][g] =
+                _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.start[ch] + 8 * g));
+    }
+    for (std::size_t i = 0; i < lane; i += kBlock) {
+        Prefetch(lanes, i);
+        ChainBlockSse2<0>(fixed, lane, i, lanes, state);
+        ChainBlockSse2<2>(fixed, lane, i + 8, lanes, state);
+        ChainBlockSse2<1>(fixed, lane, i + 16, lanes, state);
+    }
+}
+
+#ifdef LABCARD_BACKDROP_AVX
+
+// The same with AVX2: one register holds lanes 0..7 in its low half and lanes 8..15 in its high
+// half, and the in-half unpacks transpose both groups at once.
+__attribute__((target("avx2"))) inline void Transpose8x8Avx2(__m256i* v) {
+    const __m256i a0 = _mm256_unpacklo_epi16(v[0], v[1]);
+    const __m256i a1 = _mm256_unpackhi_epi16(v[0], v[1]);
+    const __m256i a2 = _mm256_unpacklo_epi16(v[2], v[3]);
+    const __m256i a3 = _mm256_unpackhi_epi16(v[2], v[3]);
+    const __m256i a4 = _mm256_unpacklo_epi16(v[4], v[5]);
+    const __m256i a5 = _mm256_unpackhi_epi16(v[4], v[5]);
+    const __m256i a6 = _mm256_unpacklo_epi16(v[6], v[7]);
+    const __m256i a7 = _mm256_unpackhi_epi16(v[6], v[7]);
+    const __m256i b0 = _mm256_unpacklo_epi32(a0, a2);
+    const __m256i b1 = _mm256_unpackhi_epi32(a0, a2);
+    const __m256i b2 = _mm256_unpacklo_epi32(a1, a3);
+    const __m256i b3 = _mm256_unpackhi_epi32(a1, a3);
+    const __m256i b4 = _mm256_unpacklo_epi32(a4, a6);
+    const __m256i b5 = _mm256_unpackhi_epi32(a4, a6);
+    const __m256i b6 = _mm256_unpacklo_epi32(a5, a7);
+    const __m256i b7 = _mm256_unpackhi_epi32(a5, a7);
+    v[0] = _mm256_unpacklo_epi64(b0, b4);
+    v[1] = _mm256_unpackhi_epi64(b0, b4);
+    v[2] = _mm256_unpacklo_epi64(b1, b5);
+    v[3] = _mm256_unpackhi_epi64(b1, b5);
+    v[4] = _mm256_unpacklo_epi64(b2, b6);
+    v[5] = _mm256_unpackhi_epi64(b2, b6);
+    v[6] = _mm256_unpacklo_epi64(b3, b7);
+    v[7] = _mm256_unpackhi_epi64(b3, b7);
+}
+
+template <int first>
+__attribute__((target("avx2"))) inline void
+ChainBlockAvx2(const std::uint16_t* fixed, std::size_t lane, std::size_t i, const Lanes& lanes,
+               __m256i (&state)[3]) {
+    const __m256i ninth = _mm256_set1_epi16(std::int16_t(kNinth));
+    __m256i v[8];
+    LABCARD_UNROLL
+    for (int j = 0; j < 8; ++j) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fixed + j * lane + i));
+        const __m128i high =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(fixed + (j + 8) * lane + i));
+        v[j] = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+    }
+    Transpose8x8Avx2(v);
+    LABCARD_UNROLL
+    for (int step = 0; step < 8; ++step) {
+        const int ch = (first + step) % 3;
+        state[ch] = _mm256_mulhi_epu16(_mm256_add_epi16(v[step], state[ch]), ninth);
+        v[step] = state[ch];
+    }
+    Transpose8x8Avx2(v);
+    LABCARD_UNROLL
+    for (int j = 0; j < 8; j += 2) {
+        // Per half: 8 bytes of lane j, then 8 of lane j + 1 (lanes j + 8 and j + 9 above).
+        const __m256i bytes = _mm256_packus_epi16(v[j], v[j + 1]);
+        const __m128i low = _mm256_castsi256_si128(bytes);
+        const __m128i high = _mm256_extracti128_si256(bytes, 1);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(lanes.out[j] + i), low);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(lanes.out[j + 1] + i),
+                         _mm_unpackhi_epi64(low, low));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(lanes.out[j + 8] + i), high);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(lanes.out[j + 9] + i),
+                         _mm_unpackhi_epi64(high, high));
+    }
+}
+
+__attribute__((target("avx2"))) void ChainLanesAvx2(const std::uint16_t* fixed, std::size_t lane,
+                                                    const Lanes& lanes) {
+    __m256i state[3];
+    LABCARD_UNROLL
+    for (int ch = 0; ch < 3; ++ch)
+        state[ch] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes.start[ch]));
+    for (std::size_t i = 0; i < lane; i += kBlock) {
+        Prefetch(lanes, i);
+        ChainBlockAvx2<0>(fixed, lane, i, lanes, state);
+        ChainBlockAvx2<2>(fixed, lane, i + 8, lanes, state);
+        ChainBlockAvx2<1>(fixed, lane, i + 16, lanes, state);
+    }
+}
+
+__attribute__((target("avx2"))) void InteriorFixedPartAvx2(const std::uint8_t* a,
+                                                           const std::uint8_t* r,
+                                                           const std::uint8_t* b,
+                                                           std::uint16_t* out, std::size_t n) {
+    std::size_t i = 3;
+    for (; i + 3 + 16 <= n; i += 16) {
+        __m256i sum = _mm256_setzero_si256();
+        LABCARD_UNROLL
+        for (const std::uint8_t* p :
+             {a + i - 3, a + i, a + i + 3, b + i - 3, b + i, b + i + 3, r + i, r + i + 3})
+            sum = _mm256_add_epi16(
+                sum, _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), sum);
+    }
+    for (std::size_t k = 0; k < 3; ++k)
+        out[k] = InteriorFixedAt(a, r, b, k, n);
+    for (; i < n; ++i)
+        out[i] = InteriorFixedAt(a, r, b, i, n);
+}
+
+// And with AVX-512: four groups of 8 lanes per register, 32 lanes. GCC 12 reports the undefined
+// pass-through operand inside its own AVX-512 unpack intrinsics as maybe uninitialised.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+__attribute__((target("avx512bw"))) inline void Transpose8x8Avx512(__m512i* v) {
+    const __m512i a0 = _mm512_unpacklo_epi16(v[0], v[1]);
+    const __m512i a1 = _mm512_unpackhi_epi16(v[0], v[1]);
+    const __m512i a2 = _mm512_unpacklo_epi16(v[2], v[3]);
+    const __m512i a3 = _mm512_unpackhi_epi16(v[2], v[3]);
+    const __m512i a4 = _mm512_unpacklo_epi16(v[4], v[5]);
+    const __m512i a5 = _mm512_unpackhi_epi16(v[4], v[5]);
+    const __m512i a6 = _mm512_unpacklo_epi16(v[6], v[7]);
+    const __m512i a7 = _mm512_unpackhi_epi16(v[6], v[7]);
+    const __m512i b0 = _mm512_unpacklo_epi32(a0, a2);
+    const __m512i b1 = _mm512_unpackhi_epi32(a0, a2);
+    const __m512i b2 = _mm512_unpacklo_epi32(a1, a3);
+    const __m512i b3 = _mm512_unpackhi_epi32(a1, a3);
+    const __m512i b4 = _mm512_unpacklo_epi32(a4, a6);
+    const __m512i b5 = _mm512_unpackhi_epi32(a4, a6);
+    const __m512i b6 = _mm512_unpacklo_epi32(a5, a7);
+    const __m512i b7 = _mm512_unpackhi_epi32(a5, a7);
+    v[0] = _mm512_unpacklo_epi64(b0, b4);
+    v[1] = _mm512_unpackhi_epi64(b0, b4);
+    v[2] = _mm512_unpacklo_epi64(b1, b5);
+    v[3] = _mm512_unpackhi_epi64(b1, b5);
+    v[4] = _mm512_unpacklo_epi64(b2, b6);
+    v[5] = _mm512_unpackhi_epi64(b2, b6);
+    v[6] = _mm512_unpacklo_epi64(b3, b7);
+    v[7] = _mm512_unpackhi_epi64(b3, b7);
+}
+
+// Sixteen elements of all 32 lanes: two runs of the transpose, so that each lane's 16 output
+// bytes leave in one store.
+template <int first>
+__attribute__((target("avx512bw"))) inline void
+ChainBlockAvx512(const std::uint16_t* fixed, std::size_t lane, std::size_t i, const Lanes& lanes,
+                 __m512i (&state)[3]) {
+    const __m512i ninth = _mm512_set1_epi16(std::int16_t(kNinth));
+    __m512i v[2][8];
+    LABCARD_UNROLL
+    for (int h = 0; h < 2; ++h) {
+        LABCARD_UNROLL
+        for (int j = 0; j < 8; ++j) {
+            const std::uint16_t* at = fixed + std::size_t(j) * lane + i + 8 * h;
+            __m512i x =
+                _mm512_zextsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+            x = _mm512_inserti32x4(
+                x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 8 * lane)), 1);
+            x = _mm512_inserti32x4(
+                x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * lane)), 2);
+            x = _mm512_inserti32x4(
+                x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 24 * lane)), 3);
+            v[h][j] = x;
+        }
+        Transpose8x8Avx512(v[h]);
+    }
+    LABCARD_UNROLL
+    for (int step = 0; step < 16; ++step) {
+        const int ch = (first + step) % 3;
+        __m512i& x = v[step / 8][step % 8];
+        state[ch] = _mm512_mulhi_epu16(_mm512_add_epi16(x, state[ch]), ninth);
+        x = state[ch];
+    }
+    Transpose8x8Avx512(v[0]);
+    Transpose8x8Avx512(v[1]);
+    LABCARD_UNROLL
+    for (int j = 0; j < 8; ++j) {
+        // Quarter g: the 16 bytes of lane j + 8g.
+        const __m512i bytes = _mm512_packus_epi16(v[0][j], v[1][j]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes.out[j] + i),
+                         _mm512_castsi512_si128(bytes));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes.out[j + 8] + i),
+                         _mm512_extracti32x4_epi32(bytes, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes.out[j + 16] + i),
+                         _mm512_extracti32x4_epi32(bytes, 2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes.out[j + 24] + i),
+                         _mm512_extracti32x4_epi32(bytes, 3));
+    }
+}
+
+__attribute__((target("avx512bw"))) void ChainLanesAvx512(const std::uint16_t* fixed,
+                                                          std::size_t lane, const Lanes& lanes) {
+    __m512i state[3];
+    LABCARD_UNROLL
+    for (int ch = 0; ch < 3; ++ch)
+        state[ch] = _mm512_loadu_si512(lanes.start[ch]);
+    for (std::size_t i = 0; i < lane; i += 2 * kBlock) {
+        Prefetch(lanes, i);
+        Prefetch(lanes, i + kBlock);
+        ChainBlockAvx512<0>(fixed, lane, i, lanes, state);
+        ChainBlockAvx512<1>(fixed, lane, i + 16, lanes, state);
+        ChainBlockAvx512<2>(fixed, lane, i + 32, lanes, state);
+    }
+}
+
+__attribute__((target("avx512bw"))) void
+InteriorFixedPartAvx512(const std::uint8_t* a, const std::uint8_t* r, const std::uint8_t* b,
+                        std::uint16_t* out, std::size_t n) {
+    std::size_t i = 3;
+    for (; i + 3 + 32 <= n; i += 32) {
+        __m512i sum = _mm512_setzero_si512();
+        LABCARD_UNROLL
+        for (const std::uint8_t* p :
+             {a + i - 3, a + i, a + i + 3, b + i - 3, b + i, b + i + 3, r + i, r + i + 3})
+            sum = _mm512_add_epi16(
+                sum, _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))));
+        _mm512_storeu_si512(out + i, sum);
+    }
+    for (std::size_t k = 0; k < 3; ++k)
+        out[k] = InteriorFixedAt(a, r, b, k, n);
+    for (; i < n; ++i)
+        out[i] = InteriorFixedAt(a, r, b, i, n);
+}
+
+#pragma GCC diagnostic pop
+
+#endif // LABCARD_BACKDROP_AVX
+#endif // LABCARD_BACKDROP_LANES
+
+enum class Isa { Portable, Sse2, Avx2, Avx512 };
+
+// The best instruction set of this build and processor. LABCARD_SMOOTH_ISA (portable, sse2, avx2)
+// asks for a lower one, so that every path can be checked on one machine.
+Isa ChosenIsa() {
+    static const Isa chosen = [] {
+        Isa best = Isa::Portable;
+#ifdef LABCARD_BACKDROP_LANES
+        best = Isa::Sse2;
+#endif
+#ifdef LABCARD_BACKDROP_AVX
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx512bw"))
+            best = Isa::Avx512;
+        else if (__builtin_cpu_supports("avx2"))
+            best = Isa::Avx2;
+#endif
+        const QByteArray asked = qgetenv("LABCARD_SMOOTH_ISA");
+        const Isa limit = asked == "portable" ? Isa::Portable
+                          : asked == "sse2"   ? Isa::Sse2
+                          : asked == "avx2"   ? Isa::Avx2
+                                              : Isa::Avx512;
+        return std::min(best, limit);
+    }();
+    return chosen;
+}
+
+class RowSmoother {
+public:
+    explicit RowSmoother(int width) : n_(3 * std::size_t(width)) {
+        current_.resize(n_ + 3);
+        fixedRows_.resize(n_ + 6);
+        std::size_t total = n_;
+        isa_ = ChosenIsa();
+#ifdef LABCARD_BACKDROP_LANES
+        lanes_ = isa_ == Isa::Avx512 ? 32 : 16;
+        if (width >= kMinLaneWidth && isa_ != Isa::Portable) {
+            // AVX-512 runs two blocks at once.
+            const std::size_t block = isa_ == Isa::Avx512 ? 2 * kBlock : kBlock;
+            lane_ = block * ((n_ + lanes_ * block - 1) / (lanes_ * block));
+            total = lane_ * lanes_;
+        }
+#endif
+        fixed_.resize(total, 0);
+        out_.resize(total);
+    }
+
+    // above/below are null where the window's row is row r itself.
+    void Run(const std::uint8_t* above, std::uint8_t* row, const std::uint8_t* below,
+             const std::uint8_t* next) {
+#ifdef LABCARD_BACKDROP_LANES
+        if (above && below && lane_ > 0) {
+            RunInLanes(above, row, below, next);
+            return;
+        }
+#endif
+        std::memcpy(current_.data(), row, n_);
+        std::memcpy(current_.data() + n_, row + n_ - 3, 3);
+        const std::uint32_t k = 1 + (above == nullptr) + (below == nullptr);
+        SumFixedRows(above, below);
+        FixedPart(k);
+        Chain(k, row);
+    }
+
+private:
+    void SumFixedRows(const std::uint8_t* above, const std::uint8_t* below) {
+        std::uint16_t* f = fixedRows_.data() + 3;
+        if (above && below) {
+            for (std::size_t i = 0; i < n_; ++i)
+                f[i] = std::uint16_t(above[i] + below[i]);
+        } else if (above || below) {
+            const std::uint8_t* only = above ? above : below;
+            for (std::size_t i = 0; i < n_; ++i)
+                f[i] = only[i];
+        } else {
+            std::fill_n(f, n_, std::uint16_t(0));
+        }
+        for (int ch = 0; ch < 3; ++ch) {
+            f[ch - 3] = f[ch];
+            f[n_ + ch] = f[n_ - 3 + ch];
+        }
+    }
+
+    void FixedPart(std::uint32_t k) {
+        const std::uint16_t* f = fixedRows_.data() + 3;
+        const std::uint8_t* cur = current_.data();
+        std::uint16_t* out = fixed_.data();
+        const std::uint16_t kk = std::uint16_t(k);
+        for (std::size_t i = 0; i < n_; ++i)
+            out[i] = std::uint16_t(f[i - 3] + f[i] + f[i + 3] + kk * (cur[i] + cur[i + 3]));
+    }
+
+    void Chain(std::uint32_t k, std::uint8_t* row) {
+        std::uint32_t left[3] = {current_[0], current_[1], current_[2]};
+        for (std::size_t i = 0; i < n_; i += 3) {
+            for (int ch = 0; ch < 3; ++ch) {
+                left[ch] = DivideBy9(fixed_[i + ch] + k * left[ch]);
+                row[i + ch] = std::uint8_t(left[ch]);
+            }
+        }
+    }
+
+#ifdef LABCARD_BACKDROP_LANES
+    void RunInLanes(const std::uint8_t* above, std::uint8_t* row, const std::uint8_t* below,
+                    const std::uint8_t* next) {
+        const std::size_t lane = lane_;
+#ifdef LABCARD_BACKDROP_AVX
+        if (isa_ == Isa::Avx512)
+            InteriorFixedPartAvx512(above, row, below, fixed_.data(), n_);
+        else if (isa_ == Isa::Avx2)
+            InteriorFixedPartAvx2(above, row, below, fixed_.data(), n_);
+        else
+#endif
+            InteriorFixedPart(above, row, below, fixed_.data(), n_);
+
+        // Lanes that lie wholly inside the row write into it; the last ones may reach past its
+        // end and write into the spare buffer instead.
+        Lanes lanes;
+        lanes.count = lanes_;
+        lanes.next = next;
+        lanes.nextLength = n_;
+        for (std::size_t j = 0; j < lanes_; ++j)
+            lanes.out[j] = (j + 1) * lane <= n_ ? row + j * lane : out_.data() + j * lane;
+        // Start values: the true one (the unsmoothed first pixel) for the first lane; for the
+        // others the chain run over the four pixels before the lane, from the steady state
+        // fixed / 8 of the first of them. Each step shrinks the error ninefold, so the guess is
+        // nearly always right and the repair below stops at its first comparison.
+        for (std::size_t ch = 0; ch < 3; ++ch) {
+            lanes.start[ch][0] = row[ch];
+            for (std::size_t j = 1; j < lanes_; ++j) {
+                const std::size_t at = std::min(j * lane, n_ - 3) + ch;
+                std::uint32_t guess = fixed_[at - 12] / 8u;
+                for (std::size_t back = 9; back >= 3; back -= 3)
+                    guess = DivideBy9(fixed_[at - back] + guess);
+                lanes.start[ch][j] = std::uint16_t(guess);
+            }
+        }
+#ifdef LABCARD_BACKDROP_AVX
+        if (isa_ == Isa::Avx512)
+            ChainLanesAvx512(fixed_.data(), lane, lanes);
+        else if (isa_ == Isa::Avx2)
+            ChainLanesAvx2(fixed_.data(), lane, lanes);
+        else
+#endif
+            ChainLanesSse2(fixed_.data(), lane, lanes);
+        for (std::size_t j = 0; j < lanes_; ++j) {
+            const std::size_t begin = j * lane;
+            if (lanes.out[j] != row + begin && begin < n_)
+                std::memcpy(row + begin, lanes.out[j], n_ - begin);
+        }
+
+        // Repair each lane from the finished end of the lane before it.
+        for (std::size_t j = 1; j < lanes_; ++j) {
+            const std::size_t begin = j * lane;
+            const std::size_t end = std::min(begin + lane, n_);
+            for (std::size_t ch = 0; ch < 3 && begin < end; ++ch) {
+                std::uint32_t left = row[begin - 3 + ch];
+                for (std::size_t i = begin + ch; i < end; i += 3) {
+                    const std::uint32_t value = DivideBy9(fixed_[i] + left);
+                    if (value == row[i])
+                        break;
+                    row[i] = std::uint8_t(value);
+                    left = value;
+                }
+            }
+        }
+    }
+#endif
+
+    std::size_t n_;
+    std::size_t lane_ = 0;
+    std::size_t lanes_ = 16;
+    Isa isa_ = Isa::Portable;
+    std::vector<std::uint8_t> current_;
+    std::vector<std::uint16_t> fixedRows_;
+    std::vector<std::uint16_t> fixed_;
+    std::vector<std::uint8_t> out_;
+};
+
+} // namespace
+
+void SmoothBitmap(std::uint8_t* rows, int width, int height, qsizetype bytesPerLine) {
+    if (width <= 0 || height <= 0)
+        return;
+    RowSmoother smoother(width);
+    for (int r = 0; r < height; ++r) {
+        std::uint8_t* row = rows + r * bytesPerLine;
+        const std::uint8_t* above = r > 0 ? row - bytesPerLine : nullptr;
+        const std::uint8_t* below = r + 1 < height ? row + bytesPerLine : nullptr;
+        const std::uint8_t* next = r + 2 < height ? row + 2 * bytesPerLine : nullptr;
+        smoother.Run(above, row, below, next);
+    }
+}
+
 void SmoothBitmap(QImage& image) {
-    Q_UNUSED(image);
+    if (image.isNull())
+        return;
+    if (image.format() != QImage::Format_BGR888)
+        image.convertTo(QImage::Format_BGR888);
+    SmoothBitmap(image.bits(), image.width(), image.height(), image.bytesPerLine());
 }
 
 QImage CaptureSmoothedScreen() {
-    return {};
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    // Window 0 is the whole screen; the picture comes in device pixels.
+    const QPixmap shot = screen->grabWindow(0);
+    QImage image = shot.toImage();
+    if (image.isNull()) {
+        // Wayland without a screen-cast portal, for one; the caller shows a plain backdrop.
+        qWarning("The platform refused the screen grab for the lock screen's backdrop");
+        return {};
+    }
+    // Where the platform hands back the whole virtual desktop, keep the primary display's part.
+    const qreal ratio = screen->devicePixelRatio();
+    const QRect primary(
+        ((screen->geometry().topLeft() - screen->virtualGeometry().topLeft()) * ratio),
+        (QSizeF(screen->geometry().size()) * ratio).toSize());
+    if (image.size() != primary.size() && QRect(QPoint(0, 0), image.size()).contains(primary))
+        image = image.copy(primary);
+    SmoothBitmap(image);
+    return image;
 }

@@ -1,0 +1,131 @@
+// Speed of SmoothBitmap against the plain 27-reads-per-pixel rule on random full-screen images.
+// Prints the speed-up per size at the end; the outputs are checked byte for byte before timing.
+
+#include "ReferenceSmooth.h"
+#include "screens/Backdrop.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Size {
+    int width;
+    int height;
+    std::string Name() const { return std::to_string(width) + "x" + std::to_string(height); }
+};
+
+const Size kSizes[] = {{1920, 1080}, {3840, 2160}};
+
+std::vector<std::uint8_t> RandomPixels(const Size& size) {
+    std::vector<std::uint8_t> pixels(std::size_t(size.width) * size.height * 3);
+    std::mt19937 random(20240601u + unsigned(size.width));
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+        const std::uint32_t bits = random();
+        for (std::size_t k = 0; k < 4 && i + k < pixels.size(); ++k)
+            pixels[i + k] = std::uint8_t(bits >> (8 * k));
+    }
+    return pixels;
+}
+
+// Both filters on copies of the same random image; false when any byte differs.
+bool OutputsAgree(const std::vector<std::uint8_t>& original, const Size& size) {
+    std::vector<std::uint8_t> fast = original;
+    std::vector<std::uint8_t> reference = original;
+    SmoothBitmap(fast.data(), size.width, size.height, 3 * qsizetype(size.width));
+    ReferenceSmooth(reference.data(), size.width, size.height, 3 * std::ptrdiff_t(size.width));
+    return fast == reference;
+}
+
+template <typename Filter> void Run(benchmark::State& state, const Size& size, Filter filter) {
+    const std::vector<std::uint8_t> original = RandomPixels(size);
+    if (!OutputsAgree(original, size)) {
+        state.SkipWithError("SmoothBitmap and the reference disagree");
+        return;
+    }
+    std::vector<std::uint8_t> image = original;
+    for (auto _ : state) {
+        filter(image.data(), size.width, size.height, 3 * std::ptrdiff_t(size.width));
+        benchmark::DoNotOptimize(image.data());
+        benchmark::ClobberMemory();
+        // The filter works in place: every run starts from the random image again.
+        state.PauseTiming();
+        std::memcpy(image.data(), original.data(), image.size());
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(size.width) * size.height);
+}
+
+// Shows the usual console output and keeps the fastest CPU time per benchmark (over repetitions).
+class SpeedupReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration)
+                continue;
+            if (run.error_occurred) {
+                failed_ = true;
+                continue;
+            }
+            const double ms = run.GetAdjustedCPUTime();
+            auto [it, inserted] = best_.emplace(run.run_name.function_name, ms);
+            if (!inserted)
+                it->second = std::min(it->second, ms);
+        }
+    }
+
+    // Returns false when a benchmark failed.
+    bool PrintSpeedups() const {
+        for (const Size& size : kSizes) {
+            const auto fast = best_.find("SmoothBitmap/" + size.Name());
+            const auto reference = best_.find("Reference/" + size.Name());
+            if (fast == best_.end() || reference == best_.end())
+                continue;
+            std::printf("%s: SmoothBitmap %.2f ms, reference %.2f ms, speedup at %s: %.1fx\n",
+                        size.Name().c_str(), fast->second, reference->second, size.Name().c_str(),
+                        reference->second / fast->second);
+        }
+        return !failed_;
+    }
+
+private:
+    std::map<std::string, double> best_;
+    bool failed_ = false;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    for (const Size& size : kSizes) {
+        benchmark::RegisterBenchmark(
+            ("SmoothBitmap/" + size.Name()).c_str(),
+            [size](benchmark::State& state) {
+                Run(state, size, [](std::uint8_t* rows, int w, int h, std::ptrdiff_t bpl) {
+                    SmoothBitmap(rows, w, h, bpl);
+                });
+            })
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(5);
+        benchmark::RegisterBenchmark(
+            ("Reference/" + size.Name()).c_str(),
+            [size](benchmark::State& state) { Run(state, size, ReferenceSmooth); })
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(5);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    SpeedupReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return reporter.PrintSpeedups() ? 0 : 1;
+}
