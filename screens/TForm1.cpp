@@ -325,7 +325,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::CaptureScreen() {
-    const QImage snapshot = CaptureSmoothedScreen();
+    const QImage snapshot = snapshotSource ? snapshotSource() : CaptureSmoothedScreen();
     if (snapshot.isNull()) {
         // No snapshot: Image1's own plain backdrop colour shows.
         Image1->setPixmap(QPixmap());

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <QWidget>
+
+#include <functional>
 
 class QFrame;
 class QLabel;
@@ -26,6 +29,9 @@ public:
 
     // Takes a new snapshot of the primary display, smooths it and shows it in Image1.
     void CaptureScreen();
+    // Where CaptureScreen takes its picture from: the smoothed primary display, unless a test
+    // stands in for a platform that refuses screen grabs.
+    std::function<QImage()> snapshotSource;
     // Centres both panels by the full display size (not the work area).
     void CenterPanels(int displayWidth, int displayHeight);
     // Centres both panels by the primary display's size.

@@ -38,10 +38,11 @@ start_postgres() {
     echo "PostgreSQL test server on 127.0.0.1:$port"
 }
 
-# An X server for the desktop end-to-end checks, at a 1920 x 1080 screen.
+# An X server for the desktop end-to-end checks, at a 1920 x 1080 screen. -noreset: an X server
+# that resets when its last client leaves refuses the next one for a moment.
 start_xvfb() {
     local display=${LABCARD_TEST_DISPLAY:-:97}
-    Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
     local pid=$!
     _labcard_cleanup+=("kill $pid")
     for _ in $(seq 50); do

@@ -446,7 +446,8 @@ void TestLockScreen::retryPanelRunsStartUpAgain() {
 }
 
 void TestLockScreen::missingSnapshotLeavesPlainBackdrop() {
-    // The offscreen platform gives no screen grab.
+    // A platform that refuses the screen grab gives a null picture.
+    m_form->snapshotSource = [] { return QImage(); };
     m_form->CaptureScreen();
     m_form->resize(320, 200);
     const QImage shot = m_form->grab().toImage();
