@@ -7,6 +7,7 @@
 #include "screens/NativeWindowState.h"
 #include "screens/ScreenFonts.h"
 #include "screens/ScreenResources.h"
+#include "screens/WidgetSupport.h"
 #include "services/Dialogs.h"
 
 #include <QApplication>
@@ -26,6 +27,10 @@
 
 namespace {
 
+using WidgetSupport::ClickFilter;
+using WidgetSupport::named;
+using WidgetSupport::setColour;
+
 // Colours of the lock screen.
 const QColor kPanel1Background(0xFC, 0xFE, 0xFD);
 const QColor kFieldBackground(0xF1, 0xE4, 0xC4);
@@ -40,38 +45,9 @@ const QColor kLinkText(0x28, 0x3C, 0x2E);
 // Shown when the platform refuses a screen grab.
 const QColor kPlainBackdrop(0x3A, 0x3A, 0x3A);
 
-template <typename T> T* named(QWidget* parent, const char* name) {
-    auto* widget = new T(parent);
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
 bool isInside(const QWidget* widget, const QWidget* container) {
     return widget && container && (widget == container || container->isAncestorOf(widget));
 }
-
-void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
-    QPalette palette = widget->palette();
-    palette.setColor(role, colour);
-    widget->setPalette(palette);
-}
-
-// Edit6Click fires on a mouse click inside the class field.
-class ClickFilter : public QObject {
-public:
-    ClickFilter(QObject* parent, std::function<void()> onClick)
-        : QObject(parent), m_onClick(std::move(onClick)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease)
-            m_onClick();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> m_onClick;
-};
 
 // A panel with a 1-pixel raised bevel, optionally inside a ring of its own background colour.
 class BevelPanel : public QFrame {

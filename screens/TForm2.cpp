@@ -5,6 +5,7 @@
 #include "screens/NativeWindowState.h"
 #include "screens/ScreenFonts.h"
 #include "screens/ScreenResources.h"
+#include "screens/WidgetSupport.h"
 #include "services/Dialogs.h"
 
 #include <QEvent>
@@ -17,38 +18,14 @@
 
 namespace {
 
+using WidgetSupport::ClickFilter;
+using WidgetSupport::named;
+using WidgetSupport::setColour;
+
 const QColor kBarBackground(0x7B, 0x7B, 0x7B);
 const QColor kValueText(0xFC, 0xFC, 0xFC);
 const int kLinkRightEdge = 539;
 const int kLabelTop = 14;
-
-template <typename T> T* named(QWidget* parent, const char* name) {
-    auto* widget = new T(parent);
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
-    QPalette palette = widget->palette();
-    palette.setColor(role, colour);
-    widget->setPalette(palette);
-}
-
-class ClickFilter : public QObject {
-public:
-    ClickFilter(QObject* parent, std::function<void()> onClick)
-        : QObject(parent), m_onClick(std::move(onClick)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease)
-            m_onClick();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> m_onClick;
-};
 
 QLabel* picture(QWidget* parent, const char* name, int left, const QString& resource) {
     auto* image = named<QLabel>(parent, name);
