@@ -10,8 +10,9 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    // The title is the caption of the program's own boxes. It is not made the display name: Qt
+    // would append that to every window title, so a box's caption would no longer read as given.
     QApplication::setApplicationName(kApplicationTitle);
-    QApplication::setApplicationDisplayName(kApplicationTitle);
 
     std::unique_ptr<Program> program;
     try {
