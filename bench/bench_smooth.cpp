@@ -64,20 +64,25 @@ template <typename Filter> void Run(benchmark::State& state, const Size& size, F
     state.SetItemsProcessed(state.iterations() * std::int64_t(size.width) * size.height);
 }
 
-// Shows the usual console output and keeps the fastest CPU time per benchmark (over repetitions).
+// Shows the usual console output and keeps the fastest CPU time per benchmark (over repetitions),
+// or the median where only aggregates are reported.
 class SpeedupReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration)
-                continue;
             if (run.error_occurred) {
                 failed_ = true;
                 continue;
             }
+            // With --benchmark_report_aggregates_only the single runs do not come here: the
+            // median stands in for them.
+            const bool single = run.run_type == Run::RT_Iteration;
+            if (!single && run.aggregate_name != "median")
+                continue;
+            auto& best = single ? best_ : medians_;
             const double ms = run.GetAdjustedCPUTime();
-            auto [it, inserted] = best_.emplace(run.run_name.function_name, ms);
+            auto [it, inserted] = best.emplace(run.run_name.function_name, ms);
             if (!inserted)
                 it->second = std::min(it->second, ms);
         }
@@ -85,10 +90,11 @@ public:
 
     // Returns false when a benchmark failed.
     bool PrintSpeedups() const {
+        const std::map<std::string, double>& best = best_.empty() ? medians_ : best_;
         for (const Size& size : kSizes) {
-            const auto fast = best_.find("SmoothBitmap/" + size.Name());
-            const auto reference = best_.find("Reference/" + size.Name());
-            if (fast == best_.end() || reference == best_.end())
+            const auto fast = best.find("SmoothBitmap/" + size.Name());
+            const auto reference = best.find("Reference/" + size.Name());
+            if (fast == best.end() || reference == best.end())
                 continue;
             std::printf("%s: SmoothBitmap %.2f ms, reference %.2f ms, speedup at %s: %.1fx\n",
                         size.Name().c_str(), fast->second, reference->second, size.Name().c_str(),
@@ -99,6 +105,7 @@ public:
 
 private:
     std::map<std::string, double> best_;
+    std::map<std::string, double> medians_;
     bool failed_ = false;
 };
 

@@ -407,20 +407,46 @@ __attribute__((target("avx512bw"))) void ChainLanesAvx512(const std::uint16_t* f
     }
 }
 
+// Sums of the three rows per element, 32 from element i on.
+__attribute__((target("avx512bw"))) inline __m512i
+ColumnsAvx512(const std::uint8_t* a, const std::uint8_t* r, const std::uint8_t* b, std::size_t i) {
+    __m512i sum = _mm512_setzero_si512();
+    LABCARD_UNROLL
+    for (const std::uint8_t* p : {a + i, r + i, b + i})
+        sum = _mm512_add_epi16(
+            sum, _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))));
+    return sum;
+}
+
+// The fixed part as the sum of three column sums (above + row + below at c-1, c, c+1) less the
+// unsmoothed left pixel: three widenings per element instead of eight. The column sums at c-1 and
+// c+1 are taken from the registers of the blocks before and after by a two-register permute, so
+// each column sum is computed once and nothing goes through memory.
 __attribute__((target("avx512bw"))) void
 InteriorFixedPartAvx512(const std::uint8_t* a, const std::uint8_t* r, const std::uint8_t* b,
                         std::uint16_t* out, std::size_t n) {
-    std::size_t i = 3;
-    for (; i + 3 + 32 <= n; i += 32) {
-        __m512i sum = _mm512_setzero_si512();
-        LABCARD_UNROLL
-        for (const std::uint8_t* p :
-             {a + i - 3, a + i, a + i + 3, b + i - 3, b + i, b + i + 3, r + i, r + i + 3})
-            sum = _mm512_add_epi16(
-                sum, _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))));
-        _mm512_storeu_si512(out + i, sum);
+    std::size_t i = 32;
+    if (i + 64 <= n) {
+        // Element k of the result is element k + 29 (k + 3) of the two registers together.
+        const __m512i earlier = _mm512_add_epi16(
+            _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14,
+                             13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0),
+            _mm512_set1_epi16(29));
+        const __m512i later = _mm512_sub_epi16(earlier, _mm512_set1_epi16(26));
+        __m512i before = ColumnsAvx512(a, r, b, 0);
+        __m512i here = ColumnsAvx512(a, r, b, 32);
+        for (; i + 64 <= n; i += 32) {
+            const __m512i after = ColumnsAvx512(a, r, b, i + 32);
+            __m512i sum = _mm512_add_epi16(_mm512_permutex2var_epi16(before, earlier, here), here);
+            sum = _mm512_add_epi16(sum, _mm512_permutex2var_epi16(here, later, after));
+            sum = _mm512_sub_epi16(sum, _mm512_cvtepu8_epi16(_mm256_loadu_si256(
+                                            reinterpret_cast<const __m256i*>(r + i - 3))));
+            _mm512_storeu_si512(out + i, sum);
+            before = here;
+            here = after;
+        }
     }
-    for (std::size_t k = 0; k < 3; ++k)
+    for (std::size_t k = 0; k < std::min<std::size_t>(32, n); ++k)
         out[k] = InteriorFixedAt(a, r, b, k, n);
     for (; i < n; ++i)
         out[i] = InteriorFixedAt(a, r, b, i, n);

@@ -188,6 +188,19 @@ private slots:
         }
     }
 
+    // Rows wide enough for the vector paths, with every remainder of their blocks at the row end.
+    void matchesReferenceOnRandomWideRows() {
+        QRandomGenerator random(20241215);
+        for (int round = 0; round < 120; ++round) {
+            const int width = 128 + random.bounded(400);
+            const int height = 1 + random.bounded(5);
+            const QImage original = RandomImage(random, width, height, round % 3 == 0 ? 2 : 256);
+            QImage image = original;
+            SmoothBitmap(image);
+            COMPARE_PIXELS(image, Reference(original));
+        }
+    }
+
     void matchesReferenceOnLargeImages_data() {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<int>("values");
