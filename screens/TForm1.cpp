@@ -3,6 +3,7 @@
 #include "screens/Backdrop.h"
 #include "screens/Bevel.h"
 #include "screens/FlatButton.h"
+#include "screens/LockScreenColours.h"
 #include "screens/LockScreenHandlers.h"
 #include "screens/NativeWindowState.h"
 #include "screens/ScreenFonts.h"
@@ -31,19 +32,7 @@ using WidgetSupport::ClickFilter;
 using WidgetSupport::named;
 using WidgetSupport::setColour;
 
-// Colours of the lock screen.
-const QColor kPanel1Background(0xFC, 0xFE, 0xFD);
-const QColor kFieldBackground(0xF1, 0xE4, 0xC4);
-const QColor kFieldText(0x52, 0x37, 0x1D);
-const QColor kListText(0x59, 0x28, 0x28);
-const QColor kPanel2Background(0xD6, 0xD3, 0xCC);
-const QColor kHeaderBand(0x97, 0x7A, 0x72);
-const QColor kHeaderText(0xE4, 0xE4, 0xE4);
-const QColor kUnitCodeBackground(0xDE, 0xDE, 0xDE);
-const QColor kOkText(0x2C, 0x41, 0x32);
-const QColor kLinkText(0x28, 0x3C, 0x2E);
-// Shown when the platform refuses a screen grab.
-const QColor kPlainBackdrop(0x3A, 0x3A, 0x3A);
+using namespace LockScreenColours;
 
 bool isInside(const QWidget* widget, const QWidget* container) {
     return widget && container && (widget == container || container->isAncestorOf(widget));

@@ -294,3 +294,11 @@ bool activate(QWidget& window) {
     window.activateWindow();
     return QTest::qWaitForWindowActive(&window);
 }
+
+std::unique_ptr<ProgramHarness> startedProgram(const ConnectionSettings& connection,
+                                               const QString& idFolder) {
+    auto harness = std::make_unique<ProgramHarness>(connection, idFolder);
+    if (!harness->start())
+        qFatal("the program ended at start");
+    return harness;
+}

@@ -117,6 +117,11 @@ private:
     std::unique_ptr<Program> m_program;
 };
 
+// A harnessed program whose start-up has run and left the lock screen up; a program that ended
+// at start is a broken fixture, not a test result.
+std::unique_ptr<ProgramHarness> startedProgram(const ConnectionSettings& connection,
+                                               const QString& idFolder);
+
 // Builds a program with the given parts left to the platform (a real browser or host identity).
 std::unique_ptr<Program> makeProgram(const ConnectionSettings& connection, const QString& idFolder,
                                      ProgramParts parts, const QString& browserCommand = {});

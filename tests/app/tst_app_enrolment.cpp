@@ -77,9 +77,7 @@ private:
 
     // A program on a computer without a unit: the enrolment panel is up and has the focus.
     std::unique_ptr<ProgramHarness> started() {
-        auto h = std::make_unique<ProgramHarness>(m_db->connection(), m_dir->path());
-        if (!h->start())
-            qFatal("the program ended at start");
+        auto h = startedProgram(m_db->connection(), m_dir->path());
         if (!activate(h->program().form1()))
             qFatal("the lock screen did not become active");
         return h;

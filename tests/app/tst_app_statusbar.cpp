@@ -45,10 +45,7 @@ private:
     }
 
     std::unique_ptr<ProgramHarness> started() {
-        auto h = std::make_unique<ProgramHarness>(m_db->connection(), m_dir->path());
-        if (!h->start())
-            qFatal("the program ended at start");
-        return h;
+        return startedProgram(m_db->connection(), m_dir->path());
     }
 
 private slots:

@@ -42,6 +42,21 @@ QImage KnownPicture(const QSize& size) {
     return picture;
 }
 
+// Covers the primary screen with the window and waits until the X server has drawn it, that is
+// until the screen's pixels read back as the window's picture.
+bool coversScreenWith(PictureWindow& window, const QImage& picture) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    window.setGeometry(screen->geometry());
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return false;
+    return QTest::qWaitFor(
+        [&] {
+            return screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32) == picture;
+        },
+        10000);
+}
+
 } // namespace
 
 class TestBackdropCapture : public QObject {
@@ -58,13 +73,7 @@ private slots:
         const QSize size = screen->geometry().size() * screen->devicePixelRatio();
         const QImage picture = KnownPicture(size);
         PictureWindow window(picture);
-        window.setGeometry(screen->geometry());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        // The X server has drawn the window once its pixels read back as the picture.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32) == picture,
-            10000);
+        QVERIFY(coversScreenWith(window, picture));
 
         const QImage captured = CaptureSmoothedScreen();
         QVERIFY(!captured.isNull());
@@ -85,12 +94,7 @@ private slots:
         blue.fill(QColor(0, 0, 200));
         for (const QImage& picture : {red, blue}) {
             PictureWindow window(picture);
-            window.setGeometry(screen->geometry());
-            window.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&window));
-            QTRY_VERIFY_WITH_TIMEOUT(
-                screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32) == picture,
-                10000);
+            QVERIFY(coversScreenWith(window, picture));
             const QImage captured = CaptureSmoothedScreen();
             QCOMPARE(captured.size(), size);
             // A uniform screen stays uniform through the filter.

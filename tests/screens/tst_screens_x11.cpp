@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -64,6 +65,16 @@ struct StartUp : LockScreenHandlers {
     void FormShow() override {
         if (onShow)
             onShow();
+    }
+    // What the workflow's start-up does to the window: a new backdrop, the panels placed, one of
+    // them shown.
+    void showsPanel(TForm1& form, QFrame* TForm1::*panel) {
+        onShow = [&form, panel] {
+            form.CaptureScreen();
+            form.CenterPanels();
+            (form.*panel)->show();
+        };
+        form.setHandlers(this);
     }
     void Panel2Enter() override {}
     void Label8Click() override {}
@@ -173,12 +184,7 @@ void TestScreensX11::statusBarAtTopRight() {
 void TestScreensX11::lockScreenFillsWorkArea() {
     StartUp startUp;
     TForm1 form;
-    startUp.onShow = [&] {
-        form.CaptureScreen();
-        form.CenterPanels();
-        form.Panel1->show();
-    };
-    form.setHandlers(&startUp);
+    startUp.showsPanel(form, &TForm1::Panel1);
     // A task bar of 40 pixels docked at the bottom.
     setWorkArea(QRect(0, 0, 1920, 1040));
     QTRY_COMPARE(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 1920, 1040));
@@ -203,12 +209,7 @@ void TestScreensX11::lockScreenFillsWorkArea() {
 void TestScreensX11::lockScreenLooks() {
     StartUp startUp;
     TForm1 form;
-    startUp.onShow = [&] {
-        form.CaptureScreen();
-        form.CenterPanels();
-        form.Panel1->show();
-    };
-    form.setHandlers(&startUp);
+    startUp.showsPanel(form, &TForm1::Panel1);
     fillRegistration(form);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -253,12 +254,7 @@ void TestScreensX11::lockScreenLooks() {
 void TestScreensX11::enrolmentPanelLooks() {
     StartUp startUp;
     TForm1 form;
-    startUp.onShow = [&] {
-        form.CaptureScreen();
-        form.CenterPanels();
-        form.Panel2->show();
-    };
-    form.setHandlers(&startUp);
+    startUp.showsPanel(form, &TForm1::Panel2);
     form.Edit3->setText(QStringLiteral("1001"));
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));

@@ -6,6 +6,7 @@
 //   monitor32.png   32 x 32, 24-bit, the status bar's re-register button
 // Everything random comes from a fixed seed, so the same fonts give the same pictures.
 
+#include "screens/LockScreenColours.h"
 #include "screens/ScreenFonts.h"
 
 #include <QDir>
@@ -25,8 +26,8 @@ namespace {
 
 // Colours shared with the lock screen's controls: the edits sit in the input boxes and must
 // merge with them, and the captions use the same brown.
-const QColor kBoxFill(0xF1, 0xE4, 0xC4);
-const QColor kBrown(0x52, 0x37, 0x1D);
+const QColor kBoxFill = LockScreenColours::kFieldBackground;
+const QColor kBrown = LockScreenColours::kFieldText;
 const QColor kPaper(0xE4, 0xD2, 0xAA);
 const QColor kBoxEdge(0xB4, 0x98, 0x6A);
 const QColor kBarGrey(0x7B, 0x7B, 0x7B);
