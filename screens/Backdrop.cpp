@@ -1,5 +1,7 @@
 #include "screens/Backdrop.h"
 
+#include "screens/BackdropAvx512.h"
+
 #include <QDebug>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -7,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #if defined(__x86_64__) || defined(_M_X64)
@@ -41,12 +44,14 @@
 // is plain vector arithmetic. The second is a chain along the row; the division by 9 is a
 // multiply and a shift.
 //
-// On x86-64 the chain of an interior row runs as 16 independent pieces in lock step (32 with
-// AVX-512), one per 16-bit SIMD lane, each piece but the first starting from a guessed left value.
+// On x86-64 the chain of an interior row runs as 16 independent pieces in lock step, one per
+// 16-bit SIMD lane, each piece but the first starting from a guessed left value.
 // Afterwards each piece is repaired from the true end of the piece before it: as soon as a repaired
 // value equals the guessed run's value, the rest of that piece is equal too, because every step
 // depends only on the value before it. The guess is close, so the repair touches a few pixels per
-// piece. Pieces are moved in and out of the lanes by 8 x 8 transposes in registers.
+// piece. Pieces are moved in and out of the lanes by 8 x 8 transposes in registers. With AVX-512
+// the interior rows go to InteriorRowsAvx512, which keeps the rows transposed from one row to the
+// next (see there).
 
 namespace {
 
@@ -67,9 +72,9 @@ constexpr bool DivisionIsExact() {
 }
 static_assert(DivisionIsExact());
 
-// A row's pieces: 16 lanes (32 with AVX-512), each a whole number of 24-element blocks (8 pixels,
-// 3 runs of the 8 x 8 transpose), so that every lane starts on a pixel.
-constexpr std::size_t kMaxLanes = 32;
+// A row's pieces: 16 lanes, each a whole number of 24-element blocks (8 pixels, 3 runs of the
+// 8 x 8 transpose), so that every lane starts on a pixel.
+constexpr std::size_t kLanes = 16;
 constexpr std::size_t kBlock = 24;
 // Narrower rows run the plain chain.
 constexpr int kMinLaneWidth = 128;
@@ -111,13 +116,12 @@ void InteriorFixedPart(const std::uint8_t* a, const std::uint8_t* r, const std::
 
 // Where each lane's output goes, and its start values per channel.
 struct Lanes {
-    std::size_t count = 16;
-    std::uint8_t* out[kMaxLanes];
+    std::uint8_t* out[kLanes];
     // The row after the one below, which the next row reads fresh from memory: fetched into the
     // cache while this row runs. Null for none.
     const std::uint8_t* next = nullptr;
     std::size_t nextLength = 0;
-    alignas(16) std::uint16_t start[3][kMaxLanes];
+    alignas(32) std::uint16_t start[3][kLanes];
 };
 
 inline void Transpose8x8(__m128i* v) {
@@ -151,8 +155,8 @@ inline void Transpose8x8(__m128i* v) {
 inline void Prefetch(const Lanes& lanes, std::size_t i) {
     if (!lanes.next)
         return;
-    const std::size_t begin = i * lanes.count;
-    const std::size_t end = std::min(begin + kBlock * lanes.count, lanes.nextLength);
+    const std::size_t begin = i * kLanes;
+    const std::size_t end = std::min(begin + kBlock * kLanes, lanes.nextLength);
     for (std::size_t at = begin; at < end; at += 64)
         _mm_prefetch(reinterpret_cast<const char*>(lanes.next + at), _MM_HINT_T0);
 }
@@ -312,148 +316,6 @@ __attribute__((target("avx2"))) void InteriorFixedPartAvx2(const std::uint8_t* a
         out[i] = InteriorFixedAt(a, r, b, i, n);
 }
 
-// And with AVX-512: four groups of 8 lanes per register, 32 lanes. GCC 12 reports the undefined
-// pass-through operand inside its own AVX-512 unpack intrinsics as maybe uninitialised.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-__attribute__((target("avx512bw"))) inline void Transpose8x8Avx512(__m512i* v) {
-    const __m512i a0 = _mm512_unpacklo_epi16(v[0], v[1]);
-    const __m512i a1 = _mm512_unpackhi_epi16(v[0], v[1]);
-    const __m512i a2 = _mm512_unpacklo_epi16(v[2], v[3]);
-    const __m512i a3 = _mm512_unpackhi_epi16(v[2], v[3]);
-    const __m512i a4 = _mm512_unpacklo_epi16(v[4], v[5]);
-    const __m512i a5 = _mm512_unpackhi_epi16(v[4], v[5]);
-    const __m512i a6 = _mm512_unpacklo_epi16(v[6], v[7]);
-    const __m512i a7 = _mm512_unpackhi_epi16(v[6], v[7]);
-    const __m512i b0 = _mm512_unpacklo_epi32(a0, a2);
-    const __m512i b1 = _mm512_unpackhi_epi32(a0, a2);
-    const __m512i b2 = _mm512_unpacklo_epi32(a1, a3);
-    const __m512i b3 = _mm512_unpackhi_epi32(a1, a3);
-    const __m512i b4 = _mm512_unpacklo_epi32(a4, a6);
-    const __m512i b5 = _mm512_unpackhi_epi32(a4, a6);
-    const __m512i b6 = _mm512_unpacklo_epi32(a5, a7);
-    const __m512i b7 = _mm512_unpackhi_epi32(a5, a7);
-    v[0] = _mm512_unpacklo_epi64(b0, b4);
-    v[1] = _mm512_unpackhi_epi64(b0, b4);
-    v[2] = _mm512_unpacklo_epi64(b1, b5);
-    v[3] = _mm512_unpackhi_epi64(b1, b5);
-    v[4] = _mm512_unpacklo_epi64(b2, b6);
-    v[5] = _mm512_unpackhi_epi64(b2, b6);
-    v[6] = _mm512_unpacklo_epi64(b3, b7);
-    v[7] = _mm512_unpackhi_epi64(b3, b7);
-}
-
-// Sixteen elements of all 32 lanes: two runs of the transpose, so that each lane's 16 output
-// bytes leave in one store.
-template <int first>
-__attribute__((target("avx512bw"))) inline void
-ChainBlockAvx512(const std::uint16_t* fixed, std::size_t lane, std::size_t i, const Lanes& lanes,
-                 __m512i (&state)[3]) {
-    const __m512i ninth = _mm512_set1_epi16(std::int16_t(kNinth));
-    __m512i v[2][8];
-    LABCARD_UNROLL
-    for (int h = 0; h < 2; ++h) {
-        LABCARD_UNROLL
-        for (int j = 0; j < 8; ++j) {
-            const std::uint16_t* at = fixed + std::size_t(j) * lane + i + 8 * h;
-            __m512i x =
-                _mm512_zextsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
-            x = _mm512_inserti32x4(
-                x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 8 * lane)), 1);
-            x = _mm512_inserti32x4(
-                x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * lane)), 2);
-            x = _mm512_inserti32x4(
-                x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 24 * lane)), 3);
-            v[h][j] = x;
-        }
-        Transpose8x8Avx512(v[h]);
-    }
-    LABCARD_UNROLL
-    for (int step = 0; step < 16; ++step) {
-        const int ch = (first + step) % 3;
-        __m512i& x = v[step / 8][step % 8];
-        state[ch] = _mm512_mulhi_epu16(_mm512_add_epi16(x, state[ch]), ninth);
-        x = state[ch];
-    }
-    Transpose8x8Avx512(v[0]);
-    Transpose8x8Avx512(v[1]);
-    LABCARD_UNROLL
-    for (int j = 0; j < 8; ++j) {
-        // Quarter g: the 16 bytes of lane j + 8g.
-        const __m512i bytes = _mm512_packus_epi16(v[0][j], v[1][j]);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes.out[j] + i),
-                         _mm512_castsi512_si128(bytes));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes.out[j + 8] + i),
-                         _mm512_extracti32x4_epi32(bytes, 1));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes.out[j + 16] + i),
-                         _mm512_extracti32x4_epi32(bytes, 2));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes.out[j + 24] + i),
-                         _mm512_extracti32x4_epi32(bytes, 3));
-    }
-}
-
-__attribute__((target("avx512bw"))) void ChainLanesAvx512(const std::uint16_t* fixed,
-                                                          std::size_t lane, const Lanes& lanes) {
-    __m512i state[3];
-    LABCARD_UNROLL
-    for (int ch = 0; ch < 3; ++ch)
-        state[ch] = _mm512_loadu_si512(lanes.start[ch]);
-    for (std::size_t i = 0; i < lane; i += 2 * kBlock) {
-        Prefetch(lanes, i);
-        Prefetch(lanes, i + kBlock);
-        ChainBlockAvx512<0>(fixed, lane, i, lanes, state);
-        ChainBlockAvx512<1>(fixed, lane, i + 16, lanes, state);
-        ChainBlockAvx512<2>(fixed, lane, i + 32, lanes, state);
-    }
-}
-
-// Sums of the three rows per element, 32 from element i on.
-__attribute__((target("avx512bw"))) inline __m512i
-ColumnsAvx512(const std::uint8_t* a, const std::uint8_t* r, const std::uint8_t* b, std::size_t i) {
-    __m512i sum = _mm512_setzero_si512();
-    LABCARD_UNROLL
-    for (const std::uint8_t* p : {a + i, r + i, b + i})
-        sum = _mm512_add_epi16(
-            sum, _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))));
-    return sum;
-}
-
-// The fixed part as the sum of three column sums (above + row + below at c-1, c, c+1) less the
-// unsmoothed left pixel: three widenings per element instead of eight. The column sums at c-1 and
-// c+1 are taken from the registers of the blocks before and after by a two-register permute, so
-// each column sum is computed once and nothing goes through memory.
-__attribute__((target("avx512bw"))) void
-InteriorFixedPartAvx512(const std::uint8_t* a, const std::uint8_t* r, const std::uint8_t* b,
-                        std::uint16_t* out, std::size_t n) {
-    std::size_t i = 32;
-    if (i + 64 <= n) {
-        // Element k of the result is element k + 29 (k + 3) of the two registers together.
-        const __m512i earlier = _mm512_add_epi16(
-            _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14,
-                             13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0),
-            _mm512_set1_epi16(29));
-        const __m512i later = _mm512_sub_epi16(earlier, _mm512_set1_epi16(26));
-        __m512i before = ColumnsAvx512(a, r, b, 0);
-        __m512i here = ColumnsAvx512(a, r, b, 32);
-        for (; i + 64 <= n; i += 32) {
-            const __m512i after = ColumnsAvx512(a, r, b, i + 32);
-            __m512i sum = _mm512_add_epi16(_mm512_permutex2var_epi16(before, earlier, here), here);
-            sum = _mm512_add_epi16(sum, _mm512_permutex2var_epi16(here, later, after));
-            sum = _mm512_sub_epi16(sum, _mm512_cvtepu8_epi16(_mm256_loadu_si256(
-                                            reinterpret_cast<const __m256i*>(r + i - 3))));
-            _mm512_storeu_si512(out + i, sum);
-            before = here;
-            here = after;
-        }
-    }
-    for (std::size_t k = 0; k < std::min<std::size_t>(32, n); ++k)
-        out[k] = InteriorFixedAt(a, r, b, k, n);
-    for (; i < n; ++i)
-        out[i] = InteriorFixedAt(a, r, b, i, n);
-}
-
-#pragma GCC diagnostic pop
-
 #endif // LABCARD_BACKDROP_AVX
 #endif // LABCARD_BACKDROP_LANES
 
@@ -490,14 +352,13 @@ public:
         current_.resize(n_ + 3);
         fixedRows_.resize(n_ + 6);
         std::size_t total = n_;
-        isa_ = ChosenIsa();
+        // Where AVX-512 is chosen, the rows that come here (the first and last, or all of a
+        // narrow image) take the AVX2 path.
+        isa_ = std::min(ChosenIsa(), Isa::Avx2);
 #ifdef LABCARD_BACKDROP_LANES
-        lanes_ = isa_ == Isa::Avx512 ? 32 : 16;
         if (width >= kMinLaneWidth && isa_ != Isa::Portable) {
-            // AVX-512 runs two blocks at once.
-            const std::size_t block = isa_ == Isa::Avx512 ? 2 * kBlock : kBlock;
-            lane_ = block * ((n_ + lanes_ * block - 1) / (lanes_ * block));
-            total = lane_ * lanes_;
+            lane_ = kBlock * ((n_ + kLanes * kBlock - 1) / (kLanes * kBlock));
+            total = lane_ * kLanes;
         }
 #endif
         fixed_.resize(total, 0);
@@ -564,9 +425,7 @@ private:
                     const std::uint8_t* next) {
         const std::size_t lane = lane_;
 #ifdef LABCARD_BACKDROP_AVX
-        if (isa_ == Isa::Avx512)
-            InteriorFixedPartAvx512(above, row, below, fixed_.data(), n_);
-        else if (isa_ == Isa::Avx2)
+        if (isa_ == Isa::Avx2)
             InteriorFixedPartAvx2(above, row, below, fixed_.data(), n_);
         else
 #endif
@@ -575,10 +434,9 @@ private:
         // Lanes that lie wholly inside the row write into it; the last ones may reach past its
         // end and write into the spare buffer instead.
         Lanes lanes;
-        lanes.count = lanes_;
         lanes.next = next;
         lanes.nextLength = n_;
-        for (std::size_t j = 0; j < lanes_; ++j)
+        for (std::size_t j = 0; j < kLanes; ++j)
             lanes.out[j] = (j + 1) * lane <= n_ ? row + j * lane : out_.data() + j * lane;
         // Start values: the true one (the unsmoothed first pixel) for the first lane; for the
         // others the chain run over the four pixels before the lane, from the steady state
@@ -586,7 +444,7 @@ private:
         // nearly always right and the repair below stops at its first comparison.
         for (std::size_t ch = 0; ch < 3; ++ch) {
             lanes.start[ch][0] = row[ch];
-            for (std::size_t j = 1; j < lanes_; ++j) {
+            for (std::size_t j = 1; j < kLanes; ++j) {
                 const std::size_t at = std::min(j * lane, n_ - 3) + ch;
                 std::uint32_t guess = fixed_[at - 12] / 8u;
                 for (std::size_t back = 9; back >= 3; back -= 3)
@@ -595,21 +453,19 @@ private:
             }
         }
 #ifdef LABCARD_BACKDROP_AVX
-        if (isa_ == Isa::Avx512)
-            ChainLanesAvx512(fixed_.data(), lane, lanes);
-        else if (isa_ == Isa::Avx2)
+        if (isa_ == Isa::Avx2)
             ChainLanesAvx2(fixed_.data(), lane, lanes);
         else
 #endif
             ChainLanesSse2(fixed_.data(), lane, lanes);
-        for (std::size_t j = 0; j < lanes_; ++j) {
+        for (std::size_t j = 0; j < kLanes; ++j) {
             const std::size_t begin = j * lane;
             if (lanes.out[j] != row + begin && begin < n_)
                 std::memcpy(row + begin, lanes.out[j], n_ - begin);
         }
 
         // Repair each lane from the finished end of the lane before it.
-        for (std::size_t j = 1; j < lanes_; ++j) {
+        for (std::size_t j = 1; j < kLanes; ++j) {
             const std::size_t begin = j * lane;
             const std::size_t end = std::min(begin + lane, n_);
             for (std::size_t ch = 0; ch < 3 && begin < end; ++ch) {
@@ -628,7 +484,6 @@ private:
 
     std::size_t n_;
     std::size_t lane_ = 0;
-    std::size_t lanes_ = 16;
     Isa isa_ = Isa::Portable;
     std::vector<std::uint8_t> current_;
     std::vector<std::uint16_t> fixedRows_;
@@ -642,11 +497,22 @@ void SmoothBitmap(std::uint8_t* rows, int width, int height, qsizetype bytesPerL
     if (width <= 0 || height <= 0)
         return;
     RowSmoother smoother(width);
+#ifdef LABCARD_BACKDROP_AVX512
+    std::optional<InteriorRowsAvx512> interior;
+    if (ChosenIsa() == Isa::Avx512 && width >= InteriorRowsAvx512::kMinWidth && height >= 3)
+        interior.emplace(width);
+#endif
     for (int r = 0; r < height; ++r) {
         std::uint8_t* row = rows + r * bytesPerLine;
         const std::uint8_t* above = r > 0 ? row - bytesPerLine : nullptr;
         const std::uint8_t* below = r + 1 < height ? row + bytesPerLine : nullptr;
         const std::uint8_t* next = r + 2 < height ? row + 2 * bytesPerLine : nullptr;
+#ifdef LABCARD_BACKDROP_AVX512
+        if (interior && above && below) {
+            interior->Run(row, bytesPerLine, next, r == 1);
+            continue;
+        }
+#endif
         smoother.Run(above, row, below, next);
     }
 }

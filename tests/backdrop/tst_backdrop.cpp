@@ -207,6 +207,11 @@ private slots:
         QTest::newRow("128 x 3") << QSize(128, 3) << 256;
         QTest::newRow("129 x 50") << QSize(129, 50) << 256;
         QTest::newRow("383 x 7") << QSize(383, 7) << 2;
+        // Where the row's end, and the three places after it, just fill the last piece, and where
+        // the row ends exactly at a piece's start.
+        QTest::newRow("511 x 6") << QSize(511, 6) << 256;
+        QTest::newRow("512 x 6") << QSize(512, 6) << 256;
+        QTest::newRow("1535 x 4") << QSize(1535, 4) << 3;
         QTest::newRow("500 x 40 few values") << QSize(500, 40) << 4;
         QTest::newRow("1000 x 20") << QSize(1000, 20) << 256;
         QTest::newRow("1920 x 30") << QSize(1920, 30) << 256;

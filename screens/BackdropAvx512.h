@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// The smoothing filter's interior rows with AVX-512, for the processors that have it (the caller
+// checks at run time). Not built for Windows, where GCC does not align the stack for 64-byte
+// registers.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
+#define LABCARD_BACKDROP_AVX512 1
+
+// Smooths the rows of an image that have a row above and a row below, one after the other from
+// the second row down, with exactly the bytes of the plain rule. It keeps the rows it needs in a
+// transposed layout of its own from one row to the next, so the rows must come in order, the
+// first of them with `first` set.
+class InteriorRowsAvx512 {
+public:
+    // Narrower rows are not worth the set-up: the caller takes its plain path for them.
+    static constexpr int kMinWidth = 128;
+
+    explicit InteriorRowsAvx512(int width);
+
+    // `row` is smoothed in place; the rows at row - bytesPerLine (finished) and row + bytesPerLine
+    // (untouched) must exist. `afterBelow` is the row after the one below, fetched into the cache
+    // on the way, or null.
+    void Run(std::uint8_t* row, std::ptrdiff_t bytesPerLine, const std::uint8_t* afterBelow,
+             bool first);
+
+private:
+    std::uint8_t& At(std::uint8_t* plane, std::ptrdiff_t element) const;
+    void Transpose(const std::uint8_t* row, std::uint8_t* plane);
+    void FinishPlane(std::uint8_t* plane);
+    void Repair(std::uint8_t* row, std::ptrdiff_t bytesPerLine);
+
+    std::size_t n_;    // bytes (elements) per row
+    std::size_t lane_; // elements per lane
+    std::size_t blocks_;
+    std::size_t lastLane_; // the lane holding the row's end
+    std::vector<std::uint8_t> storage_;
+    // The row above (smoothed), the row itself and the row below (both unsmoothed), and the
+    // smoothed result, which becomes the next row's `above`.
+    std::uint8_t* above_;
+    std::uint8_t* row_;
+    std::uint8_t* below_;
+    std::uint8_t* result_;
+    std::vector<std::uint8_t> tail_;
+    std::vector<std::uint8_t> zeros_;
+    std::vector<std::uint8_t> spare_;
+    alignas(64) std::uint16_t guessed_[3][32];
+};
+
+#endif
