@@ -1,5 +1,7 @@
-// Speed of SmoothBitmap against the plain 27-reads-per-pixel rule on random full-screen images.
-// Prints the speed-up per size at the end; the outputs are checked byte for byte before timing.
+// Speed of SmoothBitmap against the plain 27-reads-per-pixel rule on random full-screen images,
+// and on a desktop-like picture (flat areas and sharp edges, where guessed starts could go wrong
+// in ways random pixels never show). Prints the speed-up per case at the end; the outputs are
+// checked byte for byte before timing.
 
 #include "ReferenceSmooth.h"
 #include "screens/Backdrop.h"
@@ -17,13 +19,19 @@
 
 namespace {
 
+enum class Picture { Random, Desktop };
+
 struct Size {
     int width;
     int height;
-    std::string Name() const { return std::to_string(width) + "x" + std::to_string(height); }
+    Picture picture = Picture::Random;
+    std::string Name() const {
+        return (picture == Picture::Desktop ? "desktop-" : "") + std::to_string(width) + "x" +
+               std::to_string(height);
+    }
 };
 
-const Size kSizes[] = {{1920, 1080}, {3840, 2160}};
+const Size kSizes[] = {{1920, 1080}, {3840, 2160}, {3840, 2160, Picture::Desktop}};
 
 std::vector<std::uint8_t> RandomPixels(const Size& size) {
     std::vector<std::uint8_t> pixels(std::size_t(size.width) * size.height * 3);
@@ -36,7 +44,56 @@ std::vector<std::uint8_t> RandomPixels(const Size& size) {
     return pixels;
 }
 
-// Both filters on copies of the same random image; false when any byte differs.
+// A made-up desktop: a gradient wallpaper, flat windows with title bars, lines of dark "text"
+// strokes, and a photo-like patch of smooth noise.
+std::vector<std::uint8_t> DesktopPixels(const Size& size) {
+    const int w = size.width;
+    const int h = size.height;
+    std::vector<std::uint8_t> pixels(std::size_t(w) * h * 3);
+    auto put = [&](int x, int y, std::uint8_t b, std::uint8_t g, std::uint8_t r) {
+        std::uint8_t* p = &pixels[(std::size_t(y) * w + x) * 3];
+        p[0] = b;
+        p[1] = g;
+        p[2] = r;
+    };
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x)
+            put(x, y, std::uint8_t(120 + 100 * y / h), std::uint8_t(60 + 40 * y / h), 30);
+    }
+    std::mt19937 random(20261215u);
+    for (int window = 0; window < 6; ++window) {
+        const int left = int(random() % unsigned(w / 2));
+        const int top = int(random() % unsigned(h / 2));
+        const int right = std::min(w, left + w / 3 + int(random() % unsigned(w / 4)));
+        const int bottom = std::min(h, top + h / 3 + int(random() % unsigned(h / 4)));
+        for (int y = top; y < bottom; ++y) {
+            const bool title = y < top + 30;
+            for (int x = left; x < right; ++x) {
+                // Text: short dark strokes on every other band of 16 rows.
+                const bool text = !title && (y / 16) % 2 == 1 && x > left + 20 && random() % 4 == 0;
+                if (title)
+                    put(x, y, 90, 90, 90);
+                else if (text)
+                    put(x, y, 20, 20, 20);
+                else
+                    put(x, y, 250, 250, 250);
+            }
+        }
+    }
+    // A photo: noise smoothed along each row.
+    const int photoLeft = w / 8;
+    const int photoTop = h / 2;
+    for (int y = photoTop; y < std::min(h, photoTop + h / 3); ++y) {
+        int level = 128;
+        for (int x = photoLeft; x < std::min(w, photoLeft + w / 3); ++x) {
+            level = std::clamp(level + int(random() % 17) - 8, 0, 255);
+            put(x, y, std::uint8_t(level), std::uint8_t(255 - level), std::uint8_t(level / 2));
+        }
+    }
+    return pixels;
+}
+
+// Both filters on copies of the same image; false when any byte differs.
 bool OutputsAgree(const std::vector<std::uint8_t>& original, const Size& size) {
     std::vector<std::uint8_t> fast = original;
     std::vector<std::uint8_t> reference = original;
@@ -46,7 +103,8 @@ bool OutputsAgree(const std::vector<std::uint8_t>& original, const Size& size) {
 }
 
 template <typename Filter> void Run(benchmark::State& state, const Size& size, Filter filter) {
-    const std::vector<std::uint8_t> original = RandomPixels(size);
+    const std::vector<std::uint8_t> original =
+        size.picture == Picture::Desktop ? DesktopPixels(size) : RandomPixels(size);
     if (!OutputsAgree(original, size)) {
         state.SkipWithError("SmoothBitmap and the reference disagree");
         return;
@@ -56,7 +114,7 @@ template <typename Filter> void Run(benchmark::State& state, const Size& size, F
         filter(image.data(), size.width, size.height, 3 * std::ptrdiff_t(size.width));
         benchmark::DoNotOptimize(image.data());
         benchmark::ClobberMemory();
-        // The filter works in place: every run starts from the random image again.
+        // The filter works in place: every run starts from the original image again.
         state.PauseTiming();
         std::memcpy(image.data(), original.data(), image.size());
         state.ResumeTiming();
