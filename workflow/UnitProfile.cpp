@@ -107,6 +107,10 @@ void ApplyUnitProfile(const UnitProfile& profile, WorkflowState& state, TForm1& 
                       TForm2& form2) {
     const CustomFields& fields = profile.Fields;
 
+    // The unit's texts are shown as stored: markup in a name or caption is not formatting.
+    for (QLabel* label : {form1.Label3, form1.Label6, form1.Label7})
+        label->setTextFormat(Qt::PlainText);
+
     form1.Label3->setText(profile.UnitName);
 
     state.Custom1Caption = fields.Custom1Caption;

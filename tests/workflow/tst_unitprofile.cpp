@@ -157,6 +157,35 @@ private slots:
         QCOMPARE(form1.ListBox1->count(), 0);
     }
 
+    // The unit's texts come from the database and are shown as stored: markup in them is text,
+    // not formatting (a label would otherwise take "<b>" as bold and "<img>" as a picture).
+    void unitTextsShowAsStored_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("bold") << u"<b>第一</b>中学"_s << u"<i>学号</i>"_s;
+        QTest::newRow("line break") << u"<br>第一中学"_s << u"<p>学号"_s;
+    }
+    void unitTextsShowAsStored() {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        TForm1 form1;
+        TForm2 form2;
+        WorkflowState state;
+        ApplyUnitProfile(
+            UnitProfile::fromRow({7, name, QString(), u"z!%1z@%1z#z$z%z&"_s.arg(caption)}), state,
+            form1, form2);
+        const auto shownAsPlainText = [](const QLabel* label, const QString& text) {
+            QLabel plain;
+            plain.setFont(label->font());
+            plain.setTextFormat(Qt::PlainText);
+            plain.setText(text);
+            return label->text() == text && label->sizeHint() == plain.sizeHint();
+        };
+        QVERIFY(shownAsPlainText(form1.Label3, name));
+        QVERIFY(shownAsPlainText(form1.Label6, caption + u'|'));
+        QVERIFY(shownAsPlainText(form1.Label7, caption + u'|'));
+    }
+
 private:
     static QStringList listItems(const TForm1& form) {
         QStringList items;
