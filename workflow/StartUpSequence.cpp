@@ -52,7 +52,11 @@ void RunStartUpSequence(WorkflowContext& context) {
         form1.Close();
         return;
     }
-    form1.CaptureScreen();
+    // The backdrop is the desktop without the lock screen. Run again over the lock screen that is
+    // already up (a retry after a failure), the sequence keeps the picture taken before the lock
+    // screen appeared: a new one would show the lock screen itself.
+    if (!form1.isVisible())
+        form1.CaptureScreen();
     form1.CenterPanels();
 
     // The key stays open while the unit is looked up and applied, and is closed again on every

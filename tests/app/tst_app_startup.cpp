@@ -154,6 +154,33 @@ private slots:
         QCOMPARE(f1.Label3->text(), QStringLiteral("第一中学"));
     }
 
+    // The backdrop is always the desktop without the lock screen: a retry, run while the lock
+    // screen is up, keeps the picture taken before it appeared; the next showing takes a new one.
+    void retryKeepsTheBackdropOfTheDesktop() {
+        storeString(kUnitIdValue, QStringLiteral("1001"));
+        DialogLog log;
+        auto h = harness();
+        QVERIFY(h->start());
+        TForm1& f1 = h->program().form1();
+        QList<bool> lockScreenShownAtCapture;
+        f1.snapshotSource = [&] {
+            lockScreenShownAtCapture.append(f1.isVisible());
+            QImage picture(16, 16, QImage::Format_RGB32);
+            picture.fill(Qt::darkGreen);
+            return picture;
+        };
+        QTest::mouseClick(f1.RetryButton, Qt::LeftButton);
+        storeInteger(kUnitIdValue, 1001);
+        QTest::mouseClick(f1.RetryButton, Qt::LeftButton);
+        QVERIFY(f1.Panel1->isVisible());
+        QVERIFY(!lockScreenShownAtCapture.contains(true));
+
+        f1.hide();
+        f1.show();
+        QCOMPARE(lockScreenShownAtCapture, QList<bool>{false});
+        QCOMPARE(f1.Image1->pixmap().toImage().pixelColor(0, 0), QColor(Qt::darkGreen));
+    }
+
     // The retry is the whole sequence: without the server it ends the program like any start.
     void retryWithoutServerEndsTheProgram() {
         storeString(kUnitIdValue, QStringLiteral("1001"));
