@@ -331,7 +331,12 @@ void TForm1::hideStartUpFailure() {
 }
 
 void TForm1::placeRetryPanel() {
-    RetryPanel->move((width() - RetryPanel->width()) / 2, (height() - RetryPanel->height()) / 2);
+    // In the middle of the screen, unless a panel is still up from an earlier showing: then above
+    // that panel, which stays usable.
+    const QFrame* panel = !Panel1->isHidden() ? Panel1 : !Panel2->isHidden() ? Panel2 : nullptr;
+    const int top = panel ? std::max(0, panel->y() - RetryPanel->height() - 8)
+                          : (height() - RetryPanel->height()) / 2;
+    RetryPanel->move((width() - RetryPanel->width()) / 2, top);
 }
 
 void TForm1::FormShow() {

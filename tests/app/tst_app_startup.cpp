@@ -212,6 +212,10 @@ private slots:
         QCOMPARE(log.count(DialogKind::Error), 1);
         QVERIFY(f1.RetryPanel->isVisible());
         QVERIFY(f1.Panel1->isVisible());
+        // Both can be reached with the mouse: the failure's text does not cover the panel.
+        for (QWidget* control : std::initializer_list<QWidget*>{
+                 f1.Edit1, f1.Edit2, f1.Edit6, f1.Edit4, f1.Edit5, f1.SpeedButton2, f1.RetryButton})
+            QCOMPARE(f1.childAt(control->mapTo(&f1, control->rect().center())), control);
         f1.hide();
         storeInteger(kUnitIdValue, 1001);
         f1.show();
