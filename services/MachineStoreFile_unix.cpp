@@ -62,8 +62,13 @@ bool makeFolders(const QString& folder) {
     for (const QString& part : parts) {
         path += QLatin1Char('/') + part;
         const QByteArray native = QFile::encodeName(path);
-        if (::mkdir(native.constData(), 0755) != 0 && errno != EEXIST)
+        if (::mkdir(native.constData(), 0755) == 0) {
+            // The umask must not hide the store from other users: every one of them reads it.
+            if (::chmod(native.constData(), 0755) != 0)
+                return false;
+        } else if (errno != EEXIST) {
             return false;
+        }
     }
     struct stat st {};
     return ::stat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode);
