@@ -357,6 +357,9 @@ private slots:
         QCOMPARE(st.st_mode & 07777, 0755u);
         QCOMPARE(::stat(QFile::encodeName(m_path).constData(), &st), 0);
         QCOMPARE(st.st_mode & 07777, 0644u);
+        // Every writer opens the lock file, not only the one that made it.
+        QCOMPARE(::stat(QFile::encodeName(m_path + QStringLiteral(".lock")).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, 0644u);
         QVERIFY(!settings->ValueExists(kUnitIdValue));
 
         // Another key of the same file, and the first one again without creating it.
