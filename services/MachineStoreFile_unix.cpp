@@ -62,8 +62,13 @@ bool makeFolders(const QString& folder) {
     for (const QString& part : parts) {
         path += QLatin1Char('/') + part;
         const QByteArray native = QFile::encodeName(path);
-        if (::mkdir(native.constData(), 0755) != 0 && errno != EEXIST)
+        if (::mkdir(native.constData(), 0755) == 0) {
+            // The umask must not hide the store from other users: every one of them reads it.
+            if (::chmod(native.constData(), 0755) != 0)
+                return false;
+        } else if (errno != EEXIST) {
             return false;
+        }
     }
     struct stat st {};
     return ::stat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -254,6 +259,11 @@ bool MachineStoreFile::update(const std::function<void(StoreDocument&)>& change)
     FileDescriptor lock(::open(lockPath.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644));
     if (!lock.valid())
         return false;
+    // Whoever made the lock file, every writer must be able to open it, whatever the umask.
+    struct stat lockStat {};
+    if (::fstat(lock.get(), &lockStat) == 0 && lockStat.st_uid == ::geteuid() &&
+        (lockStat.st_mode & 0644) != 0644)
+        ::fchmod(lock.get(), (lockStat.st_mode & 07777) | 0644);
     while (::flock(lock.get(), LOCK_EX) != 0) {
         if (errno != EINTR)
             return false;

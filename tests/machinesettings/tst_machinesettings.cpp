@@ -332,19 +332,33 @@ private slots:
         QCOMPARE(settings->ReadString(kComputerNoValue), QStringLiteral("机房-01"));
     }
 
+    // Every user must see the values, whatever umask the creating process runs with.
+    void openKeyCreatesFolderAndFile_data() {
+        QTest::addColumn<int>("umask");
+        QTest::newRow("umask 022") << 022;
+        QTest::newRow("umask 077") << 077;
+    }
+
     void openKeyCreatesFolderAndFile() {
+        QFETCH(int, umask);
         const QString folder = QFileInfo(m_path).path();
         QVERIFY(!QFile::exists(folder));
         auto settings = createMachineSettings(SettingsAccess::Full);
         QVERIFY(!settings->OpenKey(kMachineKeyPath, false));
         QVERIFY(!QFile::exists(folder));
 
-        QVERIFY(settings->OpenKey(kMachineKeyPath, true));
+        const mode_t previous = ::umask(mode_t(umask));
+        const bool opened = settings->OpenKey(kMachineKeyPath, true);
+        ::umask(previous);
+        QVERIFY(opened);
         QCOMPARE(readFile(m_path), storeText({}) + "\r\n");
         struct stat st {};
         QCOMPARE(::stat(QFile::encodeName(folder).constData(), &st), 0);
         QCOMPARE(st.st_mode & 07777, 0755u);
         QCOMPARE(::stat(QFile::encodeName(m_path).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, 0644u);
+        // Every writer opens the lock file, not only the one that made it.
+        QCOMPARE(::stat(QFile::encodeName(m_path + QStringLiteral(".lock")).constData(), &st), 0);
         QCOMPARE(st.st_mode & 07777, 0644u);
         QVERIFY(!settings->ValueExists(kUnitIdValue));
 

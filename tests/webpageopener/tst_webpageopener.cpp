@@ -51,6 +51,10 @@ private slots:
             << u"%1 %u"_s << u"localhost:8080/x"_s << QStringList{u"http://localhost:8080/x"_s};
         QTest::newRow("blank before the scheme")
             << u"%1 %u"_s << u" http://x/"_s << QStringList{u" http://x/"_s};
+        QTest::newRow("blanks before an address without scheme")
+            << u"%1 %u"_s << u" \t www.example.org/a"_s
+            << QStringList{u"http://www.example.org/a"_s};
+        QTest::newRow("only blanks: as an empty address") << u"%1 %u"_s << u"  "_s << QStringList{};
         QTest::newRow("upper-case https")
             << u"%1 %u"_s << u"HTTPS://x/"_s << QStringList{u"HTTPS://x/"_s};
         // An empty address starts the browser on its own start page.
