@@ -109,6 +109,7 @@ private:
     void followPrimaryScreen(QScreen* screen);
 
     bool m_modalBoxOpen = false;
+    bool m_focusInPanel2 = false;
     QMetaObject::Connection m_workAreaConnection;
 
     LockScreenHandlers* m_handlers = nullptr;
