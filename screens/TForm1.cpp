@@ -12,6 +12,7 @@
 #include "services/Dialogs.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QFrame>
 #include <QGuiApplication>
@@ -442,6 +443,13 @@ bool TForm1::event(QEvent* event) {
         break;
     }
     return QWidget::event(event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // Closed from outside (the window manager, Alt+F4): the program ends, as with every closing
+    // of this window, instead of running on without a window.
+    event->accept();
+    Close();
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {

@@ -63,6 +63,7 @@ private slots:
     void onlyLeftClicksClick_data();
     void onlyLeftClicksClick();
     void modalBoxGetsAboveLockScreen();
+    void closingTheWindowEndsTheProgram();
     void retryPanelRunsStartUpAgain();
     void missingSnapshotLeavesPlainBackdrop();
 
@@ -499,6 +500,16 @@ void TestLockScreen::modalBoxGetsAboveLockScreen() {
     QVERIFY(m_form->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(m_form->isVisible());
     QCOMPARE(m_handlers.formShow, 1);
+}
+
+void TestLockScreen::closingTheWindowEndsTheProgram() {
+    showRegistrationPanel();
+    QSignalSpy closed(m_form, &TForm1::closed);
+    // As the window manager's close request (Alt+F4) does it.
+    QVERIFY(m_form->close());
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(m_form->isClosed());
+    QVERIFY(m_form->isHidden());
 }
 
 void TestLockScreen::retryPanelRunsStartUpAgain() {
