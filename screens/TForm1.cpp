@@ -113,13 +113,11 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     // The window's tab order: the registration panel's controls, then the enrolment panel's.
     setTabOrder(ListBox1, Edit3);
 
-    // The enrolment panel is entered when the focus comes to it from elsewhere in this window or
-    // from nowhere. A message box or another window holding the focus for a while, then giving
-    // it back to the same field, is no entering.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (!now || now->window() != this)
-            return;
-        const bool inPanel2 = isInside(now, Panel2);
+    // The enrolment panel is entered when this window's focus moves into it from elsewhere in
+    // the window or from nowhere. Judged by the window's own focus widget, which stays while a
+    // message box or another window holds the focus: getting the focus back is no entering.
+    connect(qApp, &QApplication::focusChanged, this, [this] {
+        const bool inPanel2 = isInside(focusWidget(), Panel2);
         const bool entered = inPanel2 && !m_focusInPanel2;
         m_focusInPanel2 = inPanel2;
         if (entered)
