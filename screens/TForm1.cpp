@@ -12,6 +12,7 @@
 #include "services/Dialogs.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QFrame>
 #include <QGuiApplication>
@@ -112,8 +113,14 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     // The window's tab order: the registration panel's controls, then the enrolment panel's.
     setTabOrder(ListBox1, Edit3);
 
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-        if (isInside(now, Panel2) && !isInside(old, Panel2))
+    // The enrolment panel is entered when this window's focus moves into it from elsewhere in
+    // the window or from nowhere. Judged by the window's own focus widget, which stays while a
+    // message box or another window holds the focus: getting the focus back is no entering.
+    connect(qApp, &QApplication::focusChanged, this, [this] {
+        const bool inPanel2 = isInside(focusWidget(), Panel2);
+        const bool entered = inPanel2 && !m_focusInPanel2;
+        m_focusInPanel2 = inPanel2;
+        if (entered)
             Panel2Enter();
     });
     followPrimaryScreen(QGuiApplication::primaryScreen());
@@ -439,6 +446,13 @@ bool TForm1::event(QEvent* event) {
         break;
     }
     return QWidget::event(event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // Closed from outside (the window manager, Alt+F4): the program ends, as with every closing
+    // of this window, instead of running on without a window.
+    event->accept();
+    Close();
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {

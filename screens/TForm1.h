@@ -99,6 +99,7 @@ public:
 protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildRegistrationPanel();
@@ -109,6 +110,7 @@ private:
     void followPrimaryScreen(QScreen* screen);
 
     bool m_modalBoxOpen = false;
+    bool m_focusInPanel2 = false;
     QMetaObject::Connection m_workAreaConnection;
 
     LockScreenHandlers* m_handlers = nullptr;

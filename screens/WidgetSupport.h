@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QObject>
 #include <QPalette>
 #include <QString>
@@ -24,8 +25,9 @@ inline void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& c
     widget->setPalette(palette);
 }
 
-// Turns a mouse click (the button's release) on a widget that has no clicked signal of its own,
-// a label or an edit, into a call.
+// Turns a mouse click on a widget that has no clicked signal of its own, a label or an edit,
+// into a call: the left button released over the widget. Other buttons (a right click opens a
+// context menu, a middle click pastes) and a press dragged off the widget are no click.
 class ClickFilter : public QObject {
 public:
     ClickFilter(QObject* parent, std::function<void()> onClick)
@@ -33,8 +35,13 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease)
-            m_onClick();
+        if (event->type() == QEvent::MouseButtonRelease) {
+            const auto* mouse = static_cast<const QMouseEvent*>(event);
+            const auto* widget = qobject_cast<const QWidget*>(watched);
+            if (mouse->button() == Qt::LeftButton && widget &&
+                widget->rect().contains(mouse->position().toPoint()))
+                m_onClick();
+        }
         return QObject::eventFilter(watched, event);
     }
 

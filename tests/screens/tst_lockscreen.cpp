@@ -59,7 +59,11 @@ private slots:
     void typedClassStays();
     void replacedItemsPickNothing();
     void enterNeitherSubmitsNorConfirms();
+    void enrolmentPanelNotReenteredFromOtherWindows();
+    void onlyLeftClicksClick_data();
+    void onlyLeftClicksClick();
     void modalBoxGetsAboveLockScreen();
+    void closingTheWindowEndsTheProgram();
     void retryPanelRunsStartUpAgain();
     void missingSnapshotLeavesPlainBackdrop();
 
@@ -397,6 +401,75 @@ void TestLockScreen::enterNeitherSubmitsNorConfirms() {
     QCOMPARE(m_handlers.submitClick, 1);
 }
 
+void TestLockScreen::enrolmentPanelNotReenteredFromOtherWindows() {
+    QVERIFY(!Dialogs::hasObserver());
+    m_form->Panel2->show();
+    m_form->show();
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form));
+    QTRY_COMPARE(QApplication::focusWidget(), m_form->Edit3);
+    QCOMPARE(m_handlers.panel2Enter, 1);
+    QTest::keyClicks(m_form->Edit3, QStringLiteral("abc"));
+
+    // A real message box takes the focus and gives it back to the field: no new entering, so
+    // what the user typed is not replaced by the pre-fill.
+    QTimer::singleShot(0, this, [] {
+        if (QWidget* box = QApplication::activeModalWidget())
+            box->close();
+    });
+    Dialogs::showNotice(QStringLiteral("单位标识码必须为数字，请检查！"));
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form));
+    QTRY_COMPARE(QApplication::focusWidget(), m_form->Edit3);
+    QCOMPARE(m_handlers.panel2Enter, 1);
+
+    // Another window active for a while, then the lock screen again.
+    QWidget other;
+    other.setFocusPolicy(Qt::StrongFocus);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form));
+    QTRY_COMPARE(QApplication::focusWidget(), m_form->Edit3);
+    QCOMPARE(m_handlers.panel2Enter, 1);
+    QCOMPARE(m_form->Edit3->text(), QStringLiteral("abc"));
+}
+
+void TestLockScreen::onlyLeftClicksClick_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<bool>("releasedOutside");
+    QTest::addColumn<bool>("clicks");
+    QTest::newRow("link, left") << "Label8" << Qt::LeftButton << false << true;
+    QTest::newRow("link, right") << "Label8" << Qt::RightButton << false << false;
+    QTest::newRow("link, middle") << "Label8" << Qt::MiddleButton << false << false;
+    QTest::newRow("link, dragged off") << "Label8" << Qt::LeftButton << true << false;
+    QTest::newRow("class, left") << "Edit6" << Qt::LeftButton << false << true;
+    QTest::newRow("class, middle") << "Edit6" << Qt::MiddleButton << false << false;
+    QTest::newRow("class, dragged off") << "Edit6" << Qt::LeftButton << true << false;
+}
+
+void TestLockScreen::onlyLeftClicksClick() {
+    QFETCH(QString, name);
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(bool, releasedOutside);
+    QFETCH(bool, clicks);
+    m_form->ListBox1->addItems(classes());
+    m_form->Panel1->show();
+    m_form->Panel2->show();
+    m_form->show();
+    auto* widget = m_form->findChild<QWidget*>(name);
+    QVERIFY(widget);
+    const QPoint inside = widget->rect().center();
+    QTest::mousePress(widget, button, {}, inside);
+    QTest::mouseRelease(widget, button, {},
+                        releasedOutside ? QPoint(widget->width() + 40, inside.y()) : inside);
+    const bool clicked = name == QLatin1String("Label8") ? m_handlers.label8Click == 1
+                                                         : m_form->ListBox1->isVisible();
+    QCOMPARE(clicked, clicks);
+}
+
 void TestLockScreen::modalBoxGetsAboveLockScreen() {
     QVERIFY(!Dialogs::hasObserver());
     showRegistrationPanel();
@@ -427,6 +500,16 @@ void TestLockScreen::modalBoxGetsAboveLockScreen() {
     QVERIFY(m_form->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(m_form->isVisible());
     QCOMPARE(m_handlers.formShow, 1);
+}
+
+void TestLockScreen::closingTheWindowEndsTheProgram() {
+    showRegistrationPanel();
+    QSignalSpy closed(m_form, &TForm1::closed);
+    // As the window manager's close request (Alt+F4) does it.
+    QVERIFY(m_form->close());
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(m_form->isClosed());
+    QVERIFY(m_form->isHidden());
 }
 
 void TestLockScreen::retryPanelRunsStartUpAgain() {

@@ -228,6 +228,12 @@ void TestStatusBar::handlers() {
     QCOMPARE(m_handlers.formShow, 1);
     QTest::mouseClick(m_bar->Label5, Qt::LeftButton);
     QCOMPARE(m_handlers.linkClick, 1);
+    // Only a left click on the link opens it: not another button, nor a press dragged off it.
+    QTest::mouseClick(m_bar->Label5, Qt::RightButton);
+    QTest::mouseClick(m_bar->Label5, Qt::MiddleButton);
+    QTest::mousePress(m_bar->Label5, Qt::LeftButton);
+    QTest::mouseRelease(m_bar->Label5, Qt::LeftButton, {}, QPoint(-30, 5));
+    QCOMPARE(m_handlers.linkClick, 1);
     QTest::mouseClick(m_bar->SpeedButton1, Qt::LeftButton);
     QCOMPARE(m_handlers.registerAnew, 1);
     m_bar->hide();
