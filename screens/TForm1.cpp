@@ -20,11 +20,13 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QWindow>
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -112,8 +114,23 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     // The window's tab order: the registration panel's controls, then the enrolment panel's.
     setTabOrder(ListBox1, Edit3);
 
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-        if (isInside(now, Panel2) && !isInside(old, Panel2))
+    // The enrolment panel is entered when this window's own focus moves into it from another of
+    // its controls, or from none. The focus leaving for a message box or another window and coming
+    // back to the same field is no new entry: that would read id.txt again, replacing what the
+    // user typed, and a file that cannot be read would open its error box again and again.
+    auto lastFocusHere = std::make_shared<QPointer<QWidget>>();
+    connect(qApp, &QApplication::focusChanged, this, [this, lastFocusHere](QWidget*, QWidget* now) {
+        if (!now) {
+            // The focus cleared within this window, not taken away by another one.
+            if (QApplication::activeWindow() == this)
+                *lastFocusHere = nullptr;
+            return;
+        }
+        if (now->window() != this)
+            return;
+        const bool cameFromPanel2 = isInside(*lastFocusHere, Panel2);
+        *lastFocusHere = now;
+        if (isInside(now, Panel2) && !cameFromPanel2)
             Panel2Enter();
     });
     followPrimaryScreen(QGuiApplication::primaryScreen());

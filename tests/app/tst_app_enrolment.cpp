@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QtTest>
 
 #ifdef __linux__
@@ -353,6 +354,78 @@ private slots:
             QVERIFY(f1.Panel2->isVisible());
             QCOMPARE(h->writeAccessors(), attempt);
         }
+    }
+
+    // The focus going to a message box or to another window and coming back to the field is no
+    // new entry into the panel: what the user typed stays, and id.txt is not read again.
+    void focusComingBackKeepsTheField_data() {
+        QTest::addColumn<bool>("throughBox");
+        QTest::newRow("message box") << true;
+        QTest::newRow("other window") << false;
+    }
+    void focusComingBackKeepsTheField() {
+        QFETCH(bool, throughBox);
+        writeFile(idFile(), "345");
+        auto h = started();
+        TForm1& f1 = h->program().form1();
+        QCOMPARE(QApplication::focusWidget(), f1.Edit3);
+        QCOMPARE(f1.Edit3->text(), QStringLiteral("345"));
+        f1.Edit3->setText(QStringLiteral("42a"));
+        if (throughBox) {
+            // A real box, answered by closing it once it has taken the focus.
+            QVERIFY(!Dialogs::hasObserver());
+            bool boxHadFocus = false;
+            QTimer::singleShot(0, this, [&] {
+                if (QWidget* box = QApplication::activeModalWidget()) {
+                    boxHadFocus = QTest::qWaitForWindowActive(box);
+                    box->close();
+                }
+            });
+            confirm(f1);
+            QVERIFY(boxHadFocus);
+            QVERIFY(!f1.isClosed());
+        } else {
+            QWidget other;
+            other.show();
+            QVERIFY(activate(other));
+        }
+        QVERIFY(activate(f1));
+        QCOMPARE(QApplication::focusWidget(), f1.Edit3);
+        QCOMPARE(f1.Edit3->text(), QStringLiteral("42a"));
+    }
+
+    // An id.txt that cannot be read is reported once: the focus coming back from the error box
+    // does not read the file again (which would open the box again, and again).
+    void unreadableIdFileIsReportedOnce() {
+        writeFile(idFile(), "345");
+        QVERIFY(QFile::setPermissions(idFile(), QFileDevice::Permissions()));
+        QVERIFY(!Dialogs::hasObserver());
+        int boxes = 0;
+        QTimer answer;
+        answer.setInterval(0);
+        connect(&answer, &QTimer::timeout, this, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box || !QTest::qWaitForWindowActive(box))
+                return;
+            // A second box means the loop; without the file the next reading finds nothing.
+            if (++boxes == 2)
+                QFile::remove(idFile());
+            box->close();
+        });
+        answer.start();
+        auto h = startedProgram(m_db->connection(), m_dir->path());
+        TForm1& f1 = h->program().form1();
+        {
+            WithoutFileOverride asUser;
+            // The error box opens while the window is being activated; once it is answered the
+            // window can be active again.
+            activate(f1);
+            QVERIFY(activate(f1));
+        }
+        answer.stop();
+        QCOMPARE(boxes, 1);
+        QCOMPARE(QApplication::focusWidget(), f1.Edit3);
+        QVERIFY(f1.Panel2->isVisible());
     }
 
     void registrationPageLink() {
