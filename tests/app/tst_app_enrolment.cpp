@@ -132,6 +132,19 @@ private slots:
         QTest::newRow("several lines")
             << 1 << QByteArray("1\n2\r\n3\r4") << QStringLiteral("1\r\n2\r\n3\r\n4") << false;
         QTest::newRow("folder named id.txt") << 2 << QByteArray() << QString() << false;
+        // Only code 32 may lead the code; other blanks and separators reach the field unchanged.
+        QTest::newRow("no-break space before the code") << 1
+                                                        << QByteArray("\xC2\xA0"
+                                                                      "345")
+                                                        << QStringLiteral("\u00A0"
+                                                                          "345")
+                                                        << false;
+        QTest::newRow("line separator is no line break") << 1
+                                                         << QByteArray("3\xE2\x80\xA8"
+                                                                       "45")
+                                                         << QStringLiteral("3\u2028"
+                                                                           "45")
+                                                         << false;
     }
     void idFilePrefill() {
         QFETCH(int, kind);
