@@ -413,6 +413,8 @@ private slots:
         writeFile(idFile(), "345");
         QVERIFY(QFile::setPermissions(idFile(), QFileDevice::Permissions()));
         QVERIFY(!Dialogs::hasObserver());
+        auto h = startedProgram(m_db->connection(), m_dir->path());
+        TForm1& f1 = h->program().form1();
         int boxes = 0;
         QTimer answer;
         answer.setInterval(0);
@@ -424,15 +426,13 @@ private slots:
             if (++boxes == 2)
                 QFile::remove(idFile());
             box->close();
+            // As a window manager does, the lock screen becomes active again.
+            f1.activateWindow();
         });
         answer.start();
-        auto h = startedProgram(m_db->connection(), m_dir->path());
-        TForm1& f1 = h->program().form1();
         {
             WithoutFileOverride asUser;
-            // The error box opens while the window is being activated; once it is answered the
-            // window can be active again.
-            activate(f1);
+            // The error box opens while the window is being activated.
             QVERIFY(activate(f1));
         }
         answer.stop();
