@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <exception>
 
 namespace {
@@ -36,9 +37,11 @@ void PrefillUnitCode(WorkflowContext& context) {
     const QString path = QDir(context.idFileFolder).filePath(QStringLiteral("id.txt"));
     if (const std::optional<QString> content = ReadIdFile(path))
         form1.Memo1->setPlainText(*content);
-    // The memo holds the content as lines; joined again by CR LF they give the file's text.
-    QString loaded = form1.Memo1->toPlainText();
-    loaded.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    // The memo holds the content as paragraphs; joined again by CR LF they give the file's text.
+    // The raw text, since the plain text turns no-break spaces into blanks and line separators
+    // into line breaks, which would change what the code check sees.
+    QString loaded = form1.Memo1->document()->toRawText();
+    loaded.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
     form1.Edit3->setText(loaded);
 }
 

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QtTest>
 
 #ifdef __linux__
@@ -131,6 +132,19 @@ private slots:
         QTest::newRow("several lines")
             << 1 << QByteArray("1\n2\r\n3\r4") << QStringLiteral("1\r\n2\r\n3\r\n4") << false;
         QTest::newRow("folder named id.txt") << 2 << QByteArray() << QString() << false;
+        // Only code 32 may lead the code; other blanks and separators reach the field unchanged.
+        QTest::newRow("no-break space before the code") << 1
+                                                        << QByteArray("\xC2\xA0"
+                                                                      "345")
+                                                        << QStringLiteral("\u00A0"
+                                                                          "345")
+                                                        << false;
+        QTest::newRow("line separator is no line break") << 1
+                                                         << QByteArray("3\xE2\x80\xA8"
+                                                                       "45")
+                                                         << QStringLiteral("3\u2028"
+                                                                           "45")
+                                                         << false;
     }
     void idFilePrefill() {
         QFETCH(int, kind);
@@ -353,6 +367,78 @@ private slots:
             QVERIFY(f1.Panel2->isVisible());
             QCOMPARE(h->writeAccessors(), attempt);
         }
+    }
+
+    // The focus going to a message box or to another window and coming back to the field is no
+    // new entry into the panel: what the user typed stays, and id.txt is not read again.
+    void focusComingBackKeepsTheField_data() {
+        QTest::addColumn<bool>("throughBox");
+        QTest::newRow("message box") << true;
+        QTest::newRow("other window") << false;
+    }
+    void focusComingBackKeepsTheField() {
+        QFETCH(bool, throughBox);
+        writeFile(idFile(), "345");
+        auto h = started();
+        TForm1& f1 = h->program().form1();
+        QCOMPARE(QApplication::focusWidget(), f1.Edit3);
+        QCOMPARE(f1.Edit3->text(), QStringLiteral("345"));
+        f1.Edit3->setText(QStringLiteral("42a"));
+        if (throughBox) {
+            // A real box, answered by closing it once it has taken the focus.
+            QVERIFY(!Dialogs::hasObserver());
+            bool boxHadFocus = false;
+            QTimer::singleShot(0, this, [&] {
+                if (QWidget* box = QApplication::activeModalWidget()) {
+                    boxHadFocus = QTest::qWaitForWindowActive(box);
+                    box->close();
+                }
+            });
+            confirm(f1);
+            QVERIFY(boxHadFocus);
+            QVERIFY(!f1.isClosed());
+        } else {
+            QWidget other;
+            other.show();
+            QVERIFY(activate(other));
+        }
+        QVERIFY(activate(f1));
+        QCOMPARE(QApplication::focusWidget(), f1.Edit3);
+        QCOMPARE(f1.Edit3->text(), QStringLiteral("42a"));
+    }
+
+    // An id.txt that cannot be read is reported once: the focus coming back from the error box
+    // does not read the file again (which would open the box again, and again).
+    void unreadableIdFileIsReportedOnce() {
+        writeFile(idFile(), "345");
+        QVERIFY(QFile::setPermissions(idFile(), QFileDevice::Permissions()));
+        QVERIFY(!Dialogs::hasObserver());
+        auto h = startedProgram(m_db->connection(), m_dir->path());
+        TForm1& f1 = h->program().form1();
+        int boxes = 0;
+        QTimer answer;
+        answer.setInterval(0);
+        connect(&answer, &QTimer::timeout, this, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box || !QTest::qWaitForWindowActive(box))
+                return;
+            // A second box means the loop; without the file the next reading finds nothing.
+            if (++boxes == 2)
+                QFile::remove(idFile());
+            box->close();
+            // As a window manager does, the lock screen becomes active again.
+            f1.activateWindow();
+        });
+        answer.start();
+        {
+            WithoutFileOverride asUser;
+            // The error box opens while the window is being activated.
+            QVERIFY(activate(f1));
+        }
+        answer.stop();
+        QCOMPARE(boxes, 1);
+        QCOMPARE(QApplication::focusWidget(), f1.Edit3);
+        QVERIFY(f1.Panel2->isVisible());
     }
 
     void registrationPageLink() {
