@@ -440,20 +440,24 @@ void TestLockScreen::onlyLeftClicksClick_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<Qt::MouseButton>("button");
     QTest::addColumn<bool>("releasedOutside");
+    QTest::addColumn<bool>("doubleClick");
     QTest::addColumn<bool>("clicks");
-    QTest::newRow("link, left") << "Label8" << Qt::LeftButton << false << true;
-    QTest::newRow("link, right") << "Label8" << Qt::RightButton << false << false;
-    QTest::newRow("link, middle") << "Label8" << Qt::MiddleButton << false << false;
-    QTest::newRow("link, dragged off") << "Label8" << Qt::LeftButton << true << false;
-    QTest::newRow("class, left") << "Edit6" << Qt::LeftButton << false << true;
-    QTest::newRow("class, middle") << "Edit6" << Qt::MiddleButton << false << false;
-    QTest::newRow("class, dragged off") << "Edit6" << Qt::LeftButton << true << false;
+    QTest::newRow("link, left") << "Label8" << Qt::LeftButton << false << false << true;
+    QTest::newRow("link, right") << "Label8" << Qt::RightButton << false << false << false;
+    QTest::newRow("link, middle") << "Label8" << Qt::MiddleButton << false << false << false;
+    QTest::newRow("link, dragged off") << "Label8" << Qt::LeftButton << true << false << false;
+    QTest::newRow("link, double") << "Label8" << Qt::LeftButton << false << true << true;
+    QTest::newRow("class, left") << "Edit6" << Qt::LeftButton << false << false << true;
+    QTest::newRow("class, middle") << "Edit6" << Qt::MiddleButton << false << false << false;
+    QTest::newRow("class, dragged off") << "Edit6" << Qt::LeftButton << true << false << false;
+    QTest::newRow("class, double") << "Edit6" << Qt::LeftButton << false << true << true;
 }
 
 void TestLockScreen::onlyLeftClicksClick() {
     QFETCH(QString, name);
     QFETCH(Qt::MouseButton, button);
     QFETCH(bool, releasedOutside);
+    QFETCH(bool, doubleClick);
     QFETCH(bool, clicks);
     m_form->ListBox1->addItems(classes());
     m_form->Panel1->show();
@@ -462,7 +466,14 @@ void TestLockScreen::onlyLeftClicksClick() {
     auto* widget = m_form->findChild<QWidget*>(name);
     QVERIFY(widget);
     const QPoint inside = widget->rect().center();
-    QTest::mousePress(widget, button, {}, inside);
+    if (doubleClick) {
+        // What a double click delivers: a click, then a press with its double-click event.
+        QTest::mouseClick(widget, button, {}, inside);
+        QTest::mousePress(widget, button, {}, inside);
+        QTest::mouseDClick(widget, button, {}, inside);
+    } else {
+        QTest::mousePress(widget, button, {}, inside);
+    }
     QTest::mouseRelease(widget, button, {},
                         releasedOutside ? QPoint(widget->width() + 40, inside.y()) : inside);
     const bool clicked = name == QLatin1String("Label8") ? m_handlers.label8Click == 1
