@@ -8,10 +8,15 @@ namespace {
 
 // The registry under HKEY_LOCAL_MACHINE: read access for reading, so an ordinary user still
 // sees the stored unit; full access for the writers.
+//
+// Always through the 32-bit view of the registry (SOFTWARE\WOW6432Node on 64-bit Windows): the
+// computers were enrolled by a 32-bit program, which keeps its values there, and a 64-bit build
+// must go on seeing them. 32-bit Windows has one view and ignores the flag.
 class RegistryMachineSettings final : public MachineSettings {
 public:
     explicit RegistryMachineSettings(SettingsAccess access)
-        : m_key(HKEY_LOCAL_MACHINE, access == SettingsAccess::Full ? KEY_ALL_ACCESS : KEY_READ) {}
+        : m_key(HKEY_LOCAL_MACHINE,
+                (access == SettingsAccess::Full ? KEY_ALL_ACCESS : KEY_READ) | KEY_WOW64_32KEY) {}
 
     bool OpenKey(const QString& path, bool createIfMissing) override {
         return m_key.OpenKey(path.toStdWString(), createIfMissing);

@@ -1,5 +1,6 @@
 #include "tools/AdminCommands.h"
 
+#include "services/ChineseCodePage.h"
 #include "services/Failure.h"
 #include "services/InstallationSettings.h"
 #include "tools/AdminDatabase.h"
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QHash>
 #include <QSaveFile>
-#include <QStringEncoder>
 #include <optional>
 
 const char* const kDatabaseUsage =
@@ -202,14 +202,12 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
             csv += csvLine(recordFields(row)) + QStringLiteral("\r\n");
         QByteArray bytes;
         if (encoding == QLatin1String("gbk")) {
-            QStringEncoder encoder("GBK");
-            if (!encoder.isValid())
-                throw Failure(QStringLiteral("this system has no GBK encoder"));
-            bytes = encoder(csv);
-            // Written anyway, those characters would become question marks.
-            if (encoder.hasError())
+            // Written anyway, characters outside GBK would become question marks.
+            const std::optional<QByteArray> gbk = encodeInCodePage(csv, ChineseCodePage::Gbk);
+            if (!gbk)
                 throw Failure(QStringLiteral("the registrations hold characters that GBK cannot "
                                              "write; export them with --encoding utf-8"));
+            bytes = *gbk;
         } else {
             bytes = csv.toUtf8();
         }

@@ -1,15 +1,12 @@
 #include "workflow/IdFile.h"
 
+#include "services/ChineseCodePage.h"
 #include "services/Failure.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
-
-#ifdef Q_OS_WIN
-#include <qt_windows.h>
-#endif
 
 namespace {
 
@@ -19,20 +16,7 @@ QString decodeContent(const QByteArray& bytes) {
     QString text = utf8.decode(bytes);
     if (!utf8.hasError())
         return text;
-    QStringDecoder gbk("GBK");
-    if (gbk.isValid())
-        return gbk.decode(bytes);
-#ifdef Q_OS_WIN
-    // Qt without ICU: Windows' code page 936 is GBK.
-    const int size = int(bytes.size());
-    const int length = MultiByteToWideChar(936, 0, bytes.constData(), size, nullptr, 0);
-    QString decoded(length, Qt::Uninitialized);
-    MultiByteToWideChar(936, 0, bytes.constData(), size, reinterpret_cast<LPWSTR>(decoded.data()),
-                        length);
-    return decoded;
-#else
-    return QString::fromLocal8Bit(bytes);
-#endif
+    return decodeGbk(bytes);
 }
 
 QString normaliseLineBreaks(const QString& text) {

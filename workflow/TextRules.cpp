@@ -1,13 +1,9 @@
 #include "workflow/TextRules.h"
 
-#include <QStringEncoder>
+#include "services/ChineseCodePage.h"
 
 #include <algorithm>
 #include <optional>
-
-#ifdef Q_OS_WIN
-#include <qt_windows.h>
-#endif
 
 namespace {
 
@@ -16,38 +12,15 @@ bool isBlankOrControl(QChar c) {
 }
 
 // Bytes that text takes in a code page, or nothing when some character cannot be written in it.
-// Qt knows GBK and GB18030 when it is built with ICU; elsewhere Windows' own code pages
-// (936 is GBK, 54936 is GB18030) give the answer.
-std::optional<qsizetype> encodedLength(QStringView text, const char* name,
-                                       unsigned windowsCodePage) {
-    QStringEncoder encoder(name);
-    if (encoder.isValid()) {
-        const QByteArray bytes = encoder.encode(text);
-        if (encoder.hasError() || (bytes.isEmpty() && !text.isEmpty()))
-            return std::nullopt;
-        return bytes.size();
-    }
-#ifdef Q_OS_WIN
-    if (text.isEmpty())
-        return 0;
-    const auto* wide = reinterpret_cast<LPCWCH>(text.utf16());
-    BOOL usedDefault = FALSE;
-    // GB18030 accepts no default-character query; it can write every character.
-    const bool gb18030 = windowsCodePage == 54936;
-    const int length = WideCharToMultiByte(windowsCodePage, gb18030 ? 0 : WC_NO_BEST_FIT_CHARS,
-                                           wide, int(text.size()), nullptr, 0, nullptr,
-                                           gb18030 ? nullptr : &usedDefault);
-    if (length <= 0 || usedDefault)
+std::optional<qsizetype> encodedLength(QStringView text, ChineseCodePage codePage) {
+    const std::optional<QByteArray> bytes = encodeInCodePage(text, codePage);
+    if (!bytes)
         return std::nullopt;
-    return length;
-#else
-    Q_UNUSED(windowsCodePage);
-    return std::nullopt;
-#endif
+    return bytes->size();
 }
 
 std::optional<qsizetype> gbkLength(QStringView text) {
-    return encodedLength(text, "GBK", 936);
+    return encodedLength(text, ChineseCodePage::Gbk);
 }
 
 // One character (a single UTF-16 unit or a surrogate pair). A character outside GBK takes what
@@ -58,7 +31,7 @@ qsizetype characterByteLength(QStringView character) {
         return 4;
     if (const auto gbk = gbkLength(character))
         return *gbk;
-    return encodedLength(character, "GB18030", 54936).value_or(4);
+    return encodedLength(character, ChineseCodePage::Gb18030).value_or(4);
 }
 
 } // namespace

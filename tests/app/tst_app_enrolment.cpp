@@ -2,6 +2,7 @@
 // store file.
 #include "AppTestSupport.h"
 #include "TestEnvironment.h"
+#include "UnreadableFile.h"
 
 #include "screens/FlatButton.h"
 #include "screens/TForm1.h"
@@ -16,48 +17,12 @@
 #include <QTimer>
 #include <QtTest>
 
-#ifdef __linux__
-#include <linux/capability.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-#endif
-
 namespace {
 
 const QString kNotANumber = QStringLiteral("单位标识码必须为数字，请检查！");
 const QString kUnknownUnit = QStringLiteral("单位标识码不存在，请先完成注册以获取标识码！");
 const QString kUnitStored = QStringLiteral("单位标识码已确认，请重新运行软件完成记录！");
 const QString kQueryPrefix = QStringLiteral("select 1 from dw where bzid=");
-
-// Root reads every file whatever its mode. While one of these lives, the test process has given
-// up the two capabilities that let it, so file permissions bind it as they bind a user.
-class WithoutFileOverride {
-#ifdef __linux__
-public:
-    WithoutFileOverride() {
-        if (geteuid() != 0)
-            return;
-        header.version = _LINUX_CAPABILITY_VERSION_3;
-        header.pid = 0;
-        if (syscall(SYS_capget, &header, saved) != 0)
-            qFatal("capget failed");
-        __user_cap_data_struct reduced[2] = {saved[0], saved[1]};
-        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        if (syscall(SYS_capset, &header, reduced) != 0)
-            qFatal("capset failed");
-        active = true;
-    }
-    ~WithoutFileOverride() {
-        if (active)
-            syscall(SYS_capset, &header, saved);
-    }
-
-private:
-    __user_cap_header_struct header{};
-    __user_cap_data_struct saved[2]{};
-    bool active = false;
-#endif
-};
 
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
@@ -197,11 +162,10 @@ private slots:
         TForm1& f1 = h->program().form1();
         enterPanel(f1);
         writeFile(idFile(), "777");
-        QVERIFY(QFile::setPermissions(idFile(), QFileDevice::Permissions()));
         f1.Edit3->setText(QStringLiteral("typed"));
         DialogLog log;
         {
-            WithoutFileOverride asUser;
+            const UnreadableFile unreadable(idFile());
             enterPanel(f1);
         }
         QCOMPARE(log.boxes.size(), 1);
@@ -411,7 +375,6 @@ private slots:
     // does not read the file again (which would open the box again, and again).
     void unreadableIdFileIsReportedOnce() {
         writeFile(idFile(), "345");
-        QVERIFY(QFile::setPermissions(idFile(), QFileDevice::Permissions()));
         QVERIFY(!Dialogs::hasObserver());
         auto h = startedProgram(m_db->connection(), m_dir->path());
         TForm1& f1 = h->program().form1();
@@ -431,7 +394,7 @@ private slots:
         });
         answer.start();
         {
-            WithoutFileOverride asUser;
+            const UnreadableFile unreadable(idFile());
             // The error box opens while the window is being activated.
             QVERIFY(activate(f1));
         }

@@ -1,14 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QString>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtGlobal>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
+#include <future>
+#include <memory>
 #include <thread>
-#include <unistd.h>
 
 // What a SQL Server learns from a client's login packet (TDS LOGIN7).
 struct TdsLogin {
@@ -27,22 +27,17 @@ struct TdsLogin {
 class FakeTdsServer {
 public:
     FakeTdsServer() {
-        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(m_listen, 1) != 0 ||
-            ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        std::promise<quint16> listening;
+        std::future<quint16> port = listening.get_future();
+        // The listener and the connection are made, used and closed on the serving thread: Qt's
+        // sockets belong to the thread that made them.
+        m_thread =
+            std::thread([this, promise = std::move(listening)]() mutable { serve(promise); });
+        m_port = port.get();
+        if (m_port == 0)
             qFatal("fake TDS server: cannot listen");
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { serve(); });
     }
-    ~FakeTdsServer() {
-        finish();
-        ::close(m_listen);
-    }
+    ~FakeTdsServer() { finish(); }
     quint16 port() const { return m_port; }
     // Waits for the one connection to end and gives what it carried.
     const TdsLogin& finish() {
@@ -52,26 +47,29 @@ public:
     }
 
 private:
-    static bool readFully(int fd, char* buffer, int size) {
-        int done = 0;
+    static constexpr int kWaitMs = 20000;
+
+    static bool readFully(QTcpSocket& socket, char* buffer, qint64 size) {
+        qint64 done = 0;
         while (done < size) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 20000) <= 0)
+            if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(kWaitMs))
                 return false;
-            const ssize_t n = ::recv(fd, buffer + done, size - done, 0);
-            if (n <= 0)
+            const qint64 n = socket.read(buffer + done, size - done);
+            if (n < 0)
                 return false;
-            done += int(n);
+            done += n;
         }
         return true;
     }
-    static QByteArray readPacket(int fd) {
+    static QByteArray readPacket(QTcpSocket& socket) {
         char header[8];
-        if (!readFully(fd, header, 8))
+        if (!readFully(socket, header, 8))
             return {};
         const int length = (quint8(header[2]) << 8) | quint8(header[3]);
+        if (length < 8)
+            return {};
         QByteArray body(length - 8, '\0');
-        if (length < 8 || !readFully(fd, body.data(), body.size()))
+        if (!readFully(socket, body.data(), body.size()))
             return {};
         return QByteArray(header, 8) + body;
     }
@@ -93,21 +91,26 @@ private:
         return QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.constData()), chars);
     }
 
-    void serve() {
-        pollfd p{m_listen, POLLIN, 0};
-        if (::poll(&p, 1, 20000) <= 0)
+    void serve(std::promise<quint16>& listening) {
+        QTcpServer server;
+        if (!server.listen(QHostAddress::LocalHost)) {
+            listening.set_value(0);
             return;
-        const int fd = ::accept(m_listen, nullptr, nullptr);
-        if (fd < 0)
+        }
+        listening.set_value(server.serverPort());
+        if (!server.waitForNewConnection(kWaitMs))
             return;
-        const QByteArray prelogin = readPacket(fd);
+        const std::unique_ptr<QTcpSocket> connection(server.nextPendingConnection());
+        QTcpSocket& socket = *connection;
+        const QByteArray prelogin = readPacket(socket);
         if (prelogin.size() > 8 && prelogin[0] == 0x12) {
             // VERSION and ENCRYPTION (not supported), then the data they point at.
             static const unsigned char reply[] = {
                 0x04, 0x01, 0x00, 0x1a, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x0b, 0x00, 0x06,
                 0x01, 0x00, 0x11, 0x00, 0x01, 0xff, 0x0f, 0x00, 0x07, 0xd0, 0x00, 0x00, 0x02};
-            ::send(fd, reply, sizeof reply, MSG_NOSIGNAL);
-            const QByteArray packet = readPacket(fd);
+            socket.write(reinterpret_cast<const char*>(reply), sizeof reply);
+            socket.waitForBytesWritten(kWaitMs);
+            const QByteArray packet = readPacket(socket);
             if (packet.size() > 8 + 72 && packet[0] == 0x10) {
                 const QByteArray body = packet.mid(8);
                 m_login.received = true;
@@ -119,10 +122,9 @@ private:
                 m_login.database = field(body, 8);
             }
         }
-        ::close(fd);
+        socket.close();
     }
 
-    int m_listen = -1;
     quint16 m_port = 0;
     std::thread m_thread;
     TdsLogin m_login;

@@ -1,10 +1,12 @@
 #include "DatabaseTestSupport.h"
 #include "TestEnvironment.h"
 
+#include "services/ChineseCodePage.h"
 #include "services/Dialogs.h"
 #include "services/RecordDatabase.h"
 #include "tools/AdminDatabase.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -90,9 +92,7 @@ private:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("LABCARD_CONFIG"), config);
         process.setProcessEnvironment(env);
-        process.start(qEnvironmentVariable("LABCARD_BINARY_DIR") +
-                          QLatin1String("/tools/labcard-admin"),
-                      args);
+        process.start(qEnvironmentVariable("LABCARD_ADMIN"), args);
         Run run;
         if (!process.waitForFinished(120000)) {
             process.kill();
@@ -120,9 +120,8 @@ private:
 };
 
 void TestAdminTool::initTestCase() {
-    QVERIFY2(QFile::exists(qEnvironmentVariable("LABCARD_BINARY_DIR") +
-                           QLatin1String("/tools/labcard-admin")),
-             "labcard-admin is not built (LABCARD_BINARY_DIR)");
+    QVERIFY2(QFile::exists(qEnvironmentVariable("LABCARD_ADMIN")),
+             "labcard-admin is not built (LABCARD_ADMIN)");
     m_postgres = std::make_unique<OwnPostgresDatabase>(QStringLiteral("labcard_admin"));
 }
 
@@ -249,8 +248,7 @@ void TestAdminTool::unitsAndRecordsEndToEnd() {
     r = admin(config, {QStringLiteral("records"), QStringLiteral("export"),
                        QStringLiteral("--encoding"), QStringLiteral("gbk")});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-    QStringDecoder gbk("GBK");
-    QCOMPARE(QString(gbk(r.rawOut)), QString::fromUtf8(utf8));
+    QCOMPARE(decodeGbk(r.rawOut), QString::fromUtf8(utf8));
 
     r = admin(config, {QStringLiteral("records"), QStringLiteral("list"), QStringLiteral("--unit"),
                        QStringLiteral("-7")});
@@ -317,12 +315,13 @@ void TestAdminTool::refusesBadSettingsNamingTheLine() {
         writeConfig(QStringLiteral("Database=sqlite\nColour=blue\nSqlitePath=x.db\n"));
     Run r = admin(bad, {QStringLiteral("unit"), QStringLiteral("list")});
     QCOMPARE(r.exitCode, 1);
-    QVERIFY2(r.err.contains(bad + QLatin1String(":2: unknown key")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QDir::toNativeSeparators(bad) + QLatin1String(":2: unknown key")),
+             qPrintable(r.err));
 
     const QString missing = m_dir.filePath(QStringLiteral("missing.conf"));
     r = admin(missing, {QStringLiteral("init")});
     QCOMPARE(r.exitCode, 1);
-    QVERIFY2(r.err.contains(missing), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QDir::toNativeSeparators(missing)), qPrintable(r.err));
 
     // --config wins over the environment.
     const QString good = writeConfig(QStringLiteral("SqlitePath=config-wins.db\n"));

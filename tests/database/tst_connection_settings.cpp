@@ -2,6 +2,7 @@
 #include "services/InstallationSettings.h"
 #include "services/OdbcConnectionString.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -354,8 +355,9 @@ void TestConnectionSettings::refusesBadSettingsFileNamingTheLine() {
         InstallationSettings::load(path);
         QFAIL("the file was accepted");
     } catch (const SettingsError& error) {
-        const QString prefix =
-            line > 0 ? QStringLiteral("%1:%2: ").arg(path).arg(line) : path + QLatin1String(": ");
+        const QString shownPath = QDir::toNativeSeparators(path);
+        const QString prefix = line > 0 ? QStringLiteral("%1:%2: ").arg(shownPath).arg(line)
+                                        : shownPath + QLatin1String(": ");
         QVERIFY2(error.message().startsWith(prefix), qPrintable(error.message()));
         QVERIFY2(error.message().contains(fragment), qPrintable(error.message()));
         QVERIFY2(!error.message().contains(QLatin1String("Secret99")), qPrintable(error.message()));
@@ -368,7 +370,7 @@ void TestConnectionSettings::missingSettingsFileIsNamed() {
         InstallationSettings::load(path);
         QFAIL("a missing file was accepted");
     } catch (const SettingsError& error) {
-        QVERIFY2(error.message().startsWith(path + QLatin1String(": ")),
+        QVERIFY2(error.message().startsWith(QDir::toNativeSeparators(path) + QLatin1String(": ")),
                  qPrintable(error.message()));
         QVERIFY2(error.message().contains(QLatin1String("missing")), qPrintable(error.message()));
     }

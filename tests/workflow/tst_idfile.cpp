@@ -1,3 +1,4 @@
+#include "UnreadableFile.h"
 #include "services/Failure.h"
 #include "workflow/IdFile.h"
 
@@ -6,45 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cerrno>
-#include <cstring>
-#include <linux/capability.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// Running as root, file permissions do not keep the test from reading; lowering the effective
-// capabilities that override them makes a mode-000 file unreadable as it is for a user.
-class WithoutFileOverride {
-public:
-    WithoutFileOverride() {
-        if (geteuid() != 0)
-            return;
-        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-        if (syscall(SYS_capget, &header, m_saved) != 0)
-            return;
-        __user_cap_data_struct lowered[2];
-        std::memcpy(lowered, m_saved, sizeof lowered);
-        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        m_lowered = syscall(SYS_capset, &header, lowered) == 0;
-    }
-    ~WithoutFileOverride() {
-        if (m_lowered) {
-            __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-            syscall(SYS_capset, &header, m_saved);
-        }
-    }
-    bool active() const { return geteuid() != 0 || m_lowered; }
-
-private:
-    __user_cap_data_struct m_saved[2] = {};
-    bool m_lowered = false;
-};
-
-} // namespace
 
 class TestIdFile : public QObject {
     Q_OBJECT
@@ -99,17 +62,16 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("345");
         file.close();
-        QVERIFY(file.setPermissions(QFileDevice::Permissions()));
 
-        const WithoutFileOverride asUser;
-        if (!asUser.active())
-            QSKIP("cannot lower the capabilities that override file permissions");
+        const UnreadableFile unreadable(m_path);
+        if (!unreadable.active())
+            QSKIP("cannot make a file unreadable for this process");
         try {
             ReadIdFile(m_path);
             QFAIL("an unreadable file was read");
         } catch (const Failure& failure) {
-            QCOMPARE(failure.message(), u"Cannot open file \"%1\". %2"_s.arg(
-                                            m_path, QString::fromLocal8Bit(std::strerror(EACCES))));
+            QCOMPARE(failure.message(),
+                     u"Cannot open file \"%1\". %2"_s.arg(m_path, unreadable.reason()));
         }
     }
 

@@ -1,0 +1,38 @@
+# The Windows cross build: the static Qt for mingw-w64 and wine. Source it after common.sh.
+
+# What the Windows build and its tests need beside the Linux build's packages: the posix-threads
+# mingw-w64 compiler (Qt 6 needs std::thread), wine for the tests, zstd for the Qt archive and the
+# fonts the offscreen tests draw with.
+LABCARD_WINDOWS_PACKAGES="g++-mingw-w64-x86-64-posix wine64 zstd fonts-wqy-zenhei"
+
+LABCARD_QT_MINGW_VERSION=6.4.2
+LABCARD_CACHE=${LABCARD_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/labcard}
+
+# Prints the prefix of a static Qt for mingw-w64, unpacked into the cache folder from the archive
+# named by LABCARD_QT_MINGW or found in ../shared/toolchains beside the project; without either it
+# is built from Debian's Qt sources into the cache folder (about 45 minutes on 2 cores, once).
+windows_qt_prefix() {
+    local name=qt6-mingw-$LABCARD_QT_MINGW_VERSION
+    local archive=${LABCARD_QT_MINGW:-$LABCARD_ROOT/../shared/toolchains/$name-static.tar.zst}
+    local prefix=$LABCARD_CACHE/$name
+    mkdir -p "$LABCARD_CACHE"
+    if [ -f "$archive" ]; then
+        local sum
+        sum=$(sha256sum "$archive" | cut -d' ' -f1)
+        if [ "$(cat "$prefix.unpacked" 2>/dev/null)" != "$sum" ]; then
+            echo "Unpacking $archive into $LABCARD_CACHE" >&2
+            rm -rf "$prefix" "$prefix.unpacked"
+            tar -C "$LABCARD_CACHE" -I zstd -xf "$archive"
+            echo "$sum" >"$prefix.unpacked"
+        fi
+    elif [ ! -f "$prefix.built" ]; then
+        echo "No Qt archive for mingw-w64 ($archive): building it into $LABCARD_CACHE" >&2
+        WINQT=$LABCARD_CACHE/qt-build JOBS=$(nproc) \
+            bash "$LABCARD_ROOT/cmake/qt-mingw/build-qt-mingw.sh" deps source configure build install >&2
+        rm -rf "$prefix"
+        mv "$LABCARD_CACHE/qt-build/$name" "$prefix"
+        rm -rf "$LABCARD_CACHE/qt-build"
+        touch "$prefix.built"
+    fi
+    echo "$prefix"
+}
