@@ -15,24 +15,30 @@ windows_qt_prefix() {
     local name=qt6-mingw-$LABCARD_QT_MINGW_VERSION
     local archive=${LABCARD_QT_MINGW:-$LABCARD_ROOT/../shared/toolchains/$name-static.tar.zst}
     local prefix=$LABCARD_CACHE/$name
-    mkdir -p "$LABCARD_CACHE"
+    # Each step can fail; the caller's errexit does not reach into a command substitution.
+    mkdir -p "$LABCARD_CACHE" || return 1
     if [ -f "$archive" ]; then
         local sum
-        sum=$(sha256sum "$archive" | cut -d' ' -f1)
-        if [ "$(cat "$prefix.unpacked" 2>/dev/null)" != "$sum" ]; then
+        sum=$(sha256sum "$archive" | cut -d' ' -f1) || return 1
+        if [ "$(cat "$prefix.ready" 2>/dev/null)" != "$sum" ]; then
             echo "Unpacking $archive into $LABCARD_CACHE" >&2
-            rm -rf "$prefix" "$prefix.unpacked"
-            tar -C "$LABCARD_CACHE" -I zstd -xf "$archive"
-            echo "$sum" >"$prefix.unpacked"
+            rm -rf "$prefix" "$prefix.ready" || return 1
+            tar -C "$LABCARD_CACHE" -I zstd -xf "$archive" || return 1
+            echo "$sum" >"$prefix.ready"
         fi
-    elif [ ! -f "$prefix.built" ]; then
+    elif [ "$(cat "$prefix.ready" 2>/dev/null)" != built ]; then
         echo "No Qt archive for mingw-w64 ($archive): building it into $LABCARD_CACHE" >&2
-        WINQT=$LABCARD_CACHE/qt-build JOBS=$(nproc) \
-            bash "$LABCARD_ROOT/cmake/qt-mingw/build-qt-mingw.sh" deps source configure build install >&2
-        rm -rf "$prefix"
-        mv "$LABCARD_CACHE/qt-build/$name" "$prefix"
-        rm -rf "$LABCARD_CACHE/qt-build"
-        touch "$prefix.built"
+        local work=$LABCARD_CACHE/qt-build
+        WINQT=$work JOBS=$(nproc) bash "$LABCARD_ROOT/cmake/qt-mingw/build-qt-mingw.sh" \
+            deps source configure build install >&2 || return 1
+        rm -rf "$prefix" "$prefix.ready" || return 1
+        mv "$work/$name" "$prefix" || return 1
+        rm -rf "$work"
+        echo built >"$prefix.ready"
     fi
+    [ -f "$prefix/lib/cmake/Qt6/qt.toolchain.cmake" ] || {
+        echo "$prefix holds no Qt for mingw-w64" >&2
+        return 1
+    }
     echo "$prefix"
 }
