@@ -27,11 +27,14 @@ Program::Program(const InstallationSettings& settings, ProgramParts parts)
         WorkflowContext{*m_form1, *m_form2, m_state, *m_database, std::move(parts.machineSettings),
                         *m_host, *m_browser, parts.idFileFolder, settings.registrationPageUrl});
     m_form1->setHandlers(m_controller.get());
+    m_database->setWaitIndicator(
+        [form1 = m_form1.get()](bool waiting) { form1->setWaiting(waiting); });
     m_form2->setHandlers(&m_controller->statusBar());
 }
 
 Program::~Program() {
     // The windows go after the workflow; nothing may reach it while they are torn down.
+    m_database->setWaitIndicator({});
     m_form1->setHandlers(nullptr);
     m_form2->setHandlers(nullptr);
     m_controller.reset();

@@ -10,8 +10,11 @@ create table dw (
 );
 create index dw_bzid on dw (bzid);
 
--- Registration records. The client inserts the eight columns dwid..zdy2 and nothing else; the
--- computer number is at most 10 bytes in the client's code page, so never more than 10 characters.
+-- Registration records. The client inserts the columns dwid..zdy2 and djid and nothing else;
+-- the computer number is at most 10 bytes in the client's code page, so never more than 10
+-- characters. djid is the id the client gives each registration (a UUID) and keeps when it tries
+-- the same registration again, so a retry after a lost answer cannot write it twice; rows of
+-- older clients leave it NULL.
 create table jl (
     id bigint generated always as identity primary key,
     dwid integer not null,
@@ -22,9 +25,11 @@ create table jl (
     name text not null,
     zdy1 text not null,
     zdy2 text not null,
-    sj timestamp(0) not null default localtimestamp(0)
+    sj timestamp(0) not null default localtimestamp(0),
+    djid varchar(36)
 );
 create index jl_sj on jl (sj);
+create unique index jl_djid on jl (djid);
 
 -- The rights of the computers' login: read the units, add registration records, nothing else.
 -- Roles belong to the whole server, so another database may have made this one already.
@@ -37,7 +42,7 @@ end
 $$;
 revoke all on dw, jl from public;
 grant select on dw to labcard_client;
-grant insert (dwid, ip, mac, class, jsjbh, name, zdy1, zdy2) on jl to labcard_client;
+grant insert (dwid, ip, mac, class, jsjbh, name, zdy1, zdy2, djid) on jl to labcard_client;
 
 -- The login itself is made by the administrator, with a password of its own, e.g. in psql:
 --   create role labcard_station login password 'a long random password' in role labcard_client;

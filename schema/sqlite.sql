@@ -10,8 +10,10 @@ create table dw (
 );
 create index dw_bzid on dw (bzid);
 
--- Registration records. The client inserts the eight columns dwid..zdy2 and nothing else;
+-- Registration records. The client inserts the columns dwid..zdy2 and djid and nothing else;
 -- the time stamp is the database's own, in the local time of the computer that holds the file.
+-- djid is the id the client gives each registration (a UUID) and keeps when it tries the same
+-- registration again, so a retry cannot write it twice; rows of older clients leave it NULL.
 create table jl (
     id integer primary key autoincrement,
     dwid integer not null,
@@ -22,6 +24,8 @@ create table jl (
     name text not null,
     zdy1 text not null,
     zdy2 text not null,
-    sj text not null default (strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime'))
+    sj text not null default (strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime')),
+    djid text
 );
 create index jl_sj on jl (sj);
+create unique index jl_djid on jl (djid);

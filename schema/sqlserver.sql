@@ -15,8 +15,11 @@ GO
 create index dw_bzid on dbo.dw (bzid);
 GO
 
--- Registration records. The client inserts the eight columns dwid..zdy2 and nothing else. The
+-- Registration records. The client inserts the columns dwid..zdy2 and djid and nothing else. The
 -- computer number is at most 10 bytes in the client's code page (GBK): 10 bytes of Chinese_PRC.
+-- djid is the id the client gives each registration (a UUID) and keeps when it tries the same
+-- registration again, so a retry after a lost answer cannot write it twice; rows of older clients
+-- leave it NULL, which the filtered index lets any number of rows do.
 create table dbo.jl (
     id bigint identity(1, 1) not null constraint jl_pk primary key,
     dwid int not null,
@@ -27,10 +30,13 @@ create table dbo.jl (
     name nvarchar(max) not null,
     zdy1 nvarchar(max) not null,
     zdy2 nvarchar(max) not null,
-    sj datetime2(0) not null constraint jl_sj_default default sysdatetime()
+    sj datetime2(0) not null constraint jl_sj_default default sysdatetime(),
+    djid varchar(36) null
 );
 GO
 create index jl_sj on dbo.jl (sj);
+GO
+create unique index jl_djid on dbo.jl (djid) where djid is not null;
 GO
 
 -- The rights of the computers' login: read the units, add registration records, nothing else.

@@ -110,6 +110,15 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     buildRegistrationPanel();
     buildEnrolmentPanel();
     buildRetryPanel();
+    BusyLabel = named<QLabel>(this, "BusyLabel");
+    BusyLabel->setFont(ScreenFonts::song(14));
+    BusyLabel->setAlignment(Qt::AlignCenter);
+    BusyLabel->setAutoFillBackground(true);
+    setColour(BusyLabel, QPalette::Window, kPanel2Background);
+    setColour(BusyLabel, QPalette::WindowText, Qt::black);
+    BusyLabel->setText(QStringLiteral("正在连接服务器…"));
+    BusyLabel->resize(BusyLabel->sizeHint() + QSize(24, 8));
+    BusyLabel->hide();
     // The window's tab order: the registration panel's controls, then the enrolment panel's.
     setTabOrder(ListBox1, Edit3);
 
@@ -282,6 +291,8 @@ void TForm1::buildRetryPanel() {
     setColour(RetryButton, QPalette::ButtonText, kOkText);
     RetryButton->setText(QStringLiteral("重试"));
     connect(RetryButton, &QAbstractButton::clicked, this, [this] {
+        if (m_handlersRunning > 0)
+            return;
         hideStartUpFailure();
         FormShow();
     });
@@ -346,9 +357,44 @@ void TForm1::placeRetryPanel() {
     RetryPanel->move((width() - RetryPanel->width()) / 2, top);
 }
 
+void TForm1::setWaiting(bool waiting) {
+    if (waiting == m_waiting)
+        return;
+    m_waiting = waiting;
+    if (waiting) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        placeBusyLabel();
+        BusyLabel->show();
+        BusyLabel->raise();
+    } else {
+        BusyLabel->hide();
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void TForm1::placeBusyLabel() {
+    // Just below the panel that is up, else in the middle of the window.
+    const QFrame* panel = !Panel1->isHidden() ? Panel1 : !Panel2->isHidden() ? Panel2 : nullptr;
+    const QSize size = BusyLabel->size();
+    const int top = panel ? panel->geometry().bottom() + 9 : (height() - size.height()) / 2;
+    const int centre = panel ? panel->geometry().center().x() : width() / 2;
+    BusyLabel->move(centre - size.width() / 2, top);
+}
+
+void TForm1::runClick(void (LockScreenHandlers::*handler)()) {
+    if (!m_handlers || m_handlersRunning > 0)
+        return;
+    ++m_handlersRunning;
+    runHandler([this, handler] { (m_handlers->*handler)(); });
+    --m_handlersRunning;
+}
+
 void TForm1::FormShow() {
-    if (m_handlers)
-        runHandler([this] { m_handlers->FormShow(); });
+    if (!m_handlers)
+        return;
+    ++m_handlersRunning;
+    runHandler([this] { m_handlers->FormShow(); });
+    --m_handlersRunning;
 }
 
 void TForm1::Panel2Enter() {
@@ -357,18 +403,15 @@ void TForm1::Panel2Enter() {
 }
 
 void TForm1::Label8Click() {
-    if (m_handlers)
-        runHandler([this] { m_handlers->Label8Click(); });
+    runClick(&LockScreenHandlers::Label8Click);
 }
 
 void TForm1::SpeedButton1Click() {
-    if (m_handlers)
-        runHandler([this] { m_handlers->SpeedButton1Click(); });
+    runClick(&LockScreenHandlers::SpeedButton1Click);
 }
 
 void TForm1::SpeedButton2Click() {
-    if (m_handlers)
-        runHandler([this] { m_handlers->SpeedButton2Click(); });
+    runClick(&LockScreenHandlers::SpeedButton2Click);
 }
 
 void TForm1::ListBox1Click() {

@@ -84,6 +84,12 @@ public:
     void showStartUpFailure(const QString& text);
     void hideStartUpFailure();
 
+    // While the program waits for the database: a busy cursor and the line "正在连接服务器…"
+    // under the panel. The window keeps painting meanwhile.
+    QLabel* BusyLabel = nullptr;
+    void setWaiting(bool waiting);
+    bool isWaiting() const { return m_waiting; }
+
 signals:
     void closed();
 
@@ -109,7 +115,14 @@ private:
     void applyStacking();
     void followPrimaryScreen(QScreen* screen);
 
+    // Runs a click's handler unless another handler is still running (waiting for the database
+    // with events flowing): a second click on the submit button must not submit twice.
+    void runClick(void (LockScreenHandlers::*handler)());
+    void placeBusyLabel();
+
     bool m_modalBoxOpen = false;
+    bool m_waiting = false;
+    int m_handlersRunning = 0;
     bool m_focusInPanel2 = false;
     QMetaObject::Connection m_workAreaConnection;
 

@@ -21,6 +21,13 @@ public:
     using Failure::Failure;
 };
 
+// The link to the server broke or a call overran its time-out: the server may or may not have done
+// what the last statement asked. Callers treat it as a failed connection.
+class ConnectionLost : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
+};
+
 // A missing or malformed installation settings file: the text names the file and line.
 class SettingsError : public Failure {
 public:

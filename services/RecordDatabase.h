@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,6 +35,10 @@ struct RegistrationRecord {
 
 // The program's only access to its database: at most one connection and one statement.
 // Statement failures raise DatabaseError carrying the driver's text; the connection stays open.
+// Every call ends within its time-out however the server or the network behaves: the connection
+// lives on a thread of its own, and the caller waits for it with its events flowing. A call
+// that overruns (or a link that breaks) raises ConnectionLost; after a time-out the connection
+// is closed.
 class RecordDatabase {
 public:
     // Connects nothing yet. Throws SettingsError for a connection string that does not parse
@@ -47,8 +52,13 @@ public:
     bool CheckConnection();
     UnitLookup FindUnit(qint32 unitId);
     bool UnitExists(qint32 unitCode);
-    void InsertRegistration(const RegistrationRecord& record);
+    // Writes the record with `registrationId` as its djid (NULL when empty). A row with that id
+    // already there (an earlier try whose answer was lost) counts as written.
+    void InsertRegistration(const RegistrationRecord& record, const QString& registrationId = {});
     void CloseConnection();
+
+    // Called with true when a wait for the database begins and with false when it ends.
+    void setWaitIndicator(std::function<void(bool)> indicator);
 
     bool isOpen() const;
     // The text of the last statement run (for tests and diagnostics; never holds a secret).

@@ -4,9 +4,11 @@
 #include "services/OdbcConnectionString.h"
 
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlResult>
 #include <QUrl>
 #include <QVariant>
+#include <algorithm>
 #include <atomic>
 
 #ifdef Q_OS_WIN
@@ -18,6 +20,52 @@
 QString uniqueConnectionName(const QString& prefix) {
     static std::atomic<quint64> counter{0};
     return prefix + QLatin1Char('-') + QString::number(++counter);
+}
+
+namespace {
+
+bool namesKey(const QList<ConnectionPair>& pairs, const QString& key) {
+    return std::any_of(pairs.begin(), pairs.end(), [&](const ConnectionPair& pair) {
+        return pair.first.trimmed().compare(key, Qt::CaseInsensitive) == 0;
+    });
+}
+
+bool isPsqlOdbc(const QList<ConnectionPair>& pairs) {
+    for (const ConnectionPair& pair : pairs) {
+        if (pair.first.trimmed().compare(QLatin1String("Driver"), Qt::CaseInsensitive) == 0)
+            return pair.second.contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) ||
+                   pair.second.contains(QLatin1String("psqlodbc"), Qt::CaseInsensitive);
+    }
+    return false;
+}
+
+// psqlODBC: whether the command time-out travels in the start-up packet (see psqlOdbcExtras).
+bool statementTimeoutAtLogin(const ConnectionSettings& settings) {
+    if (settings.kind != DatabaseKind::Odbc)
+        return false;
+    const QList<ConnectionPair> pairs = parseOdbcConnectionString(settings.odbcConnectionString);
+    return isPsqlOdbc(pairs) && !namesKey(pairs, QStringLiteral("pqopt"));
+}
+
+} // namespace
+
+QString psqlOdbcExtras(const ConnectionSettings& settings) {
+    if (settings.kind != DatabaseKind::Odbc)
+        return QString();
+    const QList<ConnectionPair> pairs = parseOdbcConnectionString(settings.odbcConnectionString);
+    if (!isPsqlOdbc(pairs))
+        return QString();
+    QString extras;
+    // Each statement once, with its values: parameters are put in by the driver instead of a
+    // server-side prepare, describe and execute, three round trips for a statement used once.
+    if (!namesKey(pairs, QStringLiteral("UseServerSidePrepare")))
+        extras += QStringLiteral(";UseServerSidePrepare=0");
+    // The server's statement time-out set once in the start-up packet, instead of a SET before
+    // and after every statement with a query time-out.
+    if (statementTimeoutAtLogin(settings))
+        extras += QStringLiteral(";pqopt={options='-c statement_timeout=%1'}")
+                      .arg(qint64(settings.commandTimeoutSeconds) * 1000);
+    return extras;
 }
 
 QSqlDatabase addConfiguredDatabase(const ConnectionSettings& settings,
@@ -53,7 +101,7 @@ QSqlDatabase addConfiguredDatabase(const ConnectionSettings& settings,
     } else {
         parseOdbcConnectionString(
             settings.odbcConnectionString); // refuses a malformed string early
-        connectionString = settings.odbcConnectionString;
+        connectionString = settings.odbcConnectionString + psqlOdbcExtras(settings);
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), connectionName);
     // The whole string goes in as the database name: Qt would append a password of setPassword()
@@ -75,7 +123,7 @@ void prepareStatement(QSqlQuery& query, const QString& text, const ConnectionSet
     query.setForwardOnly(true);
     if (!query.prepare(text))
         throw DatabaseError(scrubbedErrorText(query.lastError(), settings));
-    if (settings.kind != DatabaseKind::Sqlite) {
+    if (settings.kind != DatabaseKind::Sqlite && !statementTimeoutAtLogin(settings)) {
         // Qt's ODBC driver offers no query time-out of its own; it goes on the statement handle.
         const QVariant handle = query.result()->handle();
         if (!handle.isValid() || handle.metaType() != QMetaType::fromType<SQLHANDLE>())
@@ -90,9 +138,65 @@ void prepareStatement(QSqlQuery& query, const QString& text, const ConnectionSet
     }
 }
 
+namespace {
+
+// The SQLSTATE of the first diagnostic the ODBC driver left on the statement; empty when none.
+QString odbcSqlState(const QSqlQuery& query) {
+    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
+    if (!handle.isValid() || handle.metaType() != QMetaType::fromType<SQLHANDLE>())
+        return QString();
+    SQLHANDLE statement = *static_cast<const SQLHANDLE*>(handle.constData());
+    SQLWCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    const SQLRETURN r =
+        SQLGetDiagRecW(SQL_HANDLE_STMT, statement, 1, state, &native, nullptr, 0, &length);
+    if (!SQL_SUCCEEDED(r))
+        return QString();
+    static_assert(sizeof(SQLWCHAR) == sizeof(char16_t));
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(state), 5);
+}
+
+// Whether the driver knows its link to the server is gone (psqlODBC reports a lost link with the
+// general SQLSTATE HY000, so the state alone does not tell).
+bool odbcConnectionDead(const QSqlQuery& query) {
+    const QVariant handle = query.driver() ? query.driver()->handle() : QVariant();
+    if (!handle.isValid() || handle.metaType() != QMetaType::fromType<SQLHANDLE>())
+        return false;
+    SQLHANDLE connection = *static_cast<const SQLHANDLE*>(handle.constData());
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    const SQLRETURN r =
+        SQLGetConnectAttr(connection, SQL_ATTR_CONNECTION_DEAD, &dead, SQL_IS_UINTEGER, nullptr);
+    return SQL_SUCCEEDED(r) && dead == SQL_CD_TRUE;
+}
+
+// Failures after which nobody knows what the server did with the statement, or that end by
+// themselves: a broken link, a time-out, a server shutting down, a locked or unreadable file.
+bool isConnectionFault(const QSqlQuery& query, const ConnectionSettings& settings) {
+    if (settings.kind == DatabaseKind::Sqlite) {
+        const int primary = query.lastError().nativeErrorCode().toInt() & 0xff;
+        return primary == 5 /* BUSY */ || primary == 6 /* LOCKED */ || primary == 10 /* IOERR */ ||
+               primary == 14 /* CANTOPEN */;
+    }
+    const QString state = odbcSqlState(query);
+    return state.startsWith(QLatin1String("08")) || state == QLatin1String("HYT00") ||
+           state == QLatin1String("HYT01") || state == QLatin1String("HY008") ||
+           state == QLatin1String("57014") || state.startsWith(QLatin1String("57P")) ||
+           odbcConnectionDead(query);
+}
+
+} // namespace
+
+void throwStatementFailure(const QSqlQuery& query, const ConnectionSettings& settings) {
+    const QString text = scrubbedErrorText(query.lastError(), settings);
+    if (isConnectionFault(query, settings))
+        throw ConnectionLost(text);
+    throw DatabaseError(text);
+}
+
 void executeStatement(QSqlQuery& query, const ConnectionSettings& settings) {
     if (!query.exec())
-        throw DatabaseError(scrubbedErrorText(query.lastError(), settings));
+        throwStatementFailure(query, settings);
 }
 
 QString nonNullText(const QString& text) {

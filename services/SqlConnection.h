@@ -25,6 +25,10 @@ QSqlDatabase addConfiguredDatabase(const ConnectionSettings& settings,
                                    const QString& connectionName,
                                    SqliteFileMode mode = SqliteFileMode::ExistingOnly);
 
+// What labcard adds to an ODBC connection string for psqlODBC (the PostgreSQL driver) to save
+// round trips; empty for other drivers. Keys the string names itself are left as they are.
+QString psqlOdbcExtras(const ConnectionSettings& settings);
+
 // The driver's text of `error` with every password removed.
 QString scrubbedErrorText(const QSqlError& error, const ConnectionSettings& settings);
 
@@ -32,8 +36,12 @@ QString scrubbedErrorText(const QSqlError& error, const ConnectionSettings& sett
 // Throws DatabaseError with the driver's (scrubbed) text.
 void prepareStatement(QSqlQuery& query, const QString& text, const ConnectionSettings& settings);
 
-// Runs the prepared statement. Throws DatabaseError with the driver's (scrubbed) text.
+// Runs the prepared statement. Throws DatabaseError with the driver's (scrubbed) text, or
+// ConnectionLost when the link broke or the statement timed out.
 void executeStatement(QSqlQuery& query, const ConnectionSettings& settings);
+
+// Throws the failure `query` ended with, as executeStatement does.
+[[noreturn]] void throwStatementFailure(const QSqlQuery& query, const ConnectionSettings& settings);
 
 // `text` itself when not null; otherwise an empty string that is not null, since a null QString
 // is bound as SQL NULL.

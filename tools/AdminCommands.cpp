@@ -14,6 +14,7 @@
 const char* const kDatabaseUsage =
     "usage: labcard-admin [--config FILE] COMMAND\n"
     "  init [--replace]                 create the tables dw and jl (--replace drops them first)\n"
+    "  upgrade                          bring tables of an earlier labcard up to date\n"
     "  unit add ID --name TEXT [--classes TEXT] [--custom1 TEXT] [--custom2 TEXT]\n"
     "           [--link-caption TEXT] [--link-url URL] [--start-page URL]\n"
     "  unit set ID [the options of unit add]   change only the values given\n"
@@ -133,6 +134,14 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
         AdminDatabase db(settings.connection, SqliteFileMode::CreateIfMissing);
         db.initSchema(!extra.isEmpty());
         out << "created the tables dw and jl (" << db.dialect() << ")\n";
+        return 0;
+    }
+    if (command == QLatin1String("upgrade")) {
+        if (rest.size() > 1)
+            throw UsageError{QStringLiteral("upgrade takes no arguments")};
+        AdminDatabase db(InstallationSettings::load(configPath).connection);
+        db.upgradeSchema();
+        out << "the table jl has its registration id column djid (" << db.dialect() << ")\n";
         return 0;
     }
     if (command == QLatin1String("unit") &&

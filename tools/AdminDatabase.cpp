@@ -161,6 +161,49 @@ void AdminDatabase::initSchema(bool replace) {
         throw DatabaseError(scrubbedErrorText(m_db.lastError(), m_settings));
 }
 
+void AdminDatabase::upgradeSchema() {
+    QStringList statements;
+    if (m_dialect == QLatin1String("sqlite")) {
+        QSqlQuery columns(m_db);
+        if (!columns.exec(QStringLiteral("select count(*) from pragma_table_info('jl') "
+                                         "where name = 'djid'")) ||
+            !columns.next())
+            throw DatabaseError(scrubbedErrorText(columns.lastError(), m_settings));
+        if (columns.value(0).toInt() == 0)
+            statements << QStringLiteral("alter table jl add column djid text");
+        statements << QStringLiteral("create unique index if not exists jl_djid on jl (djid)");
+    } else if (m_dialect == QLatin1String("postgresql")) {
+        statements << QStringLiteral("alter table jl add column if not exists djid varchar(36)")
+                   << QStringLiteral("create unique index if not exists jl_djid on jl (djid)")
+                   << QStringLiteral(
+                          "do $$\nbegin\n"
+                          "if exists (select 1 from pg_roles where rolname = 'labcard_client') "
+                          "then\ngrant insert (djid) on jl to labcard_client;\nend if;\nend\n$$");
+    } else if (m_dialect == QLatin1String("sqlserver")) {
+        // A plain unique index admits one NULL only; the rows of older clients hold many.
+        statements << QStringLiteral("if col_length('dbo.jl', 'djid') is null "
+                                     "alter table dbo.jl add djid varchar(36) null")
+                   << QStringLiteral("if not exists (select 1 from sys.indexes where name = "
+                                     "'jl_djid' and object_id = object_id('dbo.jl')) "
+                                     "create unique index jl_djid on dbo.jl (djid) "
+                                     "where djid is not null");
+    } else {
+        throw Failure(QStringLiteral(
+            "upgrade knows SQLite, PostgreSQL and SQL Server; this server is none of them"));
+    }
+    const bool transaction = m_dialect != QLatin1String("sqlserver") && m_db.transaction();
+    try {
+        for (const QString& statement : statements)
+            runDirect(statement);
+    } catch (...) {
+        if (transaction)
+            m_db.rollback();
+        throw;
+    }
+    if (transaction && !m_db.commit())
+        throw DatabaseError(scrubbedErrorText(m_db.lastError(), m_settings));
+}
+
 void AdminDatabase::addUnit(const UnitChange& unit) {
     QSqlQuery exists = prepared(QStringLiteral("select count(*) from dw where bzid=?"));
     exists.addBindValue(static_cast<int>(unit.id));

@@ -12,6 +12,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QUuid>
 #include <QtDebug>
 
 namespace {
@@ -34,6 +35,20 @@ void rememberComputerNo(WorkflowContext& context, const QString& computerNo) {
     settings->CloseKey();
 }
 
+bool sameValues(const RegistrationRecord& a, const RegistrationRecord& b) {
+    return a.dwid == b.dwid && a.ip == b.ip && a.mac == b.mac && a.class_ == b.class_ &&
+           a.jsjbh == b.jsjbh && a.name == b.name && a.zdy1 == b.zdy1 && a.zdy2 == b.zdy2;
+}
+
+// The id this registration is sent under: the one of the unconfirmed try before it when it is the
+// same registration, else a new one. It stays pending until the row is confirmed.
+QString registrationId(WorkflowState& state, const RegistrationRecord& record) {
+    if (!state.pendingRegistration || !sameValues(state.pendingRegistration->record, record))
+        state.pendingRegistration = WorkflowState::PendingRegistration{
+            record, QUuid::createUuid().toString(QUuid::WithoutBraces)};
+    return state.pendingRegistration->id;
+}
+
 // Everything from the connection check to showing the status bar. Returns quietly when the
 // server cannot be reached: the user has been told and may submit again.
 void writeRegistration(WorkflowContext& context, const TypedValues& typed) {
@@ -53,7 +68,9 @@ void writeRegistration(WorkflowContext& context, const TypedValues& typed) {
     // The custom fields count whether the unit shows them or not.
     record.zdy1 = TrimBlanks(form1.Edit4->text());
     record.zdy2 = TrimBlanks(form1.Edit5->text());
-    database.InsertRegistration(record);
+    const QString id = registrationId(context.state, record);
+    database.InsertRegistration(record, id);
+    context.state.pendingRegistration.reset();
     database.CloseConnection();
 
     form2.Label1->setText(typed.computerNo);
@@ -89,6 +106,12 @@ void SubmitRegistration(WorkflowContext& context) {
 
     try {
         writeRegistration(context, typed);
+    } catch (const ConnectionLost& error) {
+        // The link broke or the server stopped answering: as when it cannot be reached, the user
+        // is told and the lock screen stays with everything typed.
+        qWarning().noquote() << "registration not confirmed:" << error.message();
+        context.database.CloseConnection();
+        Dialogs::showConnectionFailure();
     } catch (const std::exception& error) {
         // The registration could not be completed: the program ends without a message box; what
         // was written before the failure stands. The reason goes to the standard error stream.

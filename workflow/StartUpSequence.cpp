@@ -1,6 +1,8 @@
 #include "workflow/StartUpSequence.h"
 
 #include "screens/TForm1.h"
+#include "services/Dialogs.h"
+#include "services/Failure.h"
 #include "services/RecordDatabase.h"
 #include "workflow/TextRules.h"
 #include "workflow/UnitProfile.h"
@@ -27,7 +29,16 @@ void lookUpUnit(WorkflowContext& context, MachineSettings& settings) {
         return;
     }
     const qint32 storedUnitId = settings.ReadInteger(kUnitIdValue);
-    const UnitLookup lookup = context.database.FindUnit(storedUnitId);
+    UnitLookup lookup;
+    try {
+        lookup = context.database.FindUnit(storedUnitId);
+    } catch (const ConnectionLost&) {
+        // The server stopped answering or the link broke: as when it cannot be reached at all.
+        context.database.CloseConnection();
+        Dialogs::showConnectionFailure();
+        form1.Close();
+        return;
+    }
     if (lookup.rowCount <= 0 || !lookup.firstRow) {
         showEnrolmentPanel(form1);
         return;
@@ -65,6 +76,7 @@ void RunStartUpSequence(WorkflowContext& context) {
     try {
         lookUpUnit(context, *settings);
     } catch (...) {
+        context.database.CloseConnection();
         try {
             settings->CloseKey();
         } catch (...) {
@@ -73,5 +85,9 @@ void RunStartUpSequence(WorkflowContext& context) {
         }
         throw;
     }
+    // No server connection is held while the user fills in a panel: a room of computers waiting
+    // at their lock screens would otherwise hold as many connections. The submission and the
+    // enrolment open their own.
+    context.database.CloseConnection();
     settings->CloseKey();
 }

@@ -2,6 +2,7 @@
 
 #include "screens/TForm1.h"
 #include "services/Dialogs.h"
+#include "services/Failure.h"
 #include "services/RecordDatabase.h"
 #include "services/WebPageOpener.h"
 #include "workflow/IdFile.h"
@@ -58,7 +59,17 @@ void ConfirmUnitCode(WorkflowContext& context) {
         return;
     }
     // A failing query leaves the connection open and the panel up; the next try reconnects.
-    if (!database.UnitExists(*code)) {
+    // A server that stops answering ends the enrolment as one that cannot be reached does.
+    bool exists = false;
+    try {
+        exists = database.UnitExists(*code);
+    } catch (const ConnectionLost&) {
+        database.CloseConnection();
+        Dialogs::showConnectionFailure();
+        form1.Close();
+        return;
+    }
+    if (!exists) {
         Dialogs::showNotice(kUnknownUnit);
         try {
             database.CloseConnection();

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "services/RecordDatabase.h"
 #include <QString>
+
 #include <QtGlobal>
+#include <optional>
 
 // Program-wide values of the registration workflow. They start empty and are not reset when the
 // start-up sequence takes the enrolment branch. (LinkUrl and StartPageUrl live on TForm1.)
@@ -11,4 +14,12 @@ struct WorkflowState {
     QString Custom1Caption;
     QString Custom2Caption;
     QString LinkCaption;
+
+    // A registration whose row may or may not have been written (its answer was lost), with the id
+    // it was sent under. Sent again unchanged, it goes under the same id, so it is written once.
+    struct PendingRegistration {
+        RegistrationRecord record;
+        QString id;
+    };
+    std::optional<PendingRegistration> pendingRegistration;
 };

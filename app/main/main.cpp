@@ -1,10 +1,13 @@
 #include "app/Program.h"
 #include "screens/TForm1.h"
+#include "services/DatabaseThread.h"
 #include "services/Dialogs.h"
 #include "services/Failure.h"
 #include "services/InstallationSettings.h"
 
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 
@@ -29,7 +32,14 @@ int main(int argc, char* argv[]) {
     // Closing the lock screen ends the program, once the handler that closed it has returned.
     QObject::connect(&program->form1(), &TForm1::closed, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
-    if (!program->start())
-        return 0;
-    return app.exec();
+    const int code = program->start() ? app.exec() : 0;
+    program.reset();
+    // A database call that never came back is still inside its driver on a thread of its own.
+    // The SQL library's clean-up at the end would pull that connection away from under it, and
+    // nothing is left to save: the program ends here instead.
+    if (DatabaseThread::stuckThreads() > 0) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }

@@ -11,7 +11,8 @@ _pg_bin() {
     ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1
 }
 
-# A throw-away PostgreSQL server on loopback, in a temporary data folder.
+# A throw-away PostgreSQL server on loopback, in a temporary data folder. LABCARD_TEST_PG_OPTIONS
+# adds server settings (e.g. "-c max_connections=20").
 start_postgres() {
     local bin port=${LABCARD_TEST_PG_PORT:-55432} dir run_as=()
     bin=$(_pg_bin)
@@ -28,7 +29,7 @@ start_postgres() {
         --pwfile="$dir/pw" -E UTF8 --locale=C.UTF-8 >/dev/null
     rm -f "$dir/pw"
     "${run_as[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/log" -w \
-        -o "-c listen_addresses=127.0.0.1 -p $port -k $dir" start >/dev/null
+        -o "-c listen_addresses=127.0.0.1 -p $port -k $dir ${LABCARD_TEST_PG_OPTIONS:-}" start >/dev/null
     _labcard_cleanup+=("${run_as[*]} $bin/pg_ctl -D $dir/data -m immediate stop >/dev/null; rm -rf $dir")
     PGPASSWORD=$password "$bin/psql" -h 127.0.0.1 -p "$port" -U labcard_owner -d postgres -q \
         -c "create database labcard_test" >/dev/null

@@ -215,9 +215,10 @@ private slots:
         if (digits.isEmpty()) {
             QCOMPARE(log.texts(), QStringList{kNotANumber});
             QCOMPARE(log.boxes[0].kind, DialogKind::Notice);
-            // The database is not touched.
+            // The database is not touched: no statement, and no connection opened (the
+            // start-up closed its own).
             QCOMPARE(h->program().database().lastStatementText(), lookupAtStart);
-            QVERIFY(h->program().database().isOpen());
+            QVERIFY(!h->program().database().isOpen());
             QVERIFY(!f1.isClosed());
             QVERIFY(!storeHasValue(kUnitIdValue));
         } else {

@@ -71,9 +71,9 @@ private slots:
             items << f1.ListBox1->item(i)->text();
         QCOMPARE(items, (QStringList{QStringLiteral("一班"), QStringLiteral("二班"),
                                      QStringLiteral("三 班")}));
-        // The class field takes the focus; the lookup's connection stays open for the panel.
+        // The class field takes the focus; no connection is held while the user types.
         QCOMPARE(f1.focusWidget(), f1.Edit6);
-        QVERIFY(p.database().isOpen());
+        QVERIFY(!p.database().isOpen());
         QCOMPARE(p.database().lastStatementText(),
                  QStringLiteral("select bzid,name,bjlist,zdy from dw where bzid=1001"));
         QVERIFY(log.boxes.isEmpty());

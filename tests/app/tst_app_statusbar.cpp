@@ -186,7 +186,7 @@ private slots:
         QVERIFY(!f1.Edit5->isVisible());
         QCOMPARE(p.database().lastStatementText(),
                  QStringLiteral("select bzid,name,bjlist,zdy from dw where bzid=1001"));
-        QVERIFY(p.database().isOpen());
+        QVERIFY(!p.database().isOpen());
         QCOMPARE(f1.Edit1->text(), QStringLiteral("A1"));
         QCOMPARE(f1.Edit6->text(), QStringLiteral("一班"));
         QCOMPARE(f1.Edit2->text(), QString());

@@ -6,6 +6,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtGlobal>
+#include <atomic>
 #include <future>
 #include <memory>
 #include <thread>
@@ -22,11 +23,12 @@ struct TdsLogin {
 };
 
 // Stands in for a SQL Server on loopback for one connection: answers the pre-login, reads the
-// login packet and hangs up, so a test sees exactly what the ODBC driver made of its connection
+// login packet and hangs up (or, with `stallAfterLogin`, keeps the connection open and says no
+// more until it goes), so a test sees exactly what the ODBC driver made of its connection
 // string. Serves on a thread of its own because the client under test blocks the test's thread.
 class FakeTdsServer {
 public:
-    FakeTdsServer() {
+    explicit FakeTdsServer(bool stallAfterLogin = false) : m_stallAfterLogin(stallAfterLogin) {
         std::promise<quint16> listening;
         std::future<quint16> port = listening.get_future();
         // The listener and the connection are made, used and closed on the serving thread: Qt's
@@ -37,7 +39,10 @@ public:
         if (m_port == 0)
             qFatal("fake TDS server: cannot listen");
     }
-    ~FakeTdsServer() { finish(); }
+    ~FakeTdsServer() {
+        m_stopping = true;
+        finish();
+    }
     quint16 port() const { return m_port; }
     // Waits for the one connection to end and gives what it carried.
     const TdsLogin& finish() {
@@ -122,9 +127,17 @@ private:
                 m_login.database = field(body, 8);
             }
         }
+        if (m_stallAfterLogin) {
+            while (!m_stopping && socket.state() == QAbstractSocket::ConnectedState) {
+                if (socket.waitForReadyRead(100))
+                    socket.readAll();
+            }
+        }
         socket.close();
     }
 
+    bool m_stallAfterLogin = false;
+    std::atomic<bool> m_stopping = false;
     quint16 m_port = 0;
     std::thread m_thread;
     TdsLogin m_login;

@@ -78,6 +78,8 @@ private slots:
     void unitsAndRecordsEndToEnd_data();
     void unitsAndRecordsEndToEnd();
     void unitSetKeepsWhatTheClientShows();
+    void upgradeAddsTheRegistrationId_data();
+    void upgradeAddsTheRegistrationId();
     void refusesBadSettingsNamingTheLine();
     void neverShowsThePassword_data();
     void neverShowsThePassword();
@@ -310,6 +312,67 @@ void TestAdminTool::unitSetKeepsWhatTheClientShows() {
     QCOMPARE(after.StartPageUrl, before.StartPageUrl);
 }
 
+void TestAdminTool::upgradeAddsTheRegistrationId_data() {
+    unitsAndRecordsEndToEnd_data();
+}
+
+// A database made before registrations had ids: upgrade adds the column and its unique index,
+// keeps the old rows, and can run again.
+void TestAdminTool::upgradeAddsTheRegistrationId() {
+    QFETCH(QString, backend);
+    QString config;
+    ConnectionSettings settings;
+    if (backend == QLatin1String("postgresql")) {
+        LABCARD_REQUIRE_SERVICE(m_postgres->available(),
+                                "PostgreSQL test server (LABCARD_TEST_PG_ODBC)");
+        config = writeConfig(
+            QStringLiteral("Database=odbc\nConnectionString=%1\n").arg(m_postgres->odbc()));
+        settings = m_postgres->settings();
+    } else {
+        const QString file = QStringLiteral("upgrade-%1.db").arg(m_files + 1);
+        config = writeConfig(QStringLiteral("Database=sqlite\nSqlitePath=%1\n").arg(file));
+        settings.kind = DatabaseKind::Sqlite;
+        settings.sqlitePath = m_dir.filePath(file);
+    }
+    Run r = admin(config, {QStringLiteral("init"), QStringLiteral("--replace")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const RegistrationRecord record{1001, QStringLiteral("10.0.0.1"), {}, {},
+                                    {},   QStringLiteral("张三"),     {}, {}};
+    {
+        Inspector old(settings);
+        QVERIFY2(old.run(QStringLiteral("drop index jl_djid")), qPrintable(old.lastError()));
+        QVERIFY2(old.run(QStringLiteral("alter table jl drop column djid")),
+                 qPrintable(old.lastError()));
+        QVERIFY2(old.run(QStringLiteral("insert into jl (dwid,ip,mac,class,jsjbh,name,zdy1,zdy2) "
+                                        "values (1001,'10.0.0.9','','','','旧','','')")),
+                 qPrintable(old.lastError()));
+    }
+    for (int run = 0; run < 2; ++run) {
+        r = admin(config, {QStringLiteral("upgrade")});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    }
+    {
+        RecordDatabase db(settings);
+        QVERIFY(db.CheckConnection());
+        const QString id = QStringLiteral("0b6c3f0e-2b7e-4a4e-9d55-1f0c6a1d2e3f");
+        db.InsertRegistration(record, id);
+        db.InsertRegistration(record, id); // an answer that was lost: the row is there already
+        db.InsertRegistration(record);     // older clients write no id, as often as they like
+        db.InsertRegistration(record);
+    }
+    Inspector look(settings);
+    QCOMPARE(look.scalar(QStringLiteral("select count(*) from jl")).toInt(), 4);
+    QCOMPARE(look.scalar(QStringLiteral("select count(*) from jl where djid is null")).toInt(), 3);
+    QCOMPARE(look.scalar(QStringLiteral("select name from jl where djid is null and ip = "
+                                        "'10.0.0.9'"))
+                 .toString(),
+             QStringLiteral("旧"));
+    if (backend == QLatin1String("postgresql"))
+        QVERIFY(look.scalar(QStringLiteral("select has_column_privilege('labcard_client', 'jl', "
+                                           "'djid', 'INSERT')"))
+                    .toBool());
+}
+
 void TestAdminTool::refusesBadSettingsNamingTheLine() {
     const QString bad =
         writeConfig(QStringLiteral("Database=sqlite\nColour=blue\nSqlitePath=x.db\n"));
@@ -406,6 +469,8 @@ void TestAdminTool::schemaScriptsSplitIntoStatements_data() {
                QStringLiteral("create index dw_bzid"),
                QStringLiteral("create table dbo.jl ("),
                QStringLiteral("create index jl_sj"),
+               QStringLiteral(
+                   "create unique index jl_djid on dbo.jl (djid) where djid is not null"),
                QStringLiteral("if database_principal_id('labcard_client') is null\ncreate role"),
                QStringLiteral("grant select on dbo.dw"),
                QStringLiteral("grant insert on dbo.jl")};
@@ -416,6 +481,7 @@ void TestAdminTool::schemaScriptsSplitIntoStatements_data() {
                QStringLiteral("create index dw_bzid"),
                QStringLiteral("create table jl ("),
                QStringLiteral("create index jl_sj"),
+               QStringLiteral("create unique index jl_djid"),
                QStringLiteral("do $$\nbegin\ncreate role labcard_client nologin;\nexception"),
                QStringLiteral("revoke all"),
                QStringLiteral("grant select on dw"),

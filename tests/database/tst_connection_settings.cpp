@@ -1,6 +1,7 @@
 #include "services/Failure.h"
 #include "services/InstallationSettings.h"
 #include "services/OdbcConnectionString.h"
+#include "services/SqlConnection.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -41,6 +42,8 @@ private slots:
     void refusesBadOleDbWithoutShowingSecrets();
     void passwordCannotInjectKeys_data();
     void passwordCannotInjectKeys();
+    void psqlOdbcExtras_data();
+    void psqlOdbcExtras();
     void scrubsSecretsFromDriverTexts_data();
     void scrubsSecretsFromDriverTexts();
 
@@ -200,6 +203,39 @@ void TestConnectionSettings::passwordCannotInjectKeys() {
     QCOMPARE(valueOf(pairs, QStringLiteral("UID"), &uids), QStringLiteral("u"));
     QCOMPARE(servers, 1);
     QCOMPARE(uids, 1);
+}
+
+void TestConnectionSettings::psqlOdbcExtras_data() {
+    QTest::addColumn<QString>("connection");
+    QTest::addColumn<QString>("extras");
+    const QString base = QStringLiteral("Server=db;Port=5432;Database=labcard;UID=u;PWD={p;w}");
+    const QString both =
+        QStringLiteral(";UseServerSidePrepare=0;pqopt={options='-c statement_timeout=7000'}");
+    QTest::newRow("PostgreSQL Unicode")
+        << QStringLiteral("DRIVER={PostgreSQL Unicode};") + base << both;
+    QTest::newRow("driver by file, key in lower case")
+        << QStringLiteral("driver=/usr/lib/psqlodbcw.so;") + base << both;
+    QTest::newRow("the administrator's own prepare setting")
+        << QStringLiteral("DRIVER={PostgreSQL ANSI};UseServerSidePrepare=1;") + base
+        << QStringLiteral(";pqopt={options='-c statement_timeout=7000'}");
+    QTest::newRow("the administrator's own libpq options")
+        << QStringLiteral("DRIVER={PostgreSQL Unicode};pqopt={sslmode=require};") + base
+        << QStringLiteral(";UseServerSidePrepare=0");
+    QTest::newRow("another driver")
+        << QStringLiteral("DRIVER={MySQL ODBC 8.0};") + base << QString();
+    QTest::newRow("a data source name") << QStringLiteral("DSN=labcard;") + base << QString();
+}
+
+// psqlODBC is told to send each statement once and to take the time-out at login, unless the
+// administrator's string already says otherwise; other drivers get nothing.
+void TestConnectionSettings::psqlOdbcExtras() {
+    QFETCH(QString, connection);
+    QFETCH(QString, extras);
+    ConnectionSettings settings;
+    settings.kind = DatabaseKind::Odbc;
+    settings.odbcConnectionString = connection;
+    settings.commandTimeoutSeconds = 7;
+    QCOMPARE(::psqlOdbcExtras(settings), extras);
 }
 
 void TestConnectionSettings::scrubsSecretsFromDriverTexts_data() {

@@ -7,6 +7,7 @@
 #include "services/RecordDatabase.h"
 #include "tools/AdminDatabase.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -43,6 +44,7 @@ private slots:
 
     void unreachableServerShowsTheBoxAndRetries();
     void silentServerDoesNotHangTheCheck();
+    void freeTdsLoginStallEndsWithinTheConnectTimeout();
     void freeTdsLogsInWithTheOleDbSettings_data();
     void freeTdsLogsInWithTheOleDbSettings();
 
@@ -561,8 +563,23 @@ void TestRecordDatabase::silentServerDoesNotHangTheCheck() {
     QVERIFY(!db.isOpen());
     QCOMPARE(m_dialogs.size(), 1);
     QCOMPARE(m_dialogs[0].kind, DialogKind::ConnectionFailure);
-    // The driver did reach this port: the host and port of Network Address went through.
-    QVERIFY(silent.waitForNewConnection(1000));
+    // The driver did reach this port: the host and port of Network Address went through. (The
+    // test's events flow while the client waits, so the server may have taken the connection in.)
+    QVERIFY(silent.hasPendingConnections() || silent.waitForNewConnection(1000));
+}
+
+// The server takes the login packet and never answers it: the check gives up within the connect
+// time-out (plus the driver's grace and room for a loaded machine) and tells the user.
+void TestRecordDatabase::freeTdsLoginStallEndsWithinTheConnectTimeout() {
+    FakeTdsServer server(true);
+    RecordDatabase db(sqlServerAt(server.port(), 2));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!db.CheckConnection());
+    QVERIFY2(clock.elapsed() < (2 + 1 + 3) * 1000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!db.isOpen());
+    QCOMPARE(m_dialogs.size(), 1);
+    QCOMPARE(m_dialogs[0].kind, DialogKind::ConnectionFailure);
 }
 
 void TestRecordDatabase::freeTdsLogsInWithTheOleDbSettings_data() {
