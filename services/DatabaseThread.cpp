@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QMutex>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWaitCondition>
 #include <atomic>
@@ -106,31 +107,29 @@ struct DatabaseThread::Shared {
 
 namespace {
 
-// Serves one connection's jobs; deletes itself (on its creator's thread) once it has ended.
-class ServingThread : public QThread {
-public:
-    explicit ServingThread(std::shared_ptr<DatabaseThread::Shared> shared)
-        : m_shared(std::move(shared)) {
-        connect(this, &QThread::finished, this, &QObject::deleteLater);
-    }
-
-protected:
-    void run() override {
-        m_shared->serve();
-        if (m_shared->countedStuck)
-            --g_stuckThreads;
-    }
-
-private:
-    std::shared_ptr<DatabaseThread::Shared> m_shared;
-};
+// The threads that serve connections. They are kept for the program's whole life and never end
+// while it runs: a thread ending after it has thrown (as the drivers' failures are) leaves the
+// MinGW runtime's thread-key lock held, and the program then hangs in its own end. The pool is
+// never destroyed either, so the end never waits for a thread still stuck in a driver call.
+QThreadPool& servingThreads() {
+    static QThreadPool* const pool = [] {
+        auto* threads = new QThreadPool;
+        threads->setExpiryTimeout(-1);
+        threads->setMaxThreadCount(1024); // one per connection open or stuck at a time
+        return threads;
+    }();
+    return *pool;
+}
 
 } // namespace
 
 DatabaseThread::DatabaseThread() : m_shared(std::make_shared<Shared>()) {
-    // The thread holds the shared part itself, so it may outlive this object.
-    m_thread = new ServingThread(m_shared);
-    m_thread->start();
+    // The job holds the shared part itself, so it may outlive this object.
+    servingThreads().start([shared = m_shared] {
+        shared->serve();
+        if (shared->countedStuck)
+            --g_stuckThreads;
+    });
 }
 
 DatabaseThread::~DatabaseThread() {
@@ -144,13 +143,7 @@ DatabaseThread::~DatabaseThread() {
     if (!m_shared->givenUp && !m_shared->ended) {
         m_shared->countedStuck = true;
         ++g_stuckThreads;
-        return;
     }
-    lock.unlock();
-    // A thread that has served its last job is joined, so it has ended completely (its
-    // thread-local clean-up included) before the program goes on and perhaps ends.
-    if (!m_shared->givenUp && m_thread)
-        m_thread->wait(deadline);
 }
 
 void DatabaseThread::setCleanUp(std::function<void()> cleanUp,

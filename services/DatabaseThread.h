@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QPointer>
-#include <QThread>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -43,5 +41,4 @@ public:
 
 private:
     std::shared_ptr<Shared> m_shared;
-    QPointer<QThread> m_thread; // gone once the thread has ended and been deleted
 };
