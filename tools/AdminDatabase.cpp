@@ -146,19 +146,7 @@ void AdminDatabase::initSchema(bool replace) {
                 runDirect(QStringLiteral("drop table if exists %1").arg(QLatin1String(table)));
         }
     }
-    // One transaction where the server allows DDL in one, so a failing script leaves nothing half
-    // made.
-    const bool transaction = m_dialect != QLatin1String("sqlserver") && m_db.transaction();
-    try {
-        for (const QString& statement : statements)
-            runDirect(statement);
-    } catch (...) {
-        if (transaction)
-            m_db.rollback();
-        throw;
-    }
-    if (transaction && !m_db.commit())
-        throw DatabaseError(scrubbedErrorText(m_db.lastError(), m_settings));
+    runSchemaStatements(statements);
 }
 
 void AdminDatabase::upgradeSchema() {
@@ -191,6 +179,12 @@ void AdminDatabase::upgradeSchema() {
         throw Failure(QStringLiteral(
             "upgrade knows SQLite, PostgreSQL and SQL Server; this server is none of them"));
     }
+    runSchemaStatements(statements);
+}
+
+// One transaction where the server allows DDL in one, so a failing script leaves nothing half
+// made.
+void AdminDatabase::runSchemaStatements(const QStringList& statements) {
     const bool transaction = m_dialect != QLatin1String("sqlserver") && m_db.transaction();
     try {
         for (const QString& statement : statements)

@@ -64,6 +64,7 @@ private:
     QSqlQuery prepared(const QString& text);
     void run(QSqlQuery& query);
     void runDirect(const QString& text);
+    void runSchemaStatements(const QStringList& statements);
 
     ConnectionSettings m_settings;
     QString m_connectionName;
