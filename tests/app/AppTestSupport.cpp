@@ -101,6 +101,12 @@ bool TestDatabase::postgresAvailable() {
     return !qEnvironmentVariableIsEmpty("LABCARD_TEST_PG_ODBC");
 }
 
+quint16 TestDatabase::postgresPort() {
+    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("Port=(\\d+)"))
+                                              .match(qEnvironmentVariable("LABCARD_TEST_PG_ODBC"));
+    return match.hasMatch() ? quint16(match.captured(1).toUInt()) : 0;
+}
+
 TestDatabase::TestDatabase(Backend backend, const QString& folder, const QString& name)
     : m_backend(backend), m_folder(folder), m_connectionName(uniqueName()) {
     if (backend == Sqlite) {

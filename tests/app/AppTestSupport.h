@@ -67,6 +67,8 @@ public:
     TestDatabase(Backend backend, const QString& folder, const QString& name);
     ~TestDatabase();
     static bool postgresAvailable();
+    // The TCP port of the PostgreSQL test server, for a relay put in front of it; 0 without one.
+    static quint16 postgresPort();
 
     ConnectionSettings connection() const { return m_connection; }
     void addUnit(const UnitFixture& unit);

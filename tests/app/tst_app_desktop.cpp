@@ -2,10 +2,12 @@
 // way a user sees it.
 #include "AppTestSupport.h"
 #include "TestEnvironment.h"
+#include "database/LinkProxy.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -114,6 +116,37 @@ private slots:
         QVERIFY(m_labcard.waitForFinished(30000));
         QCOMPARE(m_labcard.exitStatus(), QProcess::NormalExit);
         QVERIFY(m_labcard.exitCode() != 0);
+    }
+
+    // The server stops answering in the middle of the start-up lookup: the connection message
+    // comes within the time-outs, and once it is dismissed the program ends, although the call it
+    // gave up is still inside the driver on a thread of its own.
+    void stalledServerStillLetsTheProgramEnd() {
+        LABCARD_REQUIRE_SERVICE(TestDatabase::postgresAvailable() &&
+                                    TestDatabase::postgresPort() != 0,
+                                "PostgreSQL test server");
+        TestDatabase db(TestDatabase::Postgres, m_dir->path(), QStringLiteral("desktop"));
+        db.addUnit({1001, QStringLiteral("第一中学"), QStringLiteral("一班"), QString()});
+        storeInteger(kUnitIdValue, 1001);
+        LinkProxy proxy(TestDatabase::postgresPort());
+        proxy.arm(LinkProxy::Fault::StallBefore, QByteArray("from dw"));
+        QString connection = db.connection().odbcConnectionString;
+        connection.replace(QRegularExpression(QStringLiteral("Port=\\d+")),
+                           QStringLiteral("Port=%1").arg(proxy.port()));
+        writeConfig({QStringLiteral("Database=odbc"),
+                     QStringLiteral("ConnectionString=") + connection,
+                     QStringLiteral("ConnectTimeout=2"), QStringLiteral("CommandTimeout=2"),
+                     QStringLiteral("RegistrationPageUrl=http://platform.example/reg")});
+        startLabcard();
+        QStringList boxes;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !(boxes = windowsNamed(QStringLiteral("上机记录平台提示"))).isEmpty(), 30000);
+        QVERIFY(proxy.struck());
+        pressEnterIn(boxes.first());
+        // The stalled link stays silent until the relay goes at the end of this test.
+        QVERIFY(m_labcard.waitForFinished(15000));
+        QCOMPARE(m_labcard.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_labcard.exitCode(), 0);
     }
 };
 

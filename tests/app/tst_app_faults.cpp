@@ -37,12 +37,6 @@ constexpr int kTimeoutSeconds = 2;
 // grace the client gives the driver, plus room for a loaded test machine.
 constexpr qint64 kActionLimitMs = 3 * (kTimeoutSeconds + 1) * 1000 + 3000;
 
-quint16 serverPort() {
-    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("Port=(\\d+)"))
-                                              .match(qEnvironmentVariable("LABCARD_TEST_PG_ODBC"));
-    return match.hasMatch() ? quint16(match.captured(1).toUInt()) : 0;
-}
-
 // Counts the paint events a widget receives.
 class PaintCounter : public QObject {
 public:
@@ -100,7 +94,8 @@ private:
 
 private slots:
     void init() {
-        LABCARD_REQUIRE_SERVICE(TestDatabase::postgresAvailable() && serverPort() != 0,
+        LABCARD_REQUIRE_SERVICE(TestDatabase::postgresAvailable() &&
+                                    TestDatabase::postgresPort() != 0,
                                 "PostgreSQL test server");
         m_dir = std::make_unique<QTemporaryDir>();
         useMachineStore(m_dir->filePath(QStringLiteral("machine.reg")));
@@ -109,7 +104,7 @@ private slots:
         m_db->addUnit({1001, QStringLiteral("第一中学"), QStringLiteral("一班,二班"),
                        QStringLiteral("z!学号z@电话z#z$z%z&")});
         storeInteger(kUnitIdValue, 1001);
-        m_proxy = std::make_unique<LinkProxy>(serverPort());
+        m_proxy = std::make_unique<LinkProxy>(TestDatabase::postgresPort());
     }
     void cleanup() {
         // Closing the relay ends the stalled links, so the calls given up come back and end.
