@@ -69,6 +69,7 @@ InstallationSettings InstallationSettings::load(const QString& path) {
         QStringLiteral("CommandTimeout"),
         QStringLiteral("RegistrationPageUrl"),
         QStringLiteral("BrowserCommand"),
+        QStringLiteral("Language"),
     };
     QHash<QString, Entry> entries;
     const QStringList lines = text.split(QLatin1Char('\n'));
@@ -181,5 +182,9 @@ InstallationSettings InstallationSettings::load(const QString& path) {
     }
     settings.registrationPageUrl = entries.value(QStringLiteral("RegistrationPageUrl")).value;
     settings.browserCommand = entries.value(QStringLiteral("BrowserCommand")).value;
+    if (entries.contains(QStringLiteral("Language")) &&
+        !languageFromCode(entries[QStringLiteral("Language")].value, &settings.language))
+        throw fault(entries[QStringLiteral("Language")].line,
+                    QStringLiteral("Language must be zh or en"));
     return settings;
 }

@@ -1,6 +1,9 @@
 #include "tools/AdminCommands.h"
 #include "tools/MachineCommands.h"
 
+#include "services/Failure.h"
+#include "services/Language.h"
+
 #include <QCoreApplication>
 #include <QTextStream>
 
@@ -21,6 +24,13 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
+    // Chinese for a Chinese locale (LANG=zh_CN.UTF-8 and the like), English otherwise.
+    try {
+        applyLanguage(languageForLocale(QLocale::system()));
+    } catch (const Failure& failure) {
+        err << failure.message() << Qt::endl;
+        return 1;
+    }
     const QStringList args = app.arguments().mid(1);
     // The machine commands need no installation settings, but a --config before them is no fault.
     const qsizetype command = args.size() >= 2 && args.first() == QLatin1String("--config") ? 2 : 0;

@@ -1,0 +1,86 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN">
+<context>
+    <name>Dialogs</name>
+    <message>
+        <source>上机登记卡</source>
+        <translation>上机登记卡</translation>
+    </message>
+    <message>
+        <source>上机记录平台提示</source>
+        <translation>上机记录平台提示</translation>
+    </message>
+    <message>
+        <source>无法连结远程服务器!请稍后重试。</source>
+        <translation>无法连结远程服务器!请稍后重试。</translation>
+    </message>
+</context>
+<context>
+    <name>IdFile</name>
+    <message>
+        <source>Cannot open file "%1". %2</source>
+        <translation>Cannot open file "%1". %2</translation>
+    </message>
+</context>
+<context>
+    <name>RegistrationSubmission</name>
+    <message>
+        <source>请填写上级人姓名！！</source>
+        <translation>请填写上级人姓名！！</translation>
+    </message>
+    <message>
+        <source>机号长度超限，请缩短文字长度！</source>
+        <translation>机号长度超限，请缩短文字长度！</translation>
+    </message>
+</context>
+<context>
+    <name>TForm1</name>
+    <message>
+        <source>正在连接服务器…</source>
+        <translation>正在连接服务器…</translation>
+    </message>
+    <message>
+        <source>上机登记</source>
+        <translation>上机登记</translation>
+    </message>
+    <message>
+        <source>若没有单位标识码请点此获取</source>
+        <translation>若没有单位标识码请点此获取</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>首次运行请在下列文本框中输入单位识别码</source>
+        <translation>首次运行请在下列文本框中输入单位识别码</translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation>重试</translation>
+    </message>
+</context>
+<context>
+    <name>TForm2</name>
+    <message>
+        <source>[重新登记]</source>
+        <translation>[重新登记]</translation>
+    </message>
+</context>
+<context>
+    <name>UnitEnrolment</name>
+    <message>
+        <source>单位标识码必须为数字，请检查！</source>
+        <translation>单位标识码必须为数字，请检查！</translation>
+    </message>
+    <message>
+        <source>单位标识码不存在，请先完成注册以获取标识码！</source>
+        <translation>单位标识码不存在，请先完成注册以获取标识码！</translation>
+    </message>
+    <message>
+        <source>单位标识码已确认，请重新运行软件完成记录！</source>
+        <translation>单位标识码已确认，请重新运行软件完成记录！</translation>
+    </message>
+</context>
+</TS>
