@@ -150,6 +150,7 @@ void drawInputBox(QPainter& painter, const QRect& box) {
 // The words on the panel picture, in one language.
 struct PanelWords {
     QString title;
+    qreal titleWidth; // the room the title may take; the rest of the line is the unit's name
     QString instructionsHeading;
     std::array<QString, 5> steps;
     std::array<QString, 3> boxLabels; // computer number, class, name
@@ -158,6 +159,7 @@ struct PanelWords {
 
 const PanelWords kChineseWords = {
     QStringLiteral("上机记录卡"),
+    240,
     QStringLiteral("操作说明"),
     {QStringLiteral("1.输入操作计算机编号，如已存在正确机号则无需修改。"),
      QStringLiteral("2.选择或输入所在班级。"), QStringLiteral("3.输入您的姓名。"),
@@ -168,6 +170,7 @@ const PanelWords kChineseWords = {
 
 const PanelWords kEnglishWords = {
     QStringLiteral("Computer Use Card"),
+    190,
     QStringLiteral("How to register"),
     {QStringLiteral("1.Enter the computer's number; keep it if it is right."),
      QStringLiteral("2.Choose or type your class."), QStringLiteral("3.Enter your name."),
@@ -194,8 +197,9 @@ QImage drawPanelPicture(const PanelWords& words) {
     painter.setRenderHint(QPainter::TextAntialiasing);
 
     // Title and the dashed rule beneath it; the unit's name is written at the right end.
-    drawText(painter, QRectF(12, 4, 240, 34), fitted(ScreenFonts::kai(28, true), words.title, 240),
-             kBrown, words.title, Qt::AlignLeft | Qt::AlignVCenter);
+    drawText(painter, QRectF(12, 4, 240, 34),
+             fitted(ScreenFonts::kai(28, true), words.title, words.titleWidth), kBrown, words.title,
+             Qt::AlignLeft | Qt::AlignVCenter);
     painter.setRenderHint(QPainter::Antialiasing, false);
     for (int x = 10; x < 490; x += 9) {
         painter.fillRect(QRect(x, 40, 6, 1), QColor(0x7A, 0x5A, 0x36));
