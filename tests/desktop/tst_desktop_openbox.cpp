@@ -159,12 +159,14 @@ private:
         conf.close();
         QCOMPARE(chown(QFile::encodeName(conf.fileName()).constData(), m_user.uid, m_user.gid), 0);
         QVERIFY(runAsUser(m_programs.admin, {QStringLiteral("init")}));
-        QVERIFY(runAsUser(m_programs.admin,
-                          {QStringLiteral("unit"), QStringLiteral("add"), QStringLiteral("1001"),
-                           QStringLiteral("--name"), QStringLiteral("示范学校"),
-                           QStringLiteral("--classes"), QStringLiteral("一班,二班"),
-                           QStringLiteral("--start-page"),
-                           QStringLiteral("http://platform.example/start")}));
+        QVERIFY(runAsUser(
+            m_programs.admin,
+            {QStringLiteral("unit"), QStringLiteral("add"), QStringLiteral("1001"),
+             QStringLiteral("--name"), QStringLiteral("示范学校"), QStringLiteral("--classes"),
+             QStringLiteral("一班,二班"), QStringLiteral("--link-caption"),
+             QStringLiteral("资源平台"), QStringLiteral("--link-url"),
+             QStringLiteral("http://platform.example/res"), QStringLiteral("--start-page"),
+             QStringLiteral("http://platform.example/start")}));
         if (enrolled)
             QVERIFY(
                 runAsUser(m_programs.admin, {QStringLiteral("machine"), QStringLiteral("set-unit"),
@@ -366,10 +368,6 @@ private slots:
         // And it stays so.
         QTest::qWait(500);
         QVERIFY(lockScreenOnTop(form1, other));
-        if (fullScreen)
-            saveScreenshot(m_desktop.grab(OpenboxDesktop::kScreen)
-                               .scaledToWidth(960, Qt::SmoothTransformation),
-                           QStringLiteral("openbox-over-full-screen.png"));
     }
 
     // A box of the program: above the lock screen, off the task bar, with the keyboard, and the
