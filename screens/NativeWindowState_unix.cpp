@@ -3,6 +3,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QRect>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -47,6 +48,19 @@ std::vector<uint32_t> property32(xcb_connection_t* connection, xcb_window_t wind
     }
     std::free(reply);
     return values;
+}
+
+// Where the window lies on the screen.
+QRect screenArea(xcb_connection_t* connection, xcb_window_t window, xcb_window_t root) {
+    xcb_get_geometry_reply_t* size =
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+    xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr);
+    const QRect area =
+        size && place ? QRect(place->dst_x, place->dst_y, size->width, size->height) : QRect();
+    std::free(size);
+    std::free(place);
+    return area;
 }
 
 xcb_connection_t* x11Connection() {
@@ -136,6 +150,7 @@ public:
         m_active = active && m_connection && m_window && m_window->windowHandle();
         if (m_active && m_root == XCB_WINDOW_NONE)
             m_root = rootOf(m_connection, static_cast<xcb_window_t>(m_window->winId()));
+        m_lastAnswered = {};
         if (m_active)
             m_settle.start();
         else
@@ -163,18 +178,27 @@ private:
         // Managed windows from the bottom of the stack to the top.
         const std::vector<uint32_t> order =
             property32(m_connection, m_root, m_stacking, XCB_ATOM_WINDOW);
+        const std::vector<uint32_t> active =
+            property32(m_connection, m_root, m_activeWindow, XCB_ATOM_WINDOW);
         const auto position = std::find(order.begin(), order.end(), self);
         if (position == order.end())
+            return;
+        // A window this one cannot get above (one of a higher layer that keeps its place) would
+        // be answered again at every restack: the same covered state gets one answer.
+        const Answered now{order, active.empty() ? xcb_window_t(XCB_WINDOW_NONE) : active.front()};
+        if (now == m_lastAnswered)
             return;
         std::set<xcb_window_t> own;
         for (QWindow* window : QGuiApplication::allWindows()) {
             if (window->handle())
                 own.insert(static_cast<xcb_window_t>(window->winId()));
         }
+        const QRect area = screenArea(m_connection, self, m_root);
         bool covered = false;
         bool coveredByFullScreen = false;
         for (auto above = position + 1; above != order.end(); ++above) {
-            if (own.count(*above))
+            // Windows beside it (a panel on its strip) do not count.
+            if (own.count(*above) || !screenArea(m_connection, *above, m_root).intersects(area))
                 continue;
             covered = true;
             const std::vector<uint32_t> states =
@@ -182,11 +206,22 @@ private:
             coveredByFullScreen = coveredByFullScreen || std::find(states.begin(), states.end(),
                                                                    m_fullScreen) != states.end();
         }
+        if (!covered) {
+            m_lastAnswered = {};
+            return;
+        }
+        m_lastAnswered = now;
         if (coveredByFullScreen)
             m_window->activateWindow(); // activation raises it too
-        else if (covered)
+        else
             m_window->raise();
     }
+
+    struct Answered {
+        std::vector<uint32_t> order;
+        xcb_window_t active = XCB_WINDOW_NONE;
+        bool operator==(const Answered&) const = default;
+    };
 
     QPointer<QWidget> m_window;
     xcb_connection_t* m_connection = nullptr;
@@ -196,6 +231,7 @@ private:
     xcb_atom_t m_state = XCB_ATOM_NONE;
     xcb_atom_t m_fullScreen = XCB_ATOM_NONE;
     QTimer m_settle;
+    Answered m_lastAnswered;
     bool m_active = false;
 };
 

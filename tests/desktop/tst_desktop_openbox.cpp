@@ -82,6 +82,17 @@ void saveScreenshot(const QImage& image, const QString& name) {
     QVERIFY(image.save(QDir(folder).filePath(name)));
 }
 
+// Polls closely, for a state that may last only a moment (until labcard answers it).
+template <typename Condition> bool waitBriefly(Condition condition) {
+    QDeadlineTimer deadline(5000);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(2);
+    }
+    return true;
+}
+
 int darkPixels(const QImage& image) {
     int dark = 0;
     for (int y = 0; y < image.height(); ++y)
@@ -366,6 +377,13 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(lockScreenOnTop(form1, other), 5000);
         // And it stays so.
+        QTest::qWait(500);
+        QVERIFY(lockScreenOnTop(form1, other));
+
+        // The student clicks the other program's task bar button once more.
+        m_desktop.activate(other);
+        QVERIFY(waitBriefly([&] { return m_desktop.activeWindow() == other; }));
+        QTRY_VERIFY_WITH_TIMEOUT(lockScreenOnTop(form1, other), 5000);
         QTest::qWait(500);
         QVERIFY(lockScreenOnTop(form1, other));
     }
