@@ -1,7 +1,6 @@
 #include "OpenboxDesktop.h"
 
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
 #include <QThread>
 

@@ -18,16 +18,14 @@
 #include <QStandardPaths>
 #include <QtTest>
 
-#include <grp.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <optional>
 
 namespace {
 
-// The registration panel's place on a 1920 x 1080 display (centred by the full display).
+// Where the panels lie on a 1920 x 1080 display (centred by the full display).
 constexpr QPoint kPanel1(708, 420);
 constexpr QPoint kPanel2(760, 450);
 const QColor kPanelRing(0xFC, 0xFE, 0xFD);
