@@ -1,5 +1,6 @@
 #include "services/Dialogs.h"
 
+#include "screens/NativeWindowState.h"
 #include "services/Failure.h"
 
 #include <QApplication>
@@ -23,8 +24,11 @@ void show(const DialogRecord& record) {
     box.setText(record.text);
     box.setIcon(record.kind == DialogKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon);
     box.setStandardButtons(QMessageBox::Ok);
-    // The lock screen stays on top of ordinary windows; the program's own boxes must be seen above it.
+    // The lock screen stays on top of ordinary windows; the program's own boxes must be seen above
+    // it.
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // The program keeps no button on the task bar, for its boxes neither.
+    keepOffTaskBar(&box);
     box.adjustSize();
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
