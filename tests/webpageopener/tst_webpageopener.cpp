@@ -49,6 +49,8 @@ private slots:
             << u"%1 %u"_s << u"www.example.org/a"_s << QStringList{u"http://www.example.org/a"_s};
         QTest::newRow("host and port, no scheme")
             << u"%1 %u"_s << u"localhost:8080/x"_s << QStringList{u"http://localhost:8080/x"_s};
+        QTest::newRow("dotted host and port, no scheme")
+            << u"%1 %u"_s << u"example.org:8080"_s << QStringList{u"http://example.org:8080"_s};
         QTest::newRow("blank before the scheme")
             << u"%1 %u"_s << u" http://x/"_s << QStringList{u" http://x/"_s};
         QTest::newRow("blanks before an address without scheme")
@@ -82,6 +84,11 @@ private slots:
         QTest::newRow("smb") << u"smb://server/share/x.exe"_s;
         QTest::newRow("ftp") << u"ftp://example.org/"_s;
         QTest::newRow("blank before file") << u" file:///etc/passwd"_s;
+        // A scheme without "//" is still a scheme.
+        QTest::newRow("mailto") << u"mailto:a@b"_s;
+        QTest::newRow("tel") << u"tel:123"_s;
+        QTest::newRow("file with one slash") << u"file:/x"_s;
+        QTest::newRow("javascript") << u"javascript:alert(1)"_s;
     }
     void addressThatIsNoWebPage() {
         QFETCH(QString, url);
