@@ -17,6 +17,12 @@ struct Line {
                       .arg(fileName, QString::number(line), reason));
 }
 
+// UTF-16 code units taken as they are. QString::fromUtf16 would read a leading U+FEFF or U+FFFE
+// as a byte order mark: drop it, or swap every unit after it.
+QString fromUtf16Units(const char* data, qsizetype units) {
+    return QStringView(reinterpret_cast<const char16_t*>(data), units).toString();
+}
+
 bool isControl(QChar c) {
     return c.unicode() < 0x20 && c != QLatin1Char('\t');
 }
@@ -45,8 +51,7 @@ QList<Line> splitLines(const QByteArray& bytes, const QString& fileName) {
     if (bytes.startsWith("\xFF\xFE")) {
         // UTF-16LE, as the Windows registry editor exports.
         const QByteArray body = bytes.mid(2);
-        QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(body.constData()),
-                                          body.size() / 2);
+        const QString text = fromUtf16Units(body.constData(), body.size() / 2);
         const QStringList parts = text.split(QLatin1Char('\n'));
         for (qsizetype i = 0; i < parts.size(); ++i) {
             Line line{int(i + 1), parts.at(i)};
@@ -81,7 +86,9 @@ QList<Line> splitLines(const QByteArray& bytes, const QString& fileName) {
             raw.chop(1);
         if (raw.contains('\0'))
             failAt(fileName, int(i + 1), QStringLiteral("binary data (a zero byte)"));
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        // A U+FEFF at a line's start is text; only the file's own mark was dropped above.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                         QStringDecoder::Flag::ConvertInitialBom);
         Line line{int(i + 1), decoder(raw)};
         if (decoder.hasError())
             failAt(fileName, line.number, QStringLiteral("not UTF-8 text"));
@@ -153,13 +160,14 @@ bool isQuotableText(const QByteArray& data) {
         return false;
     if (data.at(data.size() - 1) != 0 || data.at(data.size() - 2) != 0)
         return false;
-    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(data.constData()),
-                                            data.size() / 2 - 1);
+    const QString text = fromUtf16Units(data.constData(), data.size() / 2 - 1);
     for (QChar c : text) {
         if (c.isNull() || isControl(c))
             return false;
     }
-    return QString::fromUtf8(text.toUtf8()) == text;
+    // QString::fromUtf8 would drop a leading U+FEFF; this decoder keeps it.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return QString(utf8.decode(text.toUtf8())) == text;
 }
 
 QString formatValue(const StoreValue& value) {
@@ -236,8 +244,7 @@ QByteArray RegistryTextData(const QString& text) {
 }
 
 QString TextFromRegistryData(const QByteArray& data) {
-    QString text =
-        QString::fromUtf16(reinterpret_cast<const char16_t*>(data.constData()), data.size() / 2);
+    QString text = fromUtf16Units(data.constData(), data.size() / 2);
     const qsizetype zero = text.indexOf(QChar(0));
     if (zero >= 0)
         text.truncate(zero);

@@ -7,6 +7,16 @@
 #include <QtTest>
 #include <sys/stat.h>
 
+namespace {
+
+// The table's UTF-8 texts, a leading U+FEFF included (QString::fromUtf8 would drop it).
+QString utf8Text(const char* text) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(text));
+}
+
+} // namespace
+
 // The store file backend, reached the way the program reaches it: createMachineSettings with
 // LABCARD_MACHINE_STORE pointing at a file of the test's own.
 class TestMachineSettings : public QObject {
@@ -42,20 +52,20 @@ private slots:
         QFETCH(int, index);
         const storecases::Case& c = storecases::kCases[index];
         const bool writes = c.op == Op::WriteInteger || c.op == Op::WriteString;
-        const QString name = QString::fromUtf8(c.valueName);
-        const QByteArray rawData = c.text ? RegistryTextData(QString::fromUtf8(c.text))
-                                          : QByteArray::fromHex(c.hex ? c.hex : "");
+        const QString name = utf8Text(c.valueName);
+        const QByteArray rawData =
+            c.text ? RegistryTextData(utf8Text(c.text)) : QByteArray::fromHex(c.hex ? c.hex : "");
 
         if (!writes) {
             QDir().mkpath(QFileInfo(m_path).path());
             QStringList lines;
             if (c.type != storecases::kNoValue)
-                lines << QString::fromUtf8(c.regLine);
+                lines << utf8Text(c.regLine);
             writeFile(m_path, storeText(lines));
             // The table's two forms of the value must agree, or the registry run tests
             // something else.
             if (c.type != storecases::kNoValue) {
-                const auto parsed = storedValue(m_path, QString::fromUtf8(c.valueName));
+                const auto parsed = storedValue(m_path, utf8Text(c.valueName));
                 QVERIFY(parsed);
                 QCOMPARE(parsed->type, quint32(c.type));
                 QCOMPARE(parsed->data.toHex(), rawData.toHex());
@@ -84,15 +94,15 @@ private slots:
                 settings->WriteInteger(name, QByteArray(c.argument).toInt());
                 break;
             case Op::WriteString:
-                settings->WriteString(name, QString::fromUtf8(c.argument));
+                settings->WriteString(name, utf8Text(c.argument));
                 break;
             }
         } catch (const Failure& f) {
             failure = f.message();
         }
-        QCOMPARE(failure, QString::fromUtf8(c.failure ? c.failure : ""));
+        QCOMPARE(failure, utf8Text(c.failure ? c.failure : ""));
         if (!c.failure)
-            QCOMPARE(result, QString::fromUtf8(c.result));
+            QCOMPARE(result, utf8Text(c.result));
 
         if (writes) {
             settings.reset();
@@ -106,7 +116,7 @@ private slots:
             QCOMPARE(stored->type, quint32(c.type));
             QCOMPARE(stored->data.toHex(), rawData.toHex());
             const QString text = QString::fromUtf8(readFile(m_path));
-            QVERIFY2(text.contains(QStringLiteral("\r\n") + QString::fromUtf8(c.regLine) +
+            QVERIFY2(text.contains(QStringLiteral("\r\n") + utf8Text(c.regLine) +
                                    QStringLiteral("\r\n")),
                      qPrintable(text));
         }
