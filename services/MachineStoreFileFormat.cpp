@@ -199,6 +199,60 @@ QString formatValue(const StoreValue& value) {
     return out + current;
 }
 
+// The key name of a trimmed line that begins with "[".
+QString keyNameOfLine(const QString& text, const QString& fileName, int number) {
+    if (!text.endsWith(QLatin1Char(']')))
+        failAt(fileName, number, QStringLiteral("a key line must end with \"]\""));
+    QString name = text.mid(1, text.size() - 2).trimmed();
+    if (name.startsWith(QLatin1Char('-')))
+        failAt(fileName, number,
+               QStringLiteral("removing a key (\"[-\") is not supported in this file"));
+    while (name.endsWith(QLatin1Char('\\')))
+        name.chop(1);
+    const QStringList parts = name.split(QLatin1Char('\\'));
+    if (!rootKeyNames().contains(parts.first(), Qt::CaseInsensitive))
+        failAt(fileName, number, QStringLiteral("unknown root key \"%1\"").arg(parts.first()));
+    if (parts.contains(QString()))
+        failAt(fileName, number, QStringLiteral("empty part in the key name"));
+    return name;
+}
+
+// The writer keeps to what its own reader takes: a name that would not be read back exactly as
+// it is (a line break or other control character in it, broken UTF-16, blanks or a backslash at
+// the end of a key name, an unknown root key) is refused before anything is written.
+[[noreturn]] void refuseName(const QString& what, const QString& name) {
+    throw Failure(QStringLiteral("Machine settings store: the %1 \"%2\" cannot be kept in the "
+                                 "store file; nothing was written")
+                      .arg(what, name));
+}
+
+void checkWritableKeyName(const QString& name) {
+    const QString fileName;
+    const Line line{1, QLatin1Char('[') + name + QLatin1Char(']')};
+    try {
+        checkLineCharacters(fileName, line);
+        if (keyNameOfLine(line.text.trimmed(), fileName, line.number) == name)
+            return;
+    } catch (const Failure&) {
+    }
+    refuseName(QStringLiteral("key name"), name);
+}
+
+void checkWritableValueName(const QString& name) {
+    if (name.isEmpty())
+        return; // the default value, written as @
+    const QString fileName;
+    const Line line{1, QLatin1Char('"') + escaped(name) + QLatin1Char('"')};
+    try {
+        checkLineCharacters(fileName, line);
+        qsizetype pos = 0;
+        if (readQuoted(line.text, pos, fileName, line.number) == name && pos == line.text.size())
+            return;
+    } catch (const Failure&) {
+    }
+    refuseName(QStringLiteral("value name"), name);
+}
+
 } // namespace
 
 const StoreValue* StoreKey::findValue(const QString& valueName) const {
@@ -276,20 +330,7 @@ StoreDocument ParseStoreText(const QByteArray& bytes, const QString& fileName) {
         if (text.startsWith(QLatin1Char(';')))
             continue;
         if (text.startsWith(QLatin1Char('['))) {
-            if (!text.endsWith(QLatin1Char(']')))
-                failAt(fileName, number, QStringLiteral("a key line must end with \"]\""));
-            QString name = text.mid(1, text.size() - 2).trimmed();
-            if (name.startsWith(QLatin1Char('-')))
-                failAt(fileName, number,
-                       QStringLiteral("removing a key (\"[-\") is not supported in this file"));
-            while (name.endsWith(QLatin1Char('\\')))
-                name.chop(1);
-            const QStringList parts = name.split(QLatin1Char('\\'));
-            if (!rootKeyNames().contains(parts.first(), Qt::CaseInsensitive))
-                failAt(fileName, number,
-                       QStringLiteral("unknown root key \"%1\"").arg(parts.first()));
-            if (parts.contains(QString()))
-                failAt(fileName, number, QStringLiteral("empty part in the key name"));
+            const QString name = keyNameOfLine(text, fileName, number);
             document.ensureKey(name);
             for (qsizetype k = 0; k < document.keys.size(); ++k) {
                 if (document.keys.at(k).name.compare(name, Qt::CaseInsensitive) == 0)
@@ -392,6 +433,11 @@ StoreDocument ParseStoreText(const QByteArray& bytes, const QString& fileName) {
 
 QByteArray FormatStoreText(const StoreDocument& document) {
     QString text = kStoreFileHeader + QStringLiteral("\r\n\r\n");
+    for (const StoreKey& key : document.keys) {
+        checkWritableKeyName(key.name);
+        for (const StoreValue& value : key.values)
+            checkWritableValueName(value.name);
+    }
     for (const StoreKey& key : document.keys) {
         text += QLatin1Char('[') + key.name + QStringLiteral("]\r\n");
         for (const StoreValue& value : key.values)

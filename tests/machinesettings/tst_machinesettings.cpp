@@ -255,6 +255,45 @@ private slots:
         QVERIFY(!QFile::exists(m_path + QStringLiteral(".tmp")));
     }
 
+    // A name that the store file cannot give back as it is, is refused at the write, with a
+    // clear error; the file stays as it was and readable.
+    void writerRefusesNamesItCannotReadBack_data() {
+        QTest::addColumn<QString>("keyPath");
+        QTest::addColumn<QString>("valueName");
+        const QString key = kMachineKeyPath;
+        QTest::newRow("line break in a value name") << key << QStringLiteral("a\nb");
+        QTest::newRow("control character in a value name") << key << QStringLiteral("a\x01b");
+        QTest::newRow("unpaired surrogate in a value name")
+            << key << QStringLiteral("a") + QChar(0xD800);
+        QTest::newRow("line break in a key name")
+            << key + QStringLiteral("\na") << QStringLiteral("v");
+        QTest::newRow("blank at the end of a key name")
+            << key + QStringLiteral(" ") << QStringLiteral("v");
+        QTest::newRow("empty part in a key name")
+            << QStringLiteral("SOFTWARE\\\\quorin") << QStringLiteral("v");
+    }
+    void writerRefusesNamesItCannotReadBack() {
+        QFETCH(QString, keyPath);
+        QFETCH(QString, valueName);
+        QDir().mkpath(QFileInfo(m_path).path());
+        const QByteArray before = storeText({QStringLiteral("\"dwid\"=dword:000003e9")});
+        writeFile(m_path, before);
+
+        auto settings = createMachineSettings(SettingsAccess::Full);
+        settings->OpenKey(keyPath, true);
+        try {
+            settings->WriteString(valueName, QStringLiteral("A-12"));
+            QFAIL("the name was written");
+        } catch (const Failure& failure) {
+            QVERIFY2(failure.message().contains(QLatin1String("cannot be kept in the store file")),
+                     qPrintable(failure.message()));
+        }
+        QVERIFY(readFile(m_path) == before);
+        auto reader = openStore(SettingsAccess::Read);
+        QVERIFY(reader);
+        QCOMPARE(reader->ReadInteger(kUnitIdValue), 1001);
+    }
+
     void writesGiveRegistryExportText() {
         auto settings = openStore(SettingsAccess::Full);
         QVERIFY(settings);
