@@ -21,6 +21,8 @@ void show(const DialogRecord& record) {
     }
     QMessageBox box;
     box.setWindowTitle(record.caption);
+    // Failure texts carry addresses and file lines from outside; none of it is markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(record.text);
     box.setIcon(record.kind == DialogKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon);
     box.setStandardButtons(QMessageBox::Ok);
