@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 class QWidget;
 
 // Keeps a top-level window off the task bar and the pager. Both windows are tool windows, which
@@ -7,3 +9,26 @@ class QWidget;
 // _NET_WM_STATE_SKIP_TASKBAR and _NET_WM_STATE_SKIP_PAGER states, since not every window manager
 // leaves utility windows out. Creates the native window when it does not exist yet.
 void keepOffTaskBar(QWidget* window);
+
+// Keeps a shown window above the other programs' windows, as the topmost style does on Windows.
+// An X window manager stacks a focused full-screen window above every window that asks to stay
+// above (the EWMH stacking layers), so a state alone does not hold there: while active, the keeper
+// watches the desktop's stacking order, and when a window of another program comes above this
+// one it raises this window again or, when that window is full screen, takes the focus back,
+// which sends the full-screen window down among the ordinary ones. Does nothing on Windows, where
+// the topmost style holds by itself.
+class TopmostKeeper {
+public:
+    explicit TopmostKeeper(QWidget* window);
+    ~TopmostKeeper();
+    TopmostKeeper(const TopmostKeeper&) = delete;
+    TopmostKeeper& operator=(const TopmostKeeper&) = delete;
+
+    // Off while the window is hidden, or while one of the program's own boxes must be seen
+    // above it.
+    void setActive(bool active);
+
+private:
+    class Watcher;
+    std::unique_ptr<Watcher> m_watcher;
+};

@@ -1,7 +1,12 @@
 #include "screens/NativeWindowState.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QRect>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #if __has_include(<xcb/xcb.h>) && QT_CONFIG(xcb)
 #include <QtGui/qguiapplication_platform.h>
@@ -10,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <vector>
 
 namespace {
@@ -31,16 +37,45 @@ xcb_window_t rootOf(xcb_connection_t* connection, xcb_window_t window) {
     return root;
 }
 
+std::vector<uint32_t> property32(xcb_connection_t* connection, xcb_window_t window,
+                                 xcb_atom_t property, xcb_atom_t type) {
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, property, type, 0, 4096), nullptr);
+    std::vector<uint32_t> values;
+    if (reply && reply->format == 32 && reply->type == type) {
+        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return values;
+}
+
+// Where the window lies on the screen.
+QRect screenArea(xcb_connection_t* connection, xcb_window_t window, xcb_window_t root) {
+    xcb_get_geometry_reply_t* size =
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+    xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr);
+    const QRect area =
+        size && place ? QRect(place->dst_x, place->dst_y, size->width, size->height) : QRect();
+    std::free(size);
+    std::free(place);
+    return area;
+}
+
+xcb_connection_t* x11Connection() {
+    // Other platforms (offscreen among them) may answer for X11 without an X connection.
+    if (!qApp || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
 } // namespace
 
 void keepOffTaskBar(QWidget* widget) {
-    // Other platforms (offscreen among them) may answer for X11 without an X connection.
-    if (!qApp || QGuiApplication::platformName() != QLatin1String("xcb") || !widget ||
-        !widget->isWindow())
-        return;
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection)
+    xcb_connection_t* connection = x11Connection();
+    if (!connection || !widget || !widget->isWindow())
         return;
     const auto window = static_cast<xcb_window_t>(widget->winId());
     const xcb_atom_t state = atom(connection, "_NET_WM_STATE");
@@ -86,8 +121,136 @@ void keepOffTaskBar(QWidget* widget) {
     xcb_flush(connection);
 }
 
+// Hears of the window manager's changes to the root window's active window and stacking order
+// (Qt already selects the root's property changes) and puts the window back on top after them.
+class TopmostKeeper::Watcher : public QAbstractNativeEventFilter {
+public:
+    explicit Watcher(QWidget* window) : m_window(window), m_connection(x11Connection()) {
+        if (!m_connection)
+            return;
+        m_activeWindow = atom(m_connection, "_NET_ACTIVE_WINDOW");
+        m_stacking = atom(m_connection, "_NET_CLIENT_LIST_STACKING");
+        m_state = atom(m_connection, "_NET_WM_STATE");
+        m_fullScreen = atom(m_connection, "_NET_WM_STATE_FULLSCREEN");
+        // Changes come in bursts (a restack, then the new active window): one look after them.
+        // The pause also bounds the rate at which this window answers a program that keeps
+        // pushing itself to the front.
+        m_settle.setSingleShot(true);
+        m_settle.setInterval(100);
+        QObject::connect(&m_settle, &QTimer::timeout, [this] { putBackOnTop(); });
+        qApp->installNativeEventFilter(this);
+    }
+
+    ~Watcher() override {
+        if (m_connection && qApp)
+            qApp->removeNativeEventFilter(this);
+    }
+
+    void setActive(bool active) {
+        m_active = active && m_connection && m_window && m_window->windowHandle();
+        if (m_active && m_root == XCB_WINDOW_NONE)
+            m_root = rootOf(m_connection, static_cast<xcb_window_t>(m_window->winId()));
+        m_lastAnswered = {};
+        if (m_active)
+            m_settle.start();
+        else
+            m_settle.stop();
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (!m_active || eventType != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (change->window == m_root &&
+            (change->atom == m_activeWindow || change->atom == m_stacking) && !m_settle.isActive())
+            m_settle.start();
+        return false;
+    }
+
+private:
+    void putBackOnTop() {
+        if (!m_active || !m_window || !m_window->isVisible())
+            return;
+        const auto self = static_cast<xcb_window_t>(m_window->winId());
+        // Managed windows from the bottom of the stack to the top.
+        const std::vector<uint32_t> order =
+            property32(m_connection, m_root, m_stacking, XCB_ATOM_WINDOW);
+        const std::vector<uint32_t> active =
+            property32(m_connection, m_root, m_activeWindow, XCB_ATOM_WINDOW);
+        const auto position = std::find(order.begin(), order.end(), self);
+        if (position == order.end())
+            return;
+        // A window this one cannot get above (one of a higher layer that keeps its place) would
+        // be answered again at every restack: the same covered state gets one answer.
+        const Answered now{order, active.empty() ? xcb_window_t(XCB_WINDOW_NONE) : active.front()};
+        if (now == m_lastAnswered)
+            return;
+        std::set<xcb_window_t> own;
+        for (QWindow* window : QGuiApplication::allWindows()) {
+            if (window->handle())
+                own.insert(static_cast<xcb_window_t>(window->winId()));
+        }
+        const QRect area = screenArea(m_connection, self, m_root);
+        bool covered = false;
+        bool coveredByFullScreen = false;
+        for (auto above = position + 1; above != order.end(); ++above) {
+            // Windows beside it (a panel on its strip) do not count.
+            if (own.count(*above) || !screenArea(m_connection, *above, m_root).intersects(area))
+                continue;
+            covered = true;
+            const std::vector<uint32_t> states =
+                property32(m_connection, *above, m_state, XCB_ATOM_ATOM);
+            coveredByFullScreen = coveredByFullScreen || std::find(states.begin(), states.end(),
+                                                                   m_fullScreen) != states.end();
+        }
+        if (!covered) {
+            m_lastAnswered = {};
+            return;
+        }
+        m_lastAnswered = now;
+        if (coveredByFullScreen)
+            m_window->activateWindow(); // activation raises it too
+        else
+            m_window->raise();
+    }
+
+    struct Answered {
+        std::vector<uint32_t> order;
+        xcb_window_t active = XCB_WINDOW_NONE;
+        bool operator==(const Answered&) const = default;
+    };
+
+    QPointer<QWidget> m_window;
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_root = XCB_WINDOW_NONE;
+    xcb_atom_t m_activeWindow = XCB_ATOM_NONE;
+    xcb_atom_t m_stacking = XCB_ATOM_NONE;
+    xcb_atom_t m_state = XCB_ATOM_NONE;
+    xcb_atom_t m_fullScreen = XCB_ATOM_NONE;
+    QTimer m_settle;
+    Answered m_lastAnswered;
+    bool m_active = false;
+};
+
 #else
 
 void keepOffTaskBar(QWidget*) {}
 
+class TopmostKeeper::Watcher {
+public:
+    explicit Watcher(QWidget*) {}
+    void setActive(bool) {}
+};
+
 #endif
+
+TopmostKeeper::TopmostKeeper(QWidget* window) : m_watcher(std::make_unique<Watcher>(window)) {}
+
+TopmostKeeper::~TopmostKeeper() = default;
+
+void TopmostKeeper::setActive(bool active) {
+    m_watcher->setActive(active);
+}

@@ -3,3 +3,12 @@
 // The tool window style (WS_EX_TOOLWINDOW, from Qt::Tool) keeps the window off the task bar and
 // out of the task switcher.
 void keepOffTaskBar(QWidget*) {}
+
+// WS_EX_TOPMOST (from Qt::WindowStaysOnTopHint) keeps the window above full-screen windows too.
+class TopmostKeeper::Watcher {};
+
+TopmostKeeper::TopmostKeeper(QWidget*) {}
+
+TopmostKeeper::~TopmostKeeper() = default;
+
+void TopmostKeeper::setActive(bool) {}

@@ -100,6 +100,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     // windows, so each of the program's message boxes would otherwise be taken for the last
     // window, and closing it would close every window and quit.
     QApplication::setQuitOnLastWindowClosed(false);
+    m_topmost = std::make_unique<TopmostKeeper>(this);
     setFont(ScreenFonts::song(16));
     setColour(this, QPalette::WindowText, Qt::black);
 
@@ -467,6 +468,7 @@ void TForm1::applyStacking() {
     flags.setFlag(Qt::WindowStaysOnTopHint, isKeptOnTop());
     if (flags != window->flags())
         window->setFlags(flags);
+    m_topmost->setActive(isKeptOnTop() && isVisible());
 }
 
 bool TForm1::event(QEvent* event) {
@@ -479,11 +481,18 @@ bool TForm1::event(QEvent* event) {
     case QEvent::WindowUnblocked:
         m_modalBoxOpen = false;
         applyStacking();
-        if (isVisible())
+        if (isVisible()) {
             raise();
+            // A window manager may hand the focus elsewhere when the box goes; the keys belong
+            // to the lock screen again.
+            activateWindow();
+        }
         break;
     case QEvent::Show:
         applyStacking();
+        break;
+    case QEvent::Hide:
+        m_topmost->setActive(false);
         break;
     default:
         break;
@@ -520,4 +529,9 @@ void TForm1::setVisible(bool visible) {
         keepOffTaskBar(this);
     }
     QWidget::setVisible(visible);
+    // The lock screen takes the keyboard each time it is shown, as the active window does on
+    // Windows: what the student types goes to its fields, not to a window beneath it. A window
+    // manager does not focus a window that keeps off the task bar by itself.
+    if (visible && isVisible())
+        activateWindow();
 }

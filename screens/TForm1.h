@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QFrame;
 class QLabel;
@@ -14,6 +15,7 @@ class QPlainTextEdit;
 class QScreen;
 class FlatButton;
 class LockScreenHandlers;
+class TopmostKeeper;
 
 // The lock screen and main window: a borderless, always-on-top window over the primary screen's
 // work area, showing the smoothed desktop snapshot with the registration or the enrolment panel.
@@ -125,6 +127,7 @@ private:
     int m_handlersRunning = 0;
     bool m_focusInPanel2 = false;
     QMetaObject::Connection m_workAreaConnection;
+    std::unique_ptr<TopmostKeeper> m_topmost;
 
     LockScreenHandlers* m_handlers = nullptr;
     bool m_showing = false;

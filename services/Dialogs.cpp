@@ -1,5 +1,6 @@
 #include "services/Dialogs.h"
 
+#include "screens/NativeWindowState.h"
 #include "services/Failure.h"
 
 #include <QApplication>
@@ -21,12 +22,16 @@ void show(const DialogRecord& record) {
     }
     QMessageBox box;
     box.setWindowTitle(record.caption);
+    // Failure texts carry addresses and file lines from outside; none of it is markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(record.text);
     box.setIcon(record.kind == DialogKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon);
     box.setStandardButtons(QMessageBox::Ok);
     // The lock screen stays on top of ordinary windows; the program's own boxes must be seen above
     // it.
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // The program keeps no button on the task bar, for its boxes neither.
+    keepOffTaskBar(&box);
     box.adjustSize();
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();

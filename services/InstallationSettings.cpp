@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
 #include <QStringDecoder>
 
 namespace {
@@ -83,16 +82,12 @@ InstallationSettings InstallationSettings::load(const QString& path) {
         if (equals < 0)
             throw fault(lineNo, QStringLiteral("expected Key=Value"));
         const QString key = line.left(equals).trimmed();
-        if (!knownKeys.contains(key)) {
-            // Named only when it is a plain word: the line may be the second half of a wrapped
-            // connection string, whose "key" then begins with the rest of a password.
-            static const QRegularExpression word(QStringLiteral("^[A-Za-z]{1,40}$"));
-            const QString named = word.match(key).hasMatch()
-                                      ? QStringLiteral("unknown key \"%1\"").arg(key)
-                                      : QStringLiteral("unknown key");
-            throw fault(lineNo, QStringLiteral("%1 (known keys: %2)")
-                                    .arg(named, knownKeys.join(QStringLiteral(", "))));
-        }
+        // The key is never quoted back: the line may be the second half of a wrapped
+        // connection string, whose "key" then is a piece of a password. The line number says
+        // where to look.
+        if (!knownKeys.contains(key))
+            throw fault(lineNo, QStringLiteral("unknown key (known keys: %1)")
+                                    .arg(knownKeys.join(QStringLiteral(", "))));
         if (entries.contains(key))
             throw fault(lineNo, QStringLiteral("%1 is given twice (first on line %2)")
                                     .arg(key)

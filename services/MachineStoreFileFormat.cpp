@@ -17,6 +17,12 @@ struct Line {
                       .arg(fileName, QString::number(line), reason));
 }
 
+// UTF-16 code units taken as they are. QString::fromUtf16 would read a leading U+FEFF or U+FFFE
+// as a byte order mark: drop it, or swap every unit after it.
+QString fromUtf16Units(const char* data, qsizetype units) {
+    return QStringView(reinterpret_cast<const char16_t*>(data), units).toString();
+}
+
 bool isControl(QChar c) {
     return c.unicode() < 0x20 && c != QLatin1Char('\t');
 }
@@ -45,8 +51,7 @@ QList<Line> splitLines(const QByteArray& bytes, const QString& fileName) {
     if (bytes.startsWith("\xFF\xFE")) {
         // UTF-16LE, as the Windows registry editor exports.
         const QByteArray body = bytes.mid(2);
-        QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(body.constData()),
-                                          body.size() / 2);
+        const QString text = fromUtf16Units(body.constData(), body.size() / 2);
         const QStringList parts = text.split(QLatin1Char('\n'));
         for (qsizetype i = 0; i < parts.size(); ++i) {
             Line line{int(i + 1), parts.at(i)};
@@ -81,7 +86,9 @@ QList<Line> splitLines(const QByteArray& bytes, const QString& fileName) {
             raw.chop(1);
         if (raw.contains('\0'))
             failAt(fileName, int(i + 1), QStringLiteral("binary data (a zero byte)"));
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        // A U+FEFF at a line's start is text; only the file's own mark was dropped above.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                         QStringDecoder::Flag::ConvertInitialBom);
         Line line{int(i + 1), decoder(raw)};
         if (decoder.hasError())
             failAt(fileName, line.number, QStringLiteral("not UTF-8 text"));
@@ -153,13 +160,14 @@ bool isQuotableText(const QByteArray& data) {
         return false;
     if (data.at(data.size() - 1) != 0 || data.at(data.size() - 2) != 0)
         return false;
-    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(data.constData()),
-                                            data.size() / 2 - 1);
+    const QString text = fromUtf16Units(data.constData(), data.size() / 2 - 1);
     for (QChar c : text) {
         if (c.isNull() || isControl(c))
             return false;
     }
-    return QString::fromUtf8(text.toUtf8()) == text;
+    // QString::fromUtf8 would drop a leading U+FEFF; this decoder keeps it.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return QString(utf8.decode(text.toUtf8())) == text;
 }
 
 QString formatValue(const StoreValue& value) {
@@ -189,6 +197,60 @@ QString formatValue(const StoreValue& value) {
         }
     }
     return out + current;
+}
+
+// The key name of a trimmed line that begins with "[".
+QString keyNameOfLine(const QString& text, const QString& fileName, int number) {
+    if (!text.endsWith(QLatin1Char(']')))
+        failAt(fileName, number, QStringLiteral("a key line must end with \"]\""));
+    QString name = text.mid(1, text.size() - 2).trimmed();
+    if (name.startsWith(QLatin1Char('-')))
+        failAt(fileName, number,
+               QStringLiteral("removing a key (\"[-\") is not supported in this file"));
+    while (name.endsWith(QLatin1Char('\\')))
+        name.chop(1);
+    const QStringList parts = name.split(QLatin1Char('\\'));
+    if (!rootKeyNames().contains(parts.first(), Qt::CaseInsensitive))
+        failAt(fileName, number, QStringLiteral("unknown root key \"%1\"").arg(parts.first()));
+    if (parts.contains(QString()))
+        failAt(fileName, number, QStringLiteral("empty part in the key name"));
+    return name;
+}
+
+// The writer keeps to what its own reader takes: a name that would not be read back exactly as
+// it is (a line break or other control character in it, broken UTF-16, blanks or a backslash at
+// the end of a key name, an unknown root key) is refused before anything is written.
+[[noreturn]] void refuseName(const QString& what, const QString& name) {
+    throw Failure(QStringLiteral("Machine settings store: the %1 \"%2\" cannot be kept in the "
+                                 "store file; nothing was written")
+                      .arg(what, name));
+}
+
+void checkWritableKeyName(const QString& name) {
+    const QString fileName;
+    const Line line{1, QLatin1Char('[') + name + QLatin1Char(']')};
+    try {
+        checkLineCharacters(fileName, line);
+        if (keyNameOfLine(line.text.trimmed(), fileName, line.number) == name)
+            return;
+    } catch (const Failure&) {
+    }
+    refuseName(QStringLiteral("key name"), name);
+}
+
+void checkWritableValueName(const QString& name) {
+    if (name.isEmpty())
+        return; // the default value, written as @
+    const QString fileName;
+    const Line line{1, QLatin1Char('"') + escaped(name) + QLatin1Char('"')};
+    try {
+        checkLineCharacters(fileName, line);
+        qsizetype pos = 0;
+        if (readQuoted(line.text, pos, fileName, line.number) == name && pos == line.text.size())
+            return;
+    } catch (const Failure&) {
+    }
+    refuseName(QStringLiteral("value name"), name);
 }
 
 } // namespace
@@ -236,8 +298,7 @@ QByteArray RegistryTextData(const QString& text) {
 }
 
 QString TextFromRegistryData(const QByteArray& data) {
-    QString text =
-        QString::fromUtf16(reinterpret_cast<const char16_t*>(data.constData()), data.size() / 2);
+    QString text = fromUtf16Units(data.constData(), data.size() / 2);
     const qsizetype zero = text.indexOf(QChar(0));
     if (zero >= 0)
         text.truncate(zero);
@@ -269,20 +330,7 @@ StoreDocument ParseStoreText(const QByteArray& bytes, const QString& fileName) {
         if (text.startsWith(QLatin1Char(';')))
             continue;
         if (text.startsWith(QLatin1Char('['))) {
-            if (!text.endsWith(QLatin1Char(']')))
-                failAt(fileName, number, QStringLiteral("a key line must end with \"]\""));
-            QString name = text.mid(1, text.size() - 2).trimmed();
-            if (name.startsWith(QLatin1Char('-')))
-                failAt(fileName, number,
-                       QStringLiteral("removing a key (\"[-\") is not supported in this file"));
-            while (name.endsWith(QLatin1Char('\\')))
-                name.chop(1);
-            const QStringList parts = name.split(QLatin1Char('\\'));
-            if (!rootKeyNames().contains(parts.first(), Qt::CaseInsensitive))
-                failAt(fileName, number,
-                       QStringLiteral("unknown root key \"%1\"").arg(parts.first()));
-            if (parts.contains(QString()))
-                failAt(fileName, number, QStringLiteral("empty part in the key name"));
+            const QString name = keyNameOfLine(text, fileName, number);
             document.ensureKey(name);
             for (qsizetype k = 0; k < document.keys.size(); ++k) {
                 if (document.keys.at(k).name.compare(name, Qt::CaseInsensitive) == 0)
@@ -385,6 +433,11 @@ StoreDocument ParseStoreText(const QByteArray& bytes, const QString& fileName) {
 
 QByteArray FormatStoreText(const StoreDocument& document) {
     QString text = kStoreFileHeader + QStringLiteral("\r\n\r\n");
+    for (const StoreKey& key : document.keys) {
+        checkWritableKeyName(key.name);
+        for (const StoreValue& value : key.values)
+            checkWritableValueName(value.name);
+    }
     for (const StoreKey& key : document.keys) {
         text += QLatin1Char('[') + key.name + QStringLiteral("]\r\n");
         for (const StoreValue& value : key.values)

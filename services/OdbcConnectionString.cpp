@@ -38,6 +38,20 @@ bool readEnclosed(const QString& text, qsizetype& pos, QChar close, QString& val
     return false;
 }
 
+// The text with every unpaired surrogate replaced by U+FFFD, unit for unit, so that positions
+// stay the same. A regular expression matches nothing at all in text that is not valid UTF-16.
+QString matchableText(const QString& text) {
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QChar c = out.at(i);
+        if (c.isHighSurrogate() && i + 1 < out.size() && out.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            out[i] = QChar::ReplacementCharacter;
+    }
+    return out;
+}
+
 SettingsError partError(qsizetype part, const QString& what) {
     return SettingsError(QStringLiteral("part %1 of the connection string %2").arg(part).arg(what));
 }
@@ -306,7 +320,7 @@ QString escapeOdbcValue(const QString& value, OdbcBraces braces, const QString& 
         return QLatin1Char('{') + value + QLatin1Char('}');
     }
     static const QRegularExpression special(QStringLiteral("[;{}]|^\\s|\\s$"));
-    if (!special.match(value).hasMatch())
+    if (!special.match(matchableText(value)).hasMatch())
         return value;
     QString escaped = value;
     escaped.replace(QLatin1Char('}'), QLatin1String("}}"));
@@ -415,6 +429,12 @@ QString scrubSecrets(QString text, const QStringList& secrets) {
         QStringLiteral(
             "\\b(PWD|Password)(\\s*=\\s*)(\\{(?:[^}]|\\}\\})*\\}?|\"[^\"]*\"?|'[^']*'?|[^;\\s]*)"),
         QRegularExpression::CaseInsensitiveOption);
-    text.replace(keyed, QStringLiteral("\\1\\2***"));
+    // Found in a valid copy, replaced in the text itself, from the end so that earlier positions
+    // hold.
+    QList<QRegularExpressionMatch> matches;
+    for (auto it = keyed.globalMatch(matchableText(text)); it.hasNext();)
+        matches.append(it.next());
+    for (auto match = matches.crbegin(); match != matches.crend(); ++match)
+        text.replace(match->capturedStart(3), match->capturedLength(3), QStringLiteral("***"));
     return text;
 }

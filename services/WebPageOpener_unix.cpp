@@ -1,9 +1,11 @@
 #include "services/WebPageOpener.h"
 
+#include "services/DesktopBrowser.h"
 #include "services/Failure.h"
 #include "services/WebAddress.h"
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
 #include <QThread>
@@ -22,6 +24,20 @@ extern char** environ;
 namespace {
 
 const QString kDefaultBrowserCommand = QStringLiteral("xdg-open %u");
+
+// The texts this file shows the user.
+QString notStartedText(const QString& command, const QString& reason) {
+    return QStringLiteral("The browser \"%1\" could not be started: %2").arg(command, reason);
+}
+QString noProgramText() {
+    return QStringLiteral("the command line names no program");
+}
+QString exitCodeText(int code) {
+    return QStringLiteral("it ended with exit code %1").arg(code);
+}
+QString signalText(int signal) {
+    return QStringLiteral("it was ended by signal %1").arg(signal);
+}
 
 // How long a call watches the browser for an immediate failure. A browser that is still running
 // after this is taken to have started; the page is never waited for.
@@ -44,6 +60,11 @@ void reapEndedChildren() {
 void keepForReaping(pid_t pid) {
     const std::lock_guard lock(g_childrenMutex);
     g_children.push_back(pid);
+}
+
+// xdg-open needs an address: without one it only prints its usage and fails.
+bool isXdgOpen(const QStringList& words) {
+    return QFileInfo(words.first()).fileName() == QLatin1String("xdg-open");
 }
 
 // The program and its arguments for one address. The address is always exactly one argument and
@@ -87,9 +108,22 @@ public:
 
         const QStringList words = QProcess::splitCommand(m_command);
         if (words.isEmpty() || words.first().isEmpty())
-            fail(QStringLiteral("the command line names no program"));
-        const QStringList argv = commandFor(words, WebAddressForBrowser(url));
+            fail(m_command, noProgramText());
+        const QString address = WebAddressForBrowser(url);
+        if (address.isEmpty() && isXdgOpen(words)) {
+            // The desktop's default browser, started the way its desktop entry starts it, opens
+            // on its own start page.
+            const DesktopBrowser browser = DefaultDesktopBrowser();
+            start(browser.arguments, browser.arguments.join(QLatin1Char(' ')));
+            return;
+        }
+        start(commandFor(words, address), m_command);
+    }
 
+private:
+    // Starts the browser and watches it briefly; raises Failure naming `command` when it cannot
+    // be started or fails at once.
+    void start(const QStringList& argv, const QString& command) const {
         std::vector<QByteArray> encoded;
         encoded.reserve(size_t(argv.size()));
         for (const QString& arg : argv)
@@ -99,7 +133,7 @@ public:
             args.push_back(arg.data());
         args.push_back(nullptr);
 
-        const pid_t pid = spawnDetached(args);
+        const pid_t pid = spawnDetached(args, command);
 
         // Watch briefly for a browser that fails at once (missing helper, refused address).
         const QDeadlineTimer deadline(kStartWatchMilliseconds);
@@ -110,8 +144,8 @@ public:
                 if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
                     return;
                 if (WIFEXITED(status))
-                    fail(QStringLiteral("it ended with exit code %1").arg(WEXITSTATUS(status)));
-                fail(QStringLiteral("it was ended by signal %1").arg(WTERMSIG(status)));
+                    fail(command, exitCodeText(WEXITSTATUS(status)));
+                fail(command, signalText(WTERMSIG(status)));
             }
             if (rc < 0 && errno != EINTR)
                 return; // reaped elsewhere: nothing more to learn about it
@@ -122,13 +156,11 @@ public:
         keepForReaping(pid);
     }
 
-private:
-    [[noreturn]] void fail(const QString& reason) const {
-        throw Failure(
-            QStringLiteral("The browser \"%1\" could not be started: %2").arg(m_command, reason));
+    [[noreturn]] static void fail(const QString& command, const QString& reason) {
+        throw Failure(notStartedText(command, reason));
     }
 
-    pid_t spawnDetached(std::vector<char*>& args) const {
+    static pid_t spawnDetached(std::vector<char*>& args, const QString& command) {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -156,7 +188,7 @@ private:
         posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         if (rc != 0)
-            fail(QString::fromLocal8Bit(std::strerror(rc)));
+            fail(command, QString::fromLocal8Bit(std::strerror(rc)));
         return pid;
     }
 

@@ -1,6 +1,8 @@
 #include "services/Dialogs.h"
 #include "services/Failure.h"
 
+#include <QLabel>
+#include <QMessageBox>
 #include <QtTest>
 
 class TestDialogs : public QObject {
@@ -12,10 +14,12 @@ private slots:
         QTest::newRow("letter gets a full stop") << QStringLiteral("Invalid data type for 'dwid")
                                                  << QStringLiteral("Invalid data type for 'dwid.");
         QTest::newRow("quote mark sorts before the full stop")
-            << QStringLiteral("Failed to set data for 'dwid'") << QStringLiteral("Failed to set data for 'dwid'");
+            << QStringLiteral("Failed to set data for 'dwid'")
+            << QStringLiteral("Failed to set data for 'dwid'");
         QTest::newRow("full stop itself") << QStringLiteral("Done.") << QStringLiteral("Done.");
         QTest::newRow("exclamation mark") << QStringLiteral("Stop!") << QStringLiteral("Stop!");
-        QTest::newRow("slash sorts after the full stop") << QStringLiteral("a/") << QStringLiteral("a/.");
+        QTest::newRow("slash sorts after the full stop")
+            << QStringLiteral("a/") << QStringLiteral("a/.");
         QTest::newRow("Chinese text") << QStringLiteral("连接失败") << QStringLiteral("连接失败.");
         QTest::newRow("empty") << QStringLiteral("") << QStringLiteral("");
     }
@@ -59,6 +63,47 @@ private slots:
         QCOMPARE(seen.size(), 1);
         QCOMPARE(seen[0].caption, QStringLiteral("上机记录平台提示"));
         QCOMPARE(seen[0].text, QStringLiteral("无法连结远程服务器!请稍后重试。"));
+    }
+
+    // The texts come from addresses, file lines and database rows: what looks like markup is
+    // shown as it stands, never rendered.
+    void boxesShowMarkupAsPlainText_data() {
+        QTest::addColumn<bool>("error");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("error box, bold tag")
+            << true << QStringLiteral("The address \"http://x/<b>bold</b>\" is not a web page");
+        QTest::newRow("notice, entity and image")
+            << false << QStringLiteral("&lt;<img src=\"x.png\">&amp;");
+    }
+    void boxesShowMarkupAsPlainText() {
+        QFETCH(bool, error);
+        QFETCH(QString, text);
+        QVERIFY(!Dialogs::hasObserver());
+        QString shown;
+        bool asMarkup = true;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            // The label that holds the box's text: the one that is not the icon.
+            for (QLabel* label : box->findChildren<QLabel*>()) {
+                if (!label->text().isEmpty()) {
+                    shown = label->text();
+                    // How QLabel decides to render its text.
+                    asMarkup =
+                        label->textFormat() == Qt::RichText ||
+                        (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+                }
+            }
+            box->accept();
+        });
+        if (error)
+            Dialogs::showError(text);
+        else
+            Dialogs::showNotice(text);
+        const QString expected = error ? Dialogs::errorBoxText(text) : text;
+        QCOMPARE(shown, expected);
+        QVERIFY(!asMarkup);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "services/Language.h"
 
 #include <QCoreApplication>
+#include <QStringDecoder>
 #include <QTextStream>
 
 #ifdef Q_OS_WIN
@@ -12,6 +13,28 @@
 #include <io.h>
 #include <qt_windows.h>
 #endif
+
+namespace {
+
+// The command's arguments, each exactly as given. QCoreApplication::arguments() decodes them with
+// QString::fromLocal8Bit, which drops a leading U+FEFF from an argument on Linux.
+QStringList commandArguments(const QCoreApplication& app, int argc, char* argv[]) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    return app.arguments().mid(1);
+#else
+    Q_UNUSED(app);
+    QStringList args;
+    for (int i = 1; i < argc; ++i) {
+        QStringDecoder decoder(QStringDecoder::System, QStringDecoder::Flag::ConvertInitialBom);
+        args.append(decoder.decode(QByteArrayView(argv[i])));
+    }
+    return args;
+#endif
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
 #ifdef Q_OS_WIN
@@ -31,7 +54,7 @@ int main(int argc, char* argv[]) {
         err << failure.message() << Qt::endl;
         return 1;
     }
-    const QStringList args = app.arguments().mid(1);
+    const QStringList args = commandArguments(app, argc, argv);
     // The machine commands need no installation settings, but a --config before them is no fault.
     const qsizetype command = args.size() >= 2 && args.first() == QLatin1String("--config") ? 2 : 0;
     if (args.value(command) == QLatin1String("machine"))

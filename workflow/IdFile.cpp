@@ -11,12 +11,20 @@
 namespace {
 
 QString decodeContent(const QByteArray& bytes) {
-    // ConvertInitialBom keeps a leading byte-order mark as a character, as the file holds it.
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    QString text = utf8.decode(bytes);
+    // Stateless: a sequence cut off at the end is an error, not something held back for more
+    // bytes that never come. ConvertInitialBom keeps a leading byte-order mark as a character, as
+    // the file holds it.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                    QStringConverter::Flag::ConvertInitialBom);
+    const QString text = utf8.decode(bytes);
     if (!utf8.hasError())
         return text;
-    return decodeGbk(bytes);
+    const QString gbk = decodeGbk(bytes);
+    if (encodeInCodePage(gbk, ChineseCodePage::Gbk) == bytes)
+        return gbk;
+    // Neither encoding reads every byte. The text still shows each byte that could not be read,
+    // as U+FFFD, so no part of the file is lost and no damaged text passes for a code.
+    return text;
 }
 
 QString normaliseLineBreaks(const QString& text) {

@@ -8,12 +8,12 @@
 #include "workflow/IdFile.h"
 #include "workflow/UnitCode.h"
 #include "workflow/WorkflowContext.h"
+#include "workflow/WorkflowState.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTextDocument>
 #include <exception>
 
 namespace {
@@ -46,14 +46,11 @@ void storeUnitCode(WorkflowContext& context, qint32 code) {
 void PrefillUnitCode(WorkflowContext& context) {
     TForm1& form1 = context.form1;
     const QString path = QDir(context.idFileFolder).filePath(QStringLiteral("id.txt"));
-    if (const std::optional<QString> content = ReadIdFile(path))
+    if (const std::optional<QString> content = ReadIdFile(path)) {
+        context.state.loadedIdContent = *content;
         form1.Memo1->setPlainText(*content);
-    // The memo holds the content as paragraphs; joined again by CR LF they give the file's text.
-    // The raw text, since the plain text turns no-break spaces into blanks and line separators
-    // into line breaks, which would change what the code check sees.
-    QString loaded = form1.Memo1->document()->toRawText();
-    loaded.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-    form1.Edit3->setText(loaded);
+    }
+    form1.Edit3->setText(context.state.loadedIdContent);
 }
 
 void ConfirmUnitCode(WorkflowContext& context) {

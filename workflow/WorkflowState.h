@@ -15,6 +15,10 @@ struct WorkflowState {
     QString Custom2Caption;
     QString LinkCaption;
 
+    // The text last read from id.txt in this run. The hidden Memo1 shows it too, but its document
+    // turns paragraph separators and the like into line breaks, so the field takes it from here.
+    QString loadedIdContent;
+
     // A registration whose row may or may not have been written (its answer was lost), with the id
     // it was sent under. Sent again unchanged, it goes under the same id, so it is written once.
     struct PendingRegistration {

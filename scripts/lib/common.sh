@@ -6,9 +6,10 @@ LABCARD_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 LABCARD_BUILD_PACKAGES="build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools \
 libqt6sql6-sqlite libqt6sql6-odbc unixodbc unixodbc-dev tdsodbc odbc-postgresql libgl-dev \
 libxcb1-dev fonts-wqy-zenhei fonts-arphic-ukai xdg-utils qt6-l10n-tools"
-# What the tests need besides: the PostgreSQL server, an X server, the Windows cross compiler
-# and wine for the Windows-only code, Google Benchmark, and picture tools for screenshots.
-LABCARD_TEST_PACKAGES="postgresql xvfb xauth x11-utils xdotool imagemagick sqlite3 \
+# What the tests need besides: the PostgreSQL server, an X server, the openbox window manager for
+# the desktop test, the Windows cross compiler and wine for the Windows-only code, Google
+# Benchmark, and picture tools for screenshots.
+LABCARD_TEST_PACKAGES="postgresql xvfb xauth x11-utils xdotool openbox imagemagick sqlite3 \
 g++-mingw-w64-x86-64 wine64 libbenchmark-dev"
 
 as_root() {

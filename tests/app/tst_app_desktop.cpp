@@ -4,8 +4,10 @@
 #include "TestEnvironment.h"
 #include "database/LinkProxy.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
@@ -22,6 +24,49 @@ QStringList windowsNamed(const QString& pattern) {
         return {};
     return QString::fromUtf8(xdotool.readAllStandardOutput())
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QString run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(10000))
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Where a window is on the screen, as the X server has it.
+QRect windowGeometry(const QString& window) {
+    QRect geometry;
+    const QString shell = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"),
+                                                          QStringLiteral("--shell"), window});
+    for (const QString& line : shell.split(QLatin1Char('\n'))) {
+        const int value = line.section(QLatin1Char('='), 1).toInt();
+        if (line.startsWith(QLatin1String("X=")))
+            geometry.moveLeft(value);
+        else if (line.startsWith(QLatin1String("Y=")))
+            geometry.moveTop(value);
+        else if (line.startsWith(QLatin1String("WIDTH=")))
+            geometry.setWidth(value);
+        else if (line.startsWith(QLatin1String("HEIGHT=")))
+            geometry.setHeight(value);
+    }
+    return geometry;
+}
+
+QSize displaySize() {
+    const QStringList size = run(QStringLiteral("xdotool"), {QStringLiteral("getdisplaygeometry")})
+                                 .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return size.size() == 2 ? QSize(size[0].toInt(), size[1].trimmed().toInt()) : QSize();
+}
+
+// What the screen shows, as a screenshot tool sees it.
+QImage screenPixels() {
+    QProcess import;
+    import.start(QStringLiteral("import"),
+                 {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")});
+    if (!import.waitForFinished(30000))
+        return {};
+    return QImage::fromData(import.readAllStandardOutput(), "PNG");
 }
 
 void pressEnterIn(const QString& window) {
@@ -83,7 +128,30 @@ private slots:
                      QStringLiteral("SqlitePath=") + db.connection().sqlitePath,
                      QStringLiteral("RegistrationPageUrl=http://platform.example/reg")});
         startLabcard();
-        QTRY_VERIFY_WITH_TIMEOUT(!windowsNamed(QStringLiteral("^Form1")).isEmpty(), 30000);
+        QStringList windows;
+        QTRY_VERIFY_WITH_TIMEOUT(!(windows = windowsNamed(QStringLiteral("^Form1"))).isEmpty(),
+                                 30000);
+        // It covers the display (no task bar here, so the work area is all of it) and shows the
+        // registration panel, not the enrolment panel, where the layout puts it: its near-white
+        // ring at two opposite corners. (Each look takes a screenshot, so the wait is by the
+        // clock, not by a count of tries.)
+        const QSize display = displaySize();
+        QVERIFY(display.isValid());
+        const QPoint panel(display.width() / 2 - 252, display.height() / 2 - 120);
+        const QColor ring(0xFC, 0xFE, 0xFD);
+        QRect geometry;
+        QImage screen;
+        const QDeadlineTimer deadline(30000);
+        do {
+            QTest::qWait(100);
+            geometry = windowGeometry(windows.first());
+            screen = screenPixels();
+        } while ((geometry.topLeft() != QPoint(0, 0) || geometry.size() != display ||
+                  screen.pixelColor(panel) != ring) &&
+                 !deadline.hasExpired());
+        QCOMPARE(geometry, QRect(QPoint(0, 0), display));
+        QCOMPARE(screen.pixelColor(panel), ring);
+        QCOMPARE(screen.pixelColor(panel + QPoint(503, 263)), ring);
         QCOMPARE(m_labcard.state(), QProcess::Running);
     }
 

@@ -110,6 +110,24 @@ private slots:
                                                          << QStringLiteral("3\u2028"
                                                                            "45")
                                                          << false;
+        // Characters that a text document would take for line breaks reach the field as they are.
+        QTest::newRow("paragraph separator is no line break") << 1
+                                                              << QByteArray("3\xE2\x80\xA9"
+                                                                            "45")
+                                                              << QStringLiteral("3\u2029"
+                                                                                "45")
+                                                              << false;
+        QTest::newRow("frame marks are no line breaks") << 1
+                                                        << QByteArray("3\xEF\xB7\x90"
+                                                                      "4\xEF\xB7\x91"
+                                                                      "5")
+                                                        << QStringLiteral("3\uFDD0"
+                                                                          "4\uFDD1"
+                                                                          "5")
+                                                        << false;
+        // A code followed by half a character is no code.
+        QTest::newRow("unfinished multi-byte sequence")
+            << 1 << QByteArray("345\xCB") << QStringLiteral("345\uFFFD") << false;
     }
     void idFilePrefill() {
         QFETCH(int, kind);

@@ -184,6 +184,9 @@ void TestConnectionSettings::passwordCannotInjectKeys_data() {
     QTest::newRow("braces around") << QStringLiteral("{x};Server=evil");
     QTest::newRow("blanks at the ends") << QStringLiteral(" pw ");
     QTest::newRow("equals signs") << QStringLiteral("a=b==c");
+    // Not valid UTF-16: still braced, or its semicolon would start a key.
+    QTest::newRow("unpaired surrogate")
+        << QStringLiteral("x;Server=evil") + QChar(0xD800) + QStringLiteral("y");
 }
 
 // Read back by the ODBC rule that Microsoft's drivers follow; what FreeTDS makes of its own form is
@@ -261,6 +264,14 @@ void TestConnectionSettings::scrubsSecretsFromDriverTexts_data() {
     QTest::newRow("a password the settings do not hold, second form")
         << int(DatabaseKind::Odbc) << QStringLiteral("DSN=x")
         << QStringLiteral("bad login: PWD=third7 end") << QStringLiteral("third7");
+    QTest::newRow("text with an unpaired surrogate")
+        << int(DatabaseKind::Odbc) << QStringLiteral("DSN=x")
+        << QStringLiteral("bad login ") + QChar(0xDC00) + QStringLiteral(": PWD=third7 end")
+        << QStringLiteral("third7");
+    QTest::newRow("password with an unpaired surrogate")
+        << int(DatabaseKind::Odbc) << QStringLiteral("DSN=x")
+        << QStringLiteral("bad login: PWD=th") + QChar(0xD800) + QStringLiteral("ird7 end")
+        << QStringLiteral("ird7");
 }
 
 void TestConnectionSettings::scrubsSecretsFromDriverTexts() {
@@ -365,7 +376,12 @@ void TestConnectionSettings::refusesBadSettingsFileNamingTheLine_data() {
     QTest::newRow("unknown database")
         << QByteArray("# x\nDatabase=mysql\n") << 2 << QStringLiteral("Database must be");
     QTest::newRow("unknown key") << QByteArray("Database=sqlite\nSqlitePath=a.db\n\nColour=blue\n")
-                                 << 4 << QStringLiteral("unknown key \"Colour\"");
+                                 << 4 << QStringLiteral("unknown key (known keys");
+    // The line's "key" is a piece of the password: no word of it may be quoted back.
+    QTest::newRow("password wrapped before letters and =")
+        << QByteArray("Database=sqlserver\nConnectionString=Data Source=h;Password=Se\n"
+                      "Secretword=99;User ID=u\n")
+        << 3 << QStringLiteral("unknown key (known keys");
     QTest::newRow("connection string wrapped inside the password")
         << QByteArray("Database=sqlserver\nConnectionString=Data Source=h;Password=\n"
                       "Secret99;User ID=u\n")
@@ -414,7 +430,8 @@ void TestConnectionSettings::refusesBadSettingsFileNamingTheLine() {
                                         : shownPath + QLatin1String(": ");
         QVERIFY2(error.message().startsWith(prefix), qPrintable(error.message()));
         QVERIFY2(error.message().contains(fragment), qPrintable(error.message()));
-        QVERIFY2(!error.message().contains(QLatin1String("Secret99")), qPrintable(error.message()));
+        for (const char* secret : {"Secret99", "Secretword"})
+            QVERIFY2(!error.message().contains(QLatin1String(secret)), qPrintable(error.message()));
     }
 }
 

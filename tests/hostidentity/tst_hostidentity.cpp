@@ -5,6 +5,14 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#ifndef Q_OS_WIN
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#endif
+
 using namespace Qt::StringLiterals;
 using namespace HostAddress;
 
@@ -113,7 +121,9 @@ private slots:
         QCOMPARE(FormatMacAddress(hardware), macText);
     }
 
-    // This computer, whatever its network: both values are well formed.
+    // This computer, whatever its network: both values are well formed, and on Linux they
+    // identify it: no loopback address while an adapter has a real one (Debian resolves the host
+    // name to 127.0.1.1), and a MAC address that one of its adapters has.
     void thisComputer() {
         const std::unique_ptr<HostIdentity> identity = createHostIdentity();
         const QString localIp = identity->GetLocalIp();
@@ -125,7 +135,53 @@ private slots:
         QVERIFY2(macAddress.isEmpty() || hexPairs.match(macAddress).hasMatch(),
                  qPrintable(macAddress));
         qInfo() << "local IP" << localIp << "MAC" << macAddress;
+#ifndef Q_OS_WIN
+        const AdapterFacts adapters = adapterFacts();
+        if (!adapters.realAddresses.isEmpty())
+            QVERIFY2(!localIp.startsWith(u"127."_s),
+                     qPrintable(u"%1 given, while the adapters have %2"_s.arg(
+                         localIp, adapters.realAddresses.join(u", "_s))));
+        if (!macAddress.isEmpty())
+            QVERIFY2(adapters.hardwareAddresses.contains(macAddress),
+                     qPrintable(u"%1 is none of %2"_s.arg(
+                         macAddress, adapters.hardwareAddresses.join(u", "_s))));
+#endif
     }
+
+private:
+#ifndef Q_OS_WIN
+    struct AdapterFacts {
+        QStringList realAddresses;     // IPv4 addresses of adapters that are up, not loopback
+        QStringList hardwareAddresses; // as MAC text
+    };
+    // Read here straight from the kernel's list, apart from the code under test.
+    static AdapterFacts adapterFacts() {
+        AdapterFacts facts;
+        ifaddrs* list = nullptr;
+        if (getifaddrs(&list) != 0)
+            return facts;
+        for (const ifaddrs* ifa = list; ifa; ifa = ifa->ifa_next) {
+            if (!ifa->ifa_addr)
+                continue;
+            if (ifa->ifa_addr->sa_family == AF_INET && (ifa->ifa_flags & IFF_UP) &&
+                !(ifa->ifa_flags & IFF_LOOPBACK)) {
+                char text[INET_ADDRSTRLEN] = {};
+                const auto* in = reinterpret_cast<const sockaddr_in*>(ifa->ifa_addr);
+                inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
+                if (!QByteArray(text).startsWith("127."))
+                    facts.realAddresses << QString::fromLatin1(text);
+            } else if (ifa->ifa_addr->sa_family == AF_PACKET) {
+                const auto* ll = reinterpret_cast<const sockaddr_ll*>(ifa->ifa_addr);
+                QStringList bytes;
+                for (int i = 0; i < ll->sll_halen && i < 8; ++i)
+                    bytes << u"%1"_s.arg(ll->sll_addr[i], 2, 16, QLatin1Char('0')).toUpper();
+                facts.hardwareAddresses << bytes.join(QLatin1Char('-'));
+            }
+        }
+        freeifaddrs(list);
+        return facts;
+    }
+#endif
 };
 
 QTEST_APPLESS_MAIN(TestHostIdentity)

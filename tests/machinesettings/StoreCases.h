@@ -84,6 +84,11 @@ inline const Case kCases[] = {
      1, "a\"b\\c", nullptr, "\"regjsjbh\"=\"a\\\"b\\\\c\"", "a\"b\\c", nullptr},
     {"string: empty", true, Op::ReadString, "regjsjbh", nullptr,
      1, "", nullptr, "\"regjsjbh\"=\"\"", "", nullptr},
+    // Marks that UTF-16 readers take for a byte order mark are text here.
+    {"string: starts with U+FEFF", true, Op::ReadString, "regjsjbh", nullptr,
+     1, "\xEF\xBB\xBF" "A-17", nullptr, "\"regjsjbh\"=\"\xEF\xBB\xBF" "A-17\"", "\xEF\xBB\xBF" "A-17", nullptr},
+    {"string: starts with U+FFFE", true, Op::ReadString, "regjsjbh", nullptr,
+     1, "\xEF\xBF\xBE" "A-17", nullptr, "\"regjsjbh\"=\"\xEF\xBF\xBE" "A-17\"", "\xEF\xBF\xBE" "A-17", nullptr},
     {"string: missing", true, Op::ReadString, "regjsjbh", nullptr,
      kNoValue, nullptr, nullptr, nullptr, "", nullptr},
     {"string: no key open", false, Op::ReadString, "regjsjbh", nullptr,
@@ -128,6 +133,10 @@ inline const Case kCases[] = {
      1, "%TEMP%", nullptr, "\"regjsjbh\"=\"%TEMP%\"", "", nullptr},
     {"write string: empty", true, Op::WriteString, "regjsjbh", "",
      1, "", nullptr, "\"regjsjbh\"=\"\"", "", nullptr},
+    {"write string: starts with U+FEFF", true, Op::WriteString, "regjsjbh", "\xEF\xBB\xBF" "A-17",
+     1, "\xEF\xBB\xBF" "A-17", nullptr, "\"regjsjbh\"=\"\xEF\xBB\xBF" "A-17\"", "", nullptr},
+    {"write string: starts with U+FFFE", true, Op::WriteString, "regjsjbh", "\xEF\xBF\xBE" "A-17",
+     1, "\xEF\xBF\xBE" "A-17", nullptr, "\"regjsjbh\"=\"\xEF\xBF\xBE" "A-17\"", "", nullptr},
     {"write string: no key open", false, Op::WriteString, "regjsjbh", "A-12",
      kNoValue, nullptr, nullptr, nullptr, nullptr, "Failed to set data for 'regjsjbh'"},
 };

@@ -71,6 +71,13 @@ private slots:
         QTest::newRow("set-computer-no trims blanks")
             << both << QStringList{QStringLiteral("set-computer-no"), QStringLiteral("  机房-01 ")}
             << 0 << QString() << QStringLiteral("dwid: 1001\nregjsjbh: \"机房-01\"\n");
+        // What is written is read back the same, marks that look like a byte order mark included.
+        QTest::newRow("set-computer-no starting with U+FEFF")
+            << both << QStringList{QStringLiteral("set-computer-no"), QStringLiteral("\uFEFFA-17")}
+            << 0 << QString() << QStringLiteral("dwid: 1001\nregjsjbh: \"\uFEFFA-17\"\n");
+        QTest::newRow("set-computer-no starting with U+FFFE")
+            << both << QStringList{QStringLiteral("set-computer-no"), QStringLiteral("\uFFFEA-17")}
+            << 0 << QString() << QStringLiteral("dwid: 1001\nregjsjbh: \"\uFFFEA-17\"\n");
         QTest::newRow("set-computer-no empty")
             << both << QStringList{QStringLiteral("set-computer-no"), QString()} << 0 << QString()
             << QStringLiteral("dwid: 1001\nregjsjbh: \"\"\n");

@@ -7,6 +7,16 @@
 #include <QtTest>
 #include <sys/stat.h>
 
+namespace {
+
+// The table's UTF-8 texts, a leading U+FEFF included (QString::fromUtf8 would drop it).
+QString utf8Text(const char* text) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(text));
+}
+
+} // namespace
+
 // The store file backend, reached the way the program reaches it: createMachineSettings with
 // LABCARD_MACHINE_STORE pointing at a file of the test's own.
 class TestMachineSettings : public QObject {
@@ -42,20 +52,20 @@ private slots:
         QFETCH(int, index);
         const storecases::Case& c = storecases::kCases[index];
         const bool writes = c.op == Op::WriteInteger || c.op == Op::WriteString;
-        const QString name = QString::fromUtf8(c.valueName);
-        const QByteArray rawData = c.text ? RegistryTextData(QString::fromUtf8(c.text))
-                                          : QByteArray::fromHex(c.hex ? c.hex : "");
+        const QString name = utf8Text(c.valueName);
+        const QByteArray rawData =
+            c.text ? RegistryTextData(utf8Text(c.text)) : QByteArray::fromHex(c.hex ? c.hex : "");
 
         if (!writes) {
             QDir().mkpath(QFileInfo(m_path).path());
             QStringList lines;
             if (c.type != storecases::kNoValue)
-                lines << QString::fromUtf8(c.regLine);
+                lines << utf8Text(c.regLine);
             writeFile(m_path, storeText(lines));
             // The table's two forms of the value must agree, or the registry run tests
             // something else.
             if (c.type != storecases::kNoValue) {
-                const auto parsed = storedValue(m_path, QString::fromUtf8(c.valueName));
+                const auto parsed = storedValue(m_path, utf8Text(c.valueName));
                 QVERIFY(parsed);
                 QCOMPARE(parsed->type, quint32(c.type));
                 QCOMPARE(parsed->data.toHex(), rawData.toHex());
@@ -84,15 +94,15 @@ private slots:
                 settings->WriteInteger(name, QByteArray(c.argument).toInt());
                 break;
             case Op::WriteString:
-                settings->WriteString(name, QString::fromUtf8(c.argument));
+                settings->WriteString(name, utf8Text(c.argument));
                 break;
             }
         } catch (const Failure& f) {
             failure = f.message();
         }
-        QCOMPARE(failure, QString::fromUtf8(c.failure ? c.failure : ""));
+        QCOMPARE(failure, utf8Text(c.failure ? c.failure : ""));
         if (!c.failure)
-            QCOMPARE(result, QString::fromUtf8(c.result));
+            QCOMPARE(result, utf8Text(c.result));
 
         if (writes) {
             settings.reset();
@@ -106,7 +116,7 @@ private slots:
             QCOMPARE(stored->type, quint32(c.type));
             QCOMPARE(stored->data.toHex(), rawData.toHex());
             const QString text = QString::fromUtf8(readFile(m_path));
-            QVERIFY2(text.contains(QStringLiteral("\r\n") + QString::fromUtf8(c.regLine) +
+            QVERIFY2(text.contains(QStringLiteral("\r\n") + utf8Text(c.regLine) +
                                    QStringLiteral("\r\n")),
                      qPrintable(text));
         }
@@ -243,6 +253,45 @@ private slots:
         }
         QVERIFY(readFile(m_path) == content);
         QVERIFY(!QFile::exists(m_path + QStringLiteral(".tmp")));
+    }
+
+    // A name that the store file cannot give back as it is, is refused at the write, with a
+    // clear error; the file stays as it was and readable.
+    void writerRefusesNamesItCannotReadBack_data() {
+        QTest::addColumn<QString>("keyPath");
+        QTest::addColumn<QString>("valueName");
+        const QString key = kMachineKeyPath;
+        QTest::newRow("line break in a value name") << key << QStringLiteral("a\nb");
+        QTest::newRow("control character in a value name") << key << QStringLiteral("a\x01b");
+        QTest::newRow("unpaired surrogate in a value name")
+            << key << QStringLiteral("a") + QChar(0xD800);
+        QTest::newRow("line break in a key name")
+            << key + QStringLiteral("\na") << QStringLiteral("v");
+        QTest::newRow("blank at the end of a key name")
+            << key + QStringLiteral(" ") << QStringLiteral("v");
+        QTest::newRow("empty part in a key name")
+            << QStringLiteral("SOFTWARE\\\\quorin") << QStringLiteral("v");
+    }
+    void writerRefusesNamesItCannotReadBack() {
+        QFETCH(QString, keyPath);
+        QFETCH(QString, valueName);
+        QDir().mkpath(QFileInfo(m_path).path());
+        const QByteArray before = storeText({QStringLiteral("\"dwid\"=dword:000003e9")});
+        writeFile(m_path, before);
+
+        auto settings = createMachineSettings(SettingsAccess::Full);
+        settings->OpenKey(keyPath, true);
+        try {
+            settings->WriteString(valueName, QStringLiteral("A-12"));
+            QFAIL("the name was written");
+        } catch (const Failure& failure) {
+            QVERIFY2(failure.message().contains(QLatin1String("cannot be kept in the store file")),
+                     qPrintable(failure.message()));
+        }
+        QVERIFY(readFile(m_path) == before);
+        auto reader = openStore(SettingsAccess::Read);
+        QVERIFY(reader);
+        QCOMPARE(reader->ReadInteger(kUnitIdValue), 1001);
     }
 
     void writesGiveRegistryExportText() {

@@ -1,3 +1,4 @@
+#include "services/DesktopBrowser.h"
 #include "services/Failure.h"
 #include "services/WebPageOpener.h"
 
@@ -9,6 +10,40 @@
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Sets environment variables for one test and puts the old values back after it.
+class EnvironmentOverride {
+public:
+    ~EnvironmentOverride() {
+        for (auto it = m_saved.cbegin(); it != m_saved.cend(); ++it) {
+            if (it.value())
+                qputenv(it.key().constData(), *it.value());
+            else
+                qunsetenv(it.key().constData());
+        }
+    }
+    void set(const char* name, const QString& value) {
+        remember(name);
+        qputenv(name, value.toLocal8Bit());
+    }
+    void unset(const char* name) {
+        remember(name);
+        qunsetenv(name);
+    }
+
+private:
+    void remember(const char* name) {
+        if (!m_saved.contains(name))
+            m_saved.insert(name, qEnvironmentVariableIsSet(name)
+                                     ? std::optional<QByteArray>(qgetenv(name))
+                                     : std::nullopt);
+    }
+    QHash<QByteArray, std::optional<QByteArray>> m_saved;
+};
+
+} // namespace
 
 // The browser is replaced by small programs that record how they were started: each run appends
 // the word RUN and then its arguments, each ended by a zero byte, to a record file.
@@ -49,6 +84,8 @@ private slots:
             << u"%1 %u"_s << u"www.example.org/a"_s << QStringList{u"http://www.example.org/a"_s};
         QTest::newRow("host and port, no scheme")
             << u"%1 %u"_s << u"localhost:8080/x"_s << QStringList{u"http://localhost:8080/x"_s};
+        QTest::newRow("dotted host and port, no scheme")
+            << u"%1 %u"_s << u"example.org:8080"_s << QStringList{u"http://example.org:8080"_s};
         QTest::newRow("blank before the scheme")
             << u"%1 %u"_s << u" http://x/"_s << QStringList{u" http://x/"_s};
         QTest::newRow("blanks before an address without scheme")
@@ -82,6 +119,11 @@ private slots:
         QTest::newRow("smb") << u"smb://server/share/x.exe"_s;
         QTest::newRow("ftp") << u"ftp://example.org/"_s;
         QTest::newRow("blank before file") << u" file:///etc/passwd"_s;
+        // A scheme without "//" is still a scheme.
+        QTest::newRow("mailto") << u"mailto:a@b"_s;
+        QTest::newRow("tel") << u"tel:123"_s;
+        QTest::newRow("file with one slash") << u"file:/x"_s;
+        QTest::newRow("javascript") << u"javascript:alert(1)"_s;
     }
     void addressThatIsNoWebPage() {
         QFETCH(QString, url);
@@ -94,6 +136,76 @@ private slots:
             QVERIFY2(failure.message().contains(url), qPrintable(failure.message()));
         }
         QVERIFY(runs().isEmpty());
+    }
+
+    // xdg-open cannot start a browser without an address: an empty or blank one starts the
+    // desktop's default browser as its desktop entry says, on the browser's start page. The
+    // default browser here is a recording program registered in XDG folders of the test's own.
+    void emptyAddressStartsTheDesktopBrowser_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QStringList>("arguments");
+        const QStringList noPage{u"--new-window"_s};
+        QTest::newRow("default command, empty address") << QString() << QString() << noPage;
+        QTest::newRow("default command, blanks only") << QString() << u" \t "_s << noPage;
+        QTest::newRow("xdg-open named in the settings")
+            << u"/usr/bin/xdg-open %u"_s << QString() << noPage;
+        // The same desktop, reached through xdg-open itself when there is an address.
+        QTest::newRow("default command, an address")
+            << QString() << u"http://a/"_s << QStringList{u"--new-window"_s, u"http://a/"_s};
+    }
+    void emptyAddressStartsTheDesktopBrowser() {
+        QFETCH(QString, command);
+        QFETCH(QString, url);
+        QFETCH(QStringList, arguments);
+        EnvironmentOverride environment;
+        registerDesktopBrowser(environment, u"labcard-test-browser.desktop"_s);
+        const auto opener = createWebPageOpener(command);
+        try {
+            opener->OpenUrlInBrowser(url);
+        } catch (const Failure& failure) {
+            QFAIL(qPrintable(failure.message()));
+        }
+        QTRY_COMPARE(runs().size(), 1);
+        QCOMPARE(runs().first(), arguments);
+    }
+
+    void noDesktopBrowserIsAFailure() {
+        EnvironmentOverride environment;
+        registerDesktopBrowser(environment, QString());
+        const auto opener = createWebPageOpener(QString());
+        try {
+            opener->OpenUrlInBrowser(QString());
+            QFAIL("the call reported success");
+        } catch (const Failure& failure) {
+            QVERIFY2(failure.message().contains(u"No default web browser"_s),
+                     qPrintable(failure.message()));
+        }
+        QVERIFY(runs().isEmpty());
+    }
+
+    void desktopExecArguments_data() {
+        QTest::addColumn<QString>("exec");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("URL field codes dropped")
+            << u"firefox-esr %u"_s << QStringList{u"firefox-esr"_s};
+        QTest::newRow("file lists dropped, options kept")
+            << u"chromium --incognito %U %F"_s << QStringList{u"chromium"_s, u"--incognito"_s};
+        QTest::newRow("quoted program with a blank")
+            << u"\"/opt/my browser/run\" --new %u"_s
+            << QStringList{u"/opt/my browser/run"_s, u"--new"_s};
+        QTest::newRow("escapes inside quotes")
+            << u"b \"a \\\"q\\\" \\\\ \\$x\""_s << QStringList{u"b"_s, u"a \"q\" \\ $x"_s};
+        QTest::newRow("name, icon, entry and percent sign")
+            << u"b --class=%c %i --from %k 100%%"_s
+            << QStringList{u"b"_s,      u"--class=Web"_s, u"--icon"_s, u"web-icon"_s,
+                           u"--from"_s, u"/e.desktop"_s,  u"100%"_s};
+        QTest::newRow("blank value") << u"  "_s << QStringList{};
+    }
+    void desktopExecArguments() {
+        QFETCH(QString, exec);
+        QFETCH(QStringList, arguments);
+        QCOMPARE(DesktopExecArguments(exec, u"Web"_s, u"web-icon"_s, u"/e.desktop"_s), arguments);
     }
 
     void eachCallStartsOneMoreBrowser() {
@@ -152,6 +264,40 @@ private slots:
     }
 
 private:
+    // XDG folders of the test's own with `desktopId` as the default web browser (none when
+    // empty): its desktop entry starts the recording program with --new-window.
+    void registerDesktopBrowser(EnvironmentOverride& environment, const QString& desktopId) {
+        const QString data = m_dir->filePath(u"data"_s);
+        const QString config = m_dir->filePath(u"config"_s);
+        QVERIFY(QDir().mkpath(data + u"/applications"_s));
+        QVERIFY(QDir().mkpath(config));
+        environment.set("XDG_DATA_HOME", data);
+        environment.set("XDG_CONFIG_HOME", config);
+        environment.set("XDG_DATA_DIRS", m_dir->filePath(u"none"_s));
+        environment.set("XDG_CONFIG_DIRS", m_dir->filePath(u"none"_s));
+        // The generic desktop of xdg-utils, which needs no session; xdg-open only looks at
+        // whether a display is named.
+        for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                                 "GNOME_DESKTOP_SESSION_ID", "BROWSER", "DBUS_SESSION_BUS_ADDRESS"})
+            environment.unset(name);
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            environment.set("DISPLAY", u":labcard-none"_s);
+        if (desktopId.isEmpty())
+            return;
+        const QString program = writeProgram(u"browser"_s, recordingBody());
+        QFile entry(data + u"/applications/"_s + desktopId);
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+        entry.write((u"[Desktop Entry]\nType=Application\nName=Test browser\nExec="_s + program +
+                     u" --new-window %u\n"_s)
+                        .toUtf8());
+        entry.close();
+        QFile mimeApps(config + u"/mimeapps.list"_s);
+        QVERIFY(mimeApps.open(QIODevice::WriteOnly));
+        mimeApps.write((u"[Default Applications]\nx-scheme-handler/http="_s + desktopId +
+                        u"\nx-scheme-handler/https="_s + desktopId + u"\n"_s)
+                           .toUtf8());
+    }
+
     QString recordingBody() const { return u"printf '%s\\0' RUN \"$@\" >> '%1'\n"_s.arg(m_record); }
 
     QString writeProgram(const QString& name, const QString& body) {

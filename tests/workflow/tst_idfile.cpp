@@ -40,6 +40,12 @@ private slots:
         QTest::newRow("nothing trimmed") << " \t345 "_ba << u" \t345 "_s;
         QTest::newRow("UTF-8") << "\xe5\xad\xa6\xe5\x8f\xb7 12"_ba << u"学号 12"_s;
         QTest::newRow("GBK") << "\xd1\xa7\xba\xc5\n12"_ba << u"学号\r\n12"_s;
+        // Bytes that no encoding reads whole show as U+FFFD; none is dropped.
+        QTest::newRow("UTF-8 cut off at the end") << "1001\xcb"_ba << u"1001\ufffd"_s;
+        QTest::newRow("paragraph separator is no line break") << "12\xe2\x80\xa9"
+                                                                 "34"_ba
+                                                              << u"12\u2029"
+                                                                 "34"_s;
         QTest::newRow("byte-order mark kept") << "\xef\xbb\xbf"
                                                  "345"_ba
                                               << u"\ufeff"

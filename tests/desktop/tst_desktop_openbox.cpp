@@ -1,0 +1,454 @@
+// labcard on a lab computer's desktop: its own X server with the openbox window manager and a
+// panel that reserves a strip at the bottom, labcard run as an ordinary user (the test, when run
+// as root, drops to LABCARD_TEST_DESKTOP_USER, by default "nobody"), typed at with xdotool as a
+// student would. The lock screen must cover the work area and leave the panel's strip, stay above
+// other windows (also one gone full screen), keep off the task bar with its boxes, and have the
+// keyboard at once. The programs come from the build tree, or from LABCARD_TEST_PREFIX (e.g. /usr
+// for the installed package: $prefix/bin/labcard and $prefix/bin/labcard-admin). With
+// LABCARD_SCREENSHOT_DIR set, screenshots of the desktop are written there.
+
+#include "OpenboxDesktop.h"
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <optional>
+
+namespace {
+
+// Where the panels lie on a 1920 x 1080 display (centred by the full display).
+constexpr QPoint kPanel1(708, 420);
+constexpr QPoint kPanel2(760, 450);
+const QColor kPanelRing(0xFC, 0xFE, 0xFD);
+const QColor kPanelStrip(0x2E, 0x34, 0x40);
+constexpr QRect kStatusBar(1330, 0, 584, 41);
+
+struct Programs {
+    QString labcard;
+    QString admin;
+};
+
+Programs programs() {
+    const QString prefix = qEnvironmentVariable("LABCARD_TEST_PREFIX");
+    if (!prefix.isEmpty())
+        return {prefix + QStringLiteral("/bin/labcard"),
+                prefix + QStringLiteral("/bin/labcard-admin")};
+    return {qEnvironmentVariable("LABCARD_BINARY_DIR") + QStringLiteral("/labcard"),
+            qEnvironmentVariable("LABCARD_ADMIN")};
+}
+
+// Who runs labcard: the test's own user, or an ordinary one when the test runs as root.
+struct User {
+    uid_t uid = getuid();
+    gid_t gid = getgid();
+    QStringList asUser; // the command words that start a program as this user
+};
+
+std::optional<User> labUser() {
+    User user;
+    if (getuid() != 0)
+        return user;
+    QString name = qEnvironmentVariable("LABCARD_TEST_DESKTOP_USER");
+    if (name.isEmpty())
+        name = QStringLiteral("nobody");
+    const passwd* entry = getpwnam(name.toLocal8Bit().constData());
+    if (!entry || entry->pw_uid == 0)
+        return std::nullopt;
+    user.uid = entry->pw_uid;
+    user.gid = entry->pw_gid;
+    // setpriv runs the program itself (no process in between), so the test can end it.
+    user.asUser = {QStringLiteral("setpriv"), QStringLiteral("--reuid=%1").arg(user.uid),
+                   QStringLiteral("--regid=%1").arg(user.gid), QStringLiteral("--clear-groups"),
+                   QStringLiteral("--")};
+    return user;
+}
+
+void saveScreenshot(const QImage& image, const QString& name) {
+    const QString folder = qEnvironmentVariable("LABCARD_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    QVERIFY(image.save(QDir(folder).filePath(name)));
+}
+
+// Polls closely, for a state that may last only a moment (until labcard answers it).
+template <typename Condition> bool waitBriefly(Condition condition) {
+    QDeadlineTimer deadline(5000);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(2);
+    }
+    return true;
+}
+
+int darkPixels(const QImage& image) {
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            dark += qGray(image.pixel(x, y)) < 100;
+    return dark;
+}
+
+} // namespace
+
+class TestDesktopOpenbox : public QObject {
+    Q_OBJECT
+
+private:
+    OpenboxDesktop m_desktop;
+    User m_user;
+    Programs m_programs;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QProcess m_labcard;
+    QString m_labcardPath;
+    std::vector<xcb_window_t> m_otherWindows;
+
+    QString work(const QString& name) const { return m_dir->filePath(name); }
+
+    QProcessEnvironment environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_desktop.display());
+        env.insert(QStringLiteral("HOME"), m_dir->path());
+        env.insert(QStringLiteral("LABCARD_CONFIG"), work(QStringLiteral("labcard.conf")));
+        env.insert(QStringLiteral("LABCARD_MACHINE_STORE"), work(QStringLiteral("machine.reg")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        env.remove(QStringLiteral("XAUTHORITY"));
+        return env;
+    }
+
+    // Runs a program as the lab user and waits for it.
+    bool runAsUser(const QString& program, const QStringList& arguments) {
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        QStringList words = m_user.asUser + QStringList{program} + arguments;
+        process.start(words.takeFirst(), words);
+        return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
+               process.exitCode() == 0;
+    }
+
+    void xdotool(const QStringList& arguments) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_desktop.display());
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral("xdotool"), arguments);
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 0);
+    }
+    void type(const QString& text) {
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
+    }
+    void key(const QString& name) { xdotool({QStringLiteral("key"), name}); }
+    void click(const QPoint& point) {
+        xdotool({QStringLiteral("mousemove"), QString::number(point.x()),
+                 QString::number(point.y()), QStringLiteral("click"), QStringLiteral("1")});
+    }
+
+    // A unit with two classes in the SQLite database beside the settings file; with `enrolled`
+    // the computer knows it already.
+    void setUpInstallation(bool enrolled) {
+        QFile conf(work(QStringLiteral("labcard.conf")));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write("Database=sqlite\n"
+                   "SqlitePath=labcard.db\n"
+                   "RegistrationPageUrl=http://platform.example/reg\n"
+                   "BrowserCommand=true %u\n");
+        conf.close();
+        QCOMPARE(chown(QFile::encodeName(conf.fileName()).constData(), m_user.uid, m_user.gid), 0);
+        QVERIFY(runAsUser(m_programs.admin, {QStringLiteral("init")}));
+        QVERIFY(runAsUser(
+            m_programs.admin,
+            {QStringLiteral("unit"), QStringLiteral("add"), QStringLiteral("1001"),
+             QStringLiteral("--name"), QStringLiteral("示范学校"), QStringLiteral("--classes"),
+             QStringLiteral("一班,二班"), QStringLiteral("--link-caption"),
+             QStringLiteral("资源平台"), QStringLiteral("--link-url"),
+             QStringLiteral("http://platform.example/res"), QStringLiteral("--start-page"),
+             QStringLiteral("http://platform.example/start")}));
+        if (enrolled)
+            QVERIFY(
+                runAsUser(m_programs.admin, {QStringLiteral("machine"), QStringLiteral("set-unit"),
+                                             QStringLiteral("1001")}));
+    }
+
+    // Starts labcard and waits until its lock screen is managed; returns its window.
+    xcb_window_t startLabcard() {
+        m_labcard.setProcessEnvironment(environment());
+        m_labcard.setProcessChannelMode(QProcess::ForwardedChannels);
+        QStringList words = m_user.asUser + QStringList{m_labcardPath};
+        m_labcard.start(words.takeFirst(), words);
+        if (!m_labcard.waitForStarted(10000))
+            return 0;
+        QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired() && m_labcard.state() != QProcess::NotRunning) {
+            if (const xcb_window_t form1 = m_desktop.findClient(QStringLiteral("Form1")))
+                return form1;
+            QTest::qWait(50);
+        }
+        return 0;
+    }
+
+    // The window in `above` is stacked higher than the one in `below`.
+    bool stackedAbove(xcb_window_t above, xcb_window_t below) {
+        const auto order = m_desktop.stacking();
+        const auto a = std::find(order.begin(), order.end(), above);
+        const auto b = std::find(order.begin(), order.end(), below);
+        return a != order.end() && b != order.end() && a > b;
+    }
+
+    // The lock screen is what the student sees: its panel over the work area, and the panel's
+    // strip below it.
+    bool lockScreenOnTop(xcb_window_t form1, xcb_window_t other) {
+        return stackedAbove(form1, other) && m_desktop.pixel(kPanel1) == kPanelRing &&
+               m_desktop.pixel(QPoint(960, 1079)) == kPanelStrip;
+    }
+
+    QList<QStringList> registrations() {
+        QList<QStringList> rows;
+        {
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+            db.setDatabaseName(work(QStringLiteral("labcard.db")));
+            if (db.open()) {
+                QSqlQuery query(QStringLiteral("select class, jsjbh, name from jl order by id"),
+                                db);
+                while (query.next())
+                    rows.append({query.value(0).toString(), query.value(1).toString(),
+                                 query.value(2).toString()});
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("check"));
+        return rows;
+    }
+
+    // labcard's managed windows: everything on this desktop but the panel and the test's own.
+    std::vector<xcb_window_t> labcardWindows(const std::vector<xcb_window_t>& ours) {
+        std::vector<xcb_window_t> found;
+        for (xcb_window_t window : m_desktop.clientList()) {
+            if (std::find(ours.begin(), ours.end(), window) == ours.end())
+                found.push_back(window);
+        }
+        return found;
+    }
+
+    void verifyOffTaskBar(const std::vector<xcb_window_t>& ours) {
+        for (xcb_window_t window : labcardWindows(ours)) {
+            const QStringList states = m_desktop.states(window);
+            QVERIFY2(states.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")),
+                     qPrintable(QStringLiteral("'%1' is on the task bar: %2")
+                                    .arg(m_desktop.name(window), states.join(QLatin1Char(' ')))));
+        }
+    }
+
+private slots:
+    void initTestCase() {
+        const bool tools = !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() &&
+                           !QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty() &&
+                           !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty();
+        LABCARD_REQUIRE_SERVICE(tools, "Xvfb, openbox and xdotool");
+        const std::optional<User> user = labUser();
+        QVERIFY2(user, "no ordinary user to run labcard as (LABCARD_TEST_DESKTOP_USER)");
+        m_user = *user;
+        m_programs = programs();
+        QVERIFY2(QFileInfo(m_programs.labcard).isExecutable(), qPrintable(m_programs.labcard));
+        QVERIFY2(QFileInfo(m_programs.admin).isExecutable(), qPrintable(m_programs.admin));
+        const QString failure = m_desktop.start();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        // The lab user's own folder, which no one else may write.
+        QCOMPARE(chown(QFile::encodeName(m_dir->path()).constData(), m_user.uid, m_user.gid), 0);
+        m_labcardPath = m_programs.labcard;
+    }
+
+    void cleanup() {
+        if (m_labcard.state() != QProcess::NotRunning) {
+            m_labcard.kill();
+            m_labcard.waitForFinished(10000);
+        }
+        for (xcb_window_t window : m_otherWindows)
+            m_desktop.destroyWindow(window);
+        m_otherWindows.clear();
+        m_dir.reset();
+    }
+
+    // The lock screen over the work area with the keyboard: a student types at once, registers,
+    // gets the status bar, registers anew from it and types at once again.
+    void registersWithTheKeyboardAtOnce() {
+        setUpInstallation(true);
+        const xcb_window_t form1 = startLabcard();
+        QVERIFY(form1);
+        QTRY_COMPARE(m_desktop.geometry(form1), OpenboxDesktop::kWorkArea);
+        QTRY_VERIFY(m_desktop.pixel(kPanel1) == kPanelRing);
+        QCOMPARE(m_desktop.pixel(QPoint(960, 1079)), kPanelStrip);
+        verifyOffTaskBar({m_desktop.panel()});
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE(m_desktop.activeWindow(), form1);
+        saveScreenshot(
+            m_desktop.grab(OpenboxDesktop::kScreen).scaledToWidth(960, Qt::SmoothTransformation),
+            QStringLiteral("openbox-lock-screen.png"));
+
+        // The class field has the keyboard; Tab goes on to the computer number and the name.
+        type(QStringLiteral("Class7"));
+        key(QStringLiteral("Tab"));
+        type(QStringLiteral("PC-07"));
+        key(QStringLiteral("Tab"));
+        type(QStringLiteral("Student Li"));
+        click(kPanel1 + QPoint(421 + 35, 224 + 14)); // the submit area
+        QTRY_COMPARE(registrations(),
+                     (QList<QStringList>{{QStringLiteral("Class7"), QStringLiteral("PC-07"),
+                                          QStringLiteral("Student Li")}}));
+
+        // The status bar at the top right, off the task bar like the lock screen.
+        xcb_window_t bar = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (xcb_window_t window : labcardWindows({m_desktop.panel()})) {
+                    if (m_desktop.geometry(window) == kStatusBar)
+                        bar = window;
+                }
+                return bar != 0;
+            }(),
+            10000);
+        QTRY_VERIFY(m_desktop.pixel(kStatusBar.topLeft() + QPoint(2, 2)) ==
+                    QColor(0x7B, 0x7B, 0x7B));
+        verifyOffTaskBar({m_desktop.panel()});
+        if (QTest::currentTestFailed())
+            return;
+        saveScreenshot(m_desktop.grab(QRect(1920 - 720, 0, 720, 120)),
+                       QStringLiteral("openbox-status-bar.png"));
+
+        // Registering anew from the bar: the lock screen has the keyboard again.
+        click(kStatusBar.topLeft() + QPoint(544 + 16, 4 + 16));
+        QTRY_VERIFY(m_desktop.pixel(kPanel1) == kPanelRing);
+        QTRY_COMPARE(m_desktop.activeWindow(), form1);
+        key(QStringLiteral("Tab")); // from the class to the computer number, kept
+        key(QStringLiteral("Tab")); // to the emptied name
+        type(QStringLiteral("Student Wang"));
+        click(kPanel1 + QPoint(421 + 35, 224 + 14));
+        QTRY_COMPARE(registrations().size(), 2);
+        QCOMPARE(registrations().at(1),
+                 (QStringList{QStringLiteral("Class7"), QStringLiteral("PC-07"),
+                              QStringLiteral("Student Wang")}));
+    }
+
+    // Another program asks for the screen: the lock screen stays above it and keeps the panel's
+    // strip free.
+    void staysAboveOtherWindows_data() {
+        QTest::addColumn<bool>("fullScreen");
+        QTest::newRow("window raised from the task bar") << false;
+        QTest::newRow("window gone full screen") << true;
+    }
+    void staysAboveOtherWindows() {
+        QFETCH(bool, fullScreen);
+        setUpInstallation(true);
+        const xcb_window_t form1 = startLabcard();
+        QVERIFY(form1);
+        QTRY_VERIFY(m_desktop.pixel(kPanel1) == kPanelRing);
+
+        const xcb_window_t other =
+            m_desktop.createWindow(QStringLiteral("Other"), QRect(200, 150, 1400, 800), 0x40A040);
+        m_otherWindows.push_back(other);
+        m_desktop.activate(other);
+        m_desktop.raise(other);
+        QTRY_COMPARE(m_desktop.activeWindow(), other);
+        if (fullScreen) {
+            m_desktop.setFullScreen(other);
+            QTRY_VERIFY(
+                m_desktop.states(other).contains(QStringLiteral("_NET_WM_STATE_FULLSCREEN")));
+            QTRY_COMPARE(m_desktop.geometry(other), OpenboxDesktop::kScreen);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(lockScreenOnTop(form1, other), 5000);
+        // And it stays so.
+        QTest::qWait(500);
+        QVERIFY(lockScreenOnTop(form1, other));
+
+        // The student clicks the other program's task bar button once more.
+        m_desktop.activate(other);
+        QVERIFY(waitBriefly([&] { return m_desktop.activeWindow() == other; }));
+        QTRY_VERIFY_WITH_TIMEOUT(lockScreenOnTop(form1, other), 5000);
+        QTest::qWait(500);
+        QVERIFY(lockScreenOnTop(form1, other));
+    }
+
+    // A box of the program: above the lock screen, off the task bar, with the keyboard, and the
+    // keyboard back on the lock screen when it closes.
+    void messageBoxOffTheTaskBar() {
+        setUpInstallation(true);
+        const xcb_window_t form1 = startLabcard();
+        QVERIFY(form1);
+        QTRY_VERIFY(m_desktop.pixel(kPanel1) == kPanelRing);
+        click(kPanel1 + QPoint(421 + 35, 224 + 14)); // submit without a name: a notice
+        xcb_window_t box = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (xcb_window_t window : labcardWindows({m_desktop.panel(), form1}))
+                    box = window;
+                return box != 0;
+            }(),
+            10000);
+        QCOMPARE(m_desktop.name(box), QStringLiteral("上机登记卡"));
+        verifyOffTaskBar({m_desktop.panel()});
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY(stackedAbove(box, form1));
+        QTRY_COMPARE(m_desktop.activeWindow(), box);
+        key(QStringLiteral("Return"));
+        QTRY_VERIFY(labcardWindows({m_desktop.panel(), form1}).empty());
+        QTRY_COMPARE(m_desktop.activeWindow(), form1);
+    }
+
+    // A computer without its unit: the enrolment panel's code field is filled from id.txt
+    // beside the program as soon as the lock screen is up, without a click into it.
+    void enrolmentCodePrefilledAtOnce() {
+        setUpInstallation(false);
+        // The program with an id.txt beside it: a copy in the lab user's folder.
+        QDir(m_dir->path()).mkdir(QStringLiteral("bin"));
+        m_labcardPath = work(QStringLiteral("bin/labcard"));
+        QVERIFY(QFile::copy(m_programs.labcard, m_labcardPath));
+        QFile id(work(QStringLiteral("bin/id.txt")));
+        QVERIFY(id.open(QIODevice::WriteOnly));
+        id.write("1001");
+        id.close();
+        for (const QString& name :
+             {QStringLiteral("bin"), QStringLiteral("bin/labcard"), QStringLiteral("bin/id.txt")})
+            QCOMPARE(chown(QFile::encodeName(work(name)).constData(), m_user.uid, m_user.gid), 0);
+
+        const xcb_window_t form1 = startLabcard();
+        QVERIFY(form1);
+        const QRect codeField(kPanel2 + QPoint(64 + 2, 72 + 2), QSize(281 - 4, 22 - 4));
+        QTRY_VERIFY(m_desktop.pixel(kPanel2 + QPoint(20, 60)) == QColor(0xD6, 0xD3, 0xCC));
+        QTRY_VERIFY2(darkPixels(m_desktop.grab(codeField)) > 20, "the code field shows no text");
+        QTRY_COMPARE(m_desktop.activeWindow(), form1);
+        // The code is the one from id.txt: confirming it enrols the computer.
+        click(kPanel2 + QPoint(64 + 140, 112 + 16));
+        QProcess show;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                show.setProcessEnvironment(environment());
+                show.start(m_programs.admin, {QStringLiteral("machine"), QStringLiteral("show")});
+                show.waitForFinished(30000);
+                return QString::fromUtf8(show.readAllStandardOutput())
+                    .contains(QStringLiteral("dwid: 1001"));
+            }(),
+            10000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDesktopOpenbox)
+#include "tst_desktop_openbox.moc"
