@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QtTest>
+#include <unistd.h>
 
 // labcard-admin machine ..., run as the administrator runs it, on a store file of the test's own.
 class TestMachineCommands : public QObject {
@@ -115,6 +116,55 @@ private slots:
         QCOMPARE(shown.out, shownAfter);
         if (store.isEmpty() && (exitCode != 0 || args.first() == QLatin1String("show")))
             QVERIFY(!QFile::exists(m_path)); // showing and refusing never create the store
+    }
+
+    // A refused write says the system's reason, not a guess at missing rights: the store's
+    // folder is a file, or the store lies on a read-only file system (a read-only bind mount in
+    // a mount namespace of its own, which needs root).
+    void refusalGivesTheSystemsReason_data() {
+        QTest::addColumn<bool>("readOnlyMount");
+        QTest::addColumn<QString>("err"); // %1: the store file
+        QTest::newRow("the folder is a file")
+            << false
+            << QStringLiteral("labcard-admin: cannot open the machine settings (SOFTWARE\\quorin) "
+                              "for writing: %1: Not a directory\n");
+        QTest::newRow("read-only file system")
+            << true
+            << QStringLiteral("labcard-admin: cannot open the machine settings (SOFTWARE\\quorin) "
+                              "for writing: %1: Read-only file system\n");
+    }
+    void refusalGivesTheSystemsReason() {
+        QFETCH(bool, readOnlyMount);
+        QFETCH(QString, err);
+        const QString folder = QFileInfo(m_path).path();
+        QStringList before;
+        if (readOnlyMount) {
+            if (::geteuid() != 0)
+                QSKIP("a read-only mount needs root");
+            QDir().mkpath(folder);
+            writeFile(m_path, storeText({QStringLiteral("\"dwid\"=dword:000003e9")}));
+        } else {
+            writeFile(folder, "not a folder");
+        }
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LABCARD_MACHINE_STORE"), m_path);
+        env.insert(QStringLiteral("STORE_FOLDER"), folder);
+        env.insert(QStringLiteral("ADMIN"), qEnvironmentVariable("LABCARD_BINARY_DIR") +
+                                                QStringLiteral("/tools/labcard-admin"));
+        process.setProcessEnvironment(env);
+        const QString command = QStringLiteral("\"$ADMIN\" machine set-unit 5");
+        if (readOnlyMount)
+            process.start(QStringLiteral("unshare"),
+                          {QStringLiteral("--mount"), QStringLiteral("sh"), QStringLiteral("-c"),
+                           QStringLiteral("mount --bind \"$STORE_FOLDER\" \"$STORE_FOLDER\" && "
+                                          "mount -o remount,bind,ro \"$STORE_FOLDER\" && ") +
+                               command});
+        else
+            process.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(QString::fromUtf8(process.readAllStandardError()), err.arg(m_path));
+        QCOMPARE(process.exitCode(), 1);
     }
 
     // The usage puts [--config FILE] before every command; the machine commands ignore it.
