@@ -45,8 +45,8 @@ labcard-admin machine set-unit 1001 || fail "root cannot enrol"
 as monitor labcard-admin machine set-computer-no PC-7 || fail "a member cannot set the number"
 [ "$(labcard-admin machine show)" = "$(printf 'dwid: 1001\nregjsjbh: "PC-7"')" ] ||
     fail "after the member's write: $(labcard-admin machine show)"
-# A member's write keeps the store the group's.
-[ "$(stat -c '%G %a' $store)" = "labcard 664" ] || fail "member's write left $(stat -c '%U:%G %a' $store)"
+# A member's write keeps the store the group's (the file is replaced, so it is the member's).
+expect_rights $store "monitor:labcard 664"
 # Anyone else may read the store, not write it, and is told why.
 [ "$(as student labcard-admin machine show)" = "$(labcard-admin machine show)" ] ||
     fail "an ordinary user cannot read the store"
