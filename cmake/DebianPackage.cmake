@@ -26,12 +26,12 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CONTACT "labcard maintainers <labcard@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "computer-use registration for school computer rooms")
+# One string: CPack puts the summary above it as the synopsis line and indents the rest.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "computer-use registration for school computer rooms\n"
-    " At login labcard covers the screen with a lock screen that asks for the computer\n"
-    " number, the class and the name, writes one row per registration into the unit's SQL\n"
-    " database (SQL Server, PostgreSQL or an embedded SQLite file), and then shows a small\n"
-    " status bar. labcard-admin sets up the database and this computer's unit.")
+    "At login labcard covers the screen with a lock screen that asks for the computer number,\n\
+the class and the name, writes one row per registration into the unit's SQL database (SQL\n\
+Server, PostgreSQL or an embedded SQLite file), and then shows a small status bar.\n\
+labcard-admin sets up the database and this computer's unit.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -79,7 +79,13 @@ bool makeFolders(const QString& folder) {
         }
     }
     struct stat st {};
-    return ::stat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
+        return false;
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return true;
 }
 
 bool writeAll(int fd, const char* data, qsizetype size) {
@@ -110,7 +116,8 @@ mode_t lockModeFor(mode_t storeMode) {
     return mode;
 }
 
-// Gives the lock the store's owner and the rights above, as far as this user may change them.
+// Gives the lock the store's owner and group and the rights above, as far as this user may
+// change them: the lock follows the store.
 void alignLockRights(int lockFd, const struct stat& store) {
     struct stat lock {};
     if (::fstat(lockFd, &lock) != 0)

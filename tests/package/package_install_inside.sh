@@ -85,7 +85,8 @@ echo "# changed by the administrator" >>/etc/labcard/labcard.conf
 dpkg -i "$deb" </dev/null
 grep -q 'changed by the administrator' /etc/labcard/labcard.conf || fail "the edited conffile was replaced"
 grep -q 'PC-8' $store || fail "the store lost its values"
-expect_rights $store.lock "root:labcard 660"
+# The lock follows the store, which the member's write left to the member.
+expect_rights $store.lock "monitor:labcard 660"
 
 echo "== dpkg -r: the programs go, the settings and the store stay"
 touch /var/lib/labcard/labcard.db
