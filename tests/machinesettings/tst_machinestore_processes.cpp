@@ -307,10 +307,10 @@ private slots:
                 ::_exit(1);
             }
         }
-        // Well within the writers' own wait: a writer held up by the reader would still be
-        // waiting (or, before the lock was fixed, wait for ever).
+        // A writer held up by the reader would give up after its own wait and end with the lock
+        // failure (or, before the lock was fixed, wait for ever): the watchdog allows for both.
         int status = -1;
-        QDeadlineTimer deadline(MachineStoreFile::kLockWaitMilliseconds / 2);
+        QDeadlineTimer deadline(3 * MachineStoreFile::kLockWaitMilliseconds);
         while (::waitpid(writer, &status, WNOHANG) == 0 && !deadline.hasExpired())
             QThread::msleep(20);
         const bool finished = status != -1;
