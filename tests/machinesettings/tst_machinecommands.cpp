@@ -4,6 +4,9 @@
 #include <QtTest>
 #include <unistd.h>
 
+// How a refused write is brought about (refusalGivesTheSystemsReason).
+enum class Refusal { FolderIsAFile, ReadOnlyMount, ImmutableFile };
+
 // labcard-admin machine ..., run as the administrator runs it, on a store file of the test's own.
 class TestMachineCommands : public QObject {
     Q_OBJECT
@@ -119,33 +122,34 @@ private slots:
     }
 
     // A refused write says the system's reason, not a guess at missing rights: the store's
-    // folder is a file, or the store lies on a read-only file system (a read-only bind mount in
-    // a mount namespace of its own, which needs root).
+    // folder is a file, the store lies on a read-only file system (a read-only bind mount in a
+    // mount namespace of its own), or the store file is immutable (chattr +i). The last two need
+    // root.
     void refusalGivesTheSystemsReason_data() {
-        QTest::addColumn<bool>("readOnlyMount");
-        QTest::addColumn<QString>("err"); // %1: the store file
+        QTest::addColumn<int>("refusal");
+        QTest::addColumn<QString>("reason");
         QTest::newRow("the folder is a file")
-            << false
-            << QStringLiteral("labcard-admin: cannot open the machine settings (SOFTWARE\\quorin) "
-                              "for writing: %1: Not a directory\n");
+            << int(Refusal::FolderIsAFile) << QStringLiteral("Not a directory");
         QTest::newRow("read-only file system")
-            << true
-            << QStringLiteral("labcard-admin: cannot open the machine settings (SOFTWARE\\quorin) "
-                              "for writing: %1: Read-only file system\n");
+            << int(Refusal::ReadOnlyMount) << QStringLiteral("Read-only file system");
+        QTest::newRow("immutable store file")
+            << int(Refusal::ImmutableFile) << QStringLiteral("Operation not permitted");
     }
     void refusalGivesTheSystemsReason() {
-        QFETCH(bool, readOnlyMount);
-        QFETCH(QString, err);
+        QFETCH(int, refusal);
+        QFETCH(QString, reason);
         const QString folder = QFileInfo(m_path).path();
-        QStringList before;
-        if (readOnlyMount) {
+        if (refusal == int(Refusal::FolderIsAFile)) {
+            writeFile(folder, "not a folder");
+        } else {
             if (::geteuid() != 0)
-                QSKIP("a read-only mount needs root");
+                QSKIP("needs root");
             QDir().mkpath(folder);
             writeFile(m_path, storeText({QStringLiteral("\"dwid\"=dword:000003e9")}));
-        } else {
-            writeFile(folder, "not a folder");
         }
+        if (refusal == int(Refusal::ImmutableFile) &&
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), m_path}) != 0)
+            QSKIP("the file system has no immutable files");
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("LABCARD_MACHINE_STORE"), m_path);
@@ -154,7 +158,7 @@ private slots:
                                                 QStringLiteral("/tools/labcard-admin"));
         process.setProcessEnvironment(env);
         const QString command = QStringLiteral("\"$ADMIN\" machine set-unit 5");
-        if (readOnlyMount)
+        if (refusal == int(Refusal::ReadOnlyMount))
             process.start(QStringLiteral("unshare"),
                           {QStringLiteral("--mount"), QStringLiteral("sh"), QStringLiteral("-c"),
                            QStringLiteral("mount --bind \"$STORE_FOLDER\" \"$STORE_FOLDER\" && "
@@ -162,8 +166,14 @@ private slots:
                                command});
         else
             process.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
-        QVERIFY(process.waitForFinished(60000));
-        QCOMPARE(QString::fromUtf8(process.readAllStandardError()), err.arg(m_path));
+        const bool finished = process.waitForFinished(60000);
+        if (refusal == int(Refusal::ImmutableFile))
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_path});
+        QVERIFY(finished);
+        QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
+                 QStringLiteral("labcard-admin: cannot open the machine settings "
+                                "(SOFTWARE\\quorin) for writing: %1: %2\n")
+                     .arg(m_path, reason));
         QCOMPARE(process.exitCode(), 1);
     }
 
