@@ -14,13 +14,19 @@ fi
 
 work=$(mktemp -d /tmp/labcard-package-root.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/upper" "$work/work" "$work/root"
+mkdir "$work/changes" "$work/root"
 cp "$deb" "$work/labcard.deb"
 cp "$(dirname "$0")/package_install_inside.sh" "$work/inside.sh"
 
+# The changes go to a tmpfs of the namespace's own: it can carry an overlay's upper layer
+# whatever file system /tmp is on (an overlay itself, in a container), and it is gone with the
+# namespace.
 unshare --mount --propagation private sh -eu -c '
     work=$1
-    mount -t overlay overlay -o "lowerdir=/,upperdir=$work/upper,workdir=$work/work" "$work/root"
+    mount -t tmpfs tmpfs "$work/changes"
+    mkdir "$work/changes/upper" "$work/changes/work"
+    mount -t overlay overlay \
+        -o "lowerdir=/,upperdir=$work/changes/upper,workdir=$work/changes/work" "$work/root"
     for fs in proc sys dev; do
         mount --rbind "/$fs" "$work/root/$fs"
     done
