@@ -2,6 +2,7 @@
 
 #include "services/Failure.h"
 #include "services/OdbcConnectionString.h"
+#include "services/SettingsFileRights.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,6 +44,7 @@ InstallationSettings InstallationSettings::load(const QString& path) {
     if (!file.exists())
         throw SettingsError(
             QStringLiteral("%1: the installation settings file is missing").arg(name));
+    checkSettingsFileRights(path);
     if (!file.open(QIODevice::ReadOnly))
         throw SettingsError(QStringLiteral("%1: the installation settings file cannot be read: %2")
                                 .arg(name, file.errorString()));

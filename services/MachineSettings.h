@@ -27,6 +27,11 @@ public:
     virtual void WriteInteger(const QString& name, qint32 value) = 0;
     virtual void WriteString(const QString& name, const QString& value) = 0;
     virtual void CloseKey() = 0;
+
+    // Why the last OpenKey was false or the last write was refused, as the system put it (for
+    // example "/var/lib/labcard/machine.reg: Read-only file system"); empty when the store gives
+    // no reason of its own.
+    virtual QString refusalReason() const { return {}; }
 };
 
 // The platform's store: the registry on Windows, the machine-wide store file elsewhere

@@ -2,13 +2,15 @@
 
 #include "services/Failure.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +24,12 @@ QString invalidType(const QString& name) {
 }
 QString setFailed(const QString& name) {
     return QStringLiteral("Failed to set data for '%1'").arg(name);
+}
+
+// The system's reason for a refusal, with the file it concerns.
+QString systemReason(const QByteArray& path, int error) {
+    return QStringLiteral("%1: %2").arg(QFile::decodeName(path),
+                                        QString::fromLocal8Bit(std::strerror(error)));
 }
 
 bool isTextType(quint32 type) {
@@ -71,7 +79,13 @@ bool makeFolders(const QString& folder) {
         }
     }
     struct stat st {};
-    return ::stat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
+        return false;
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return true;
 }
 
 bool writeAll(int fd, const char* data, qsizetype size) {
@@ -86,6 +100,36 @@ bool writeAll(int fd, const char* data, qsizetype size) {
         size -= written;
     }
     return true;
+}
+
+// The lock file may be opened only by those who may write the store: whoever may write the store
+// gets read and write rights on the lock, nobody else any. A reader who could open the lock could
+// hold a lock on it (even a read lock) and stop every writer.
+mode_t lockModeFor(mode_t storeMode) {
+    mode_t mode = 0;
+    if (storeMode & S_IWUSR)
+        mode |= S_IRUSR | S_IWUSR;
+    if (storeMode & S_IWGRP)
+        mode |= S_IRGRP | S_IWGRP;
+    if (storeMode & S_IWOTH)
+        mode |= S_IROTH | S_IWOTH;
+    return mode;
+}
+
+// Gives the lock the store's owner and group and the rights above, as far as this user may
+// change them: the lock follows the store.
+void alignLockRights(int lockFd, const struct stat& store) {
+    struct stat lock {};
+    if (::fstat(lockFd, &lock) != 0)
+        return;
+    if (::geteuid() == 0 && (lock.st_uid != store.st_uid || lock.st_gid != store.st_gid)) {
+        if (::fchown(lockFd, store.st_uid, store.st_gid) != 0)
+            return;
+        lock.st_uid = store.st_uid;
+    }
+    const mode_t wanted = lockModeFor(store.st_mode);
+    if ((lock.st_mode & 07777) != wanted && (::geteuid() == 0 || lock.st_uid == ::geteuid()))
+        ::fchmod(lockFd, wanted);
 }
 
 std::function<void(MachineStoreFile::WriteStage)>& writeObserver() {
@@ -123,25 +167,37 @@ bool MachineStoreFile::OpenKey(const QString& path, bool createIfMissing) {
     const QByteArray file = QFile::encodeName(m_filePath);
     const QString folderPath = QFileInfo(m_filePath).path();
     const QByteArray folder = QFile::encodeName(folderPath);
+    m_refusal.clear();
+    const auto refuse = [&](const QByteArray& path, int error) {
+        m_refusal = systemReason(path, error);
+        return false;
+    };
     struct stat st {};
     if (::stat(file.constData(), &st) == 0) {
-        if (!S_ISREG(st.st_mode) || !mayAccess(file, R_OK))
+        if (!S_ISREG(st.st_mode)) {
+            m_refusal = QStringLiteral("%1: not a regular file").arg(m_filePath);
             return false;
-        if (m_access == SettingsAccess::Full &&
-            (!mayAccess(file, W_OK) || !mayAccess(folder, W_OK | X_OK)))
-            return false;
+        }
+        if (!mayAccess(file, R_OK))
+            return refuse(file, errno);
+        if (m_access == SettingsAccess::Full) {
+            if (!mayAccess(file, W_OK))
+                return refuse(file, errno);
+            if (!mayAccess(folder, W_OK | X_OK))
+                return refuse(folder, errno);
+        }
     } else {
         if (!createIfMissing || errno != ENOENT)
-            return false;
+            return refuse(file, errno);
         if (!makeFolders(folderPath) || !mayAccess(folder, W_OK | X_OK))
-            return false;
+            return refuse(folder, errno);
     }
 
     bool found = false;
     try {
         StoreDocument document;
         if (load(document) == LoadResult::Unreadable)
-            return false;
+            return refuse(file, errno);
         found = document.findKey(keyName) != nullptr;
     } catch (const Failure&) {
         // A damaged file: the key counts as open, and the first use of its content reports
@@ -204,21 +260,26 @@ void MachineStoreFile::WriteInteger(const QString& name, qint32 value) {
     for (int i = 0; i < 4; ++i)
         data[i] = char((quint32(value) >> (8 * i)) & 0xff);
     if (!writeValue(name, RegistryType::Dword, data))
-        throw Failure(setFailed(name));
+        throw Failure(refusedWrite(name));
 }
 
 void MachineStoreFile::WriteString(const QString& name, const QString& value) {
     if (!writeValue(name, RegistryType::String, RegistryTextData(value)))
-        throw Failure(setFailed(name));
+        throw Failure(refusedWrite(name));
 }
 
 void MachineStoreFile::CloseKey() {
     m_keyName.reset();
 }
 
+QString MachineStoreFile::refusedWrite(const QString& name) const {
+    return m_refusal.isEmpty() ? setFailed(name)
+                               : setFailed(name) + QStringLiteral(": ") + m_refusal;
+}
+
 bool MachineStoreFile::writeValue(const QString& name, quint32 type, const QByteArray& data) {
     if (!m_keyName || m_access != SettingsAccess::Full)
-        return false;
+        return false; // m_refusal still says why OpenKey was false, if it was
     const QString keyName = *m_keyName;
     return update(
         [&](StoreDocument& document) { document.ensureKey(keyName).setValue(name, type, data); });
@@ -256,23 +317,46 @@ bool MachineStoreFile::update(const std::function<void(StoreDocument&)>& change)
     const QByteArray lockPath = file + ".lock";
     const QByteArray temporaryPath = file + ".tmp";
 
-    FileDescriptor lock(::open(lockPath.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644));
-    if (!lock.valid())
+    m_refusal.clear();
+    const auto refuse = [&](const QByteArray& path, int error) {
+        m_refusal = systemReason(path, error);
         return false;
-    // Whoever made the lock file, every writer must be able to open it, whatever the umask.
-    struct stat lockStat {};
-    if (::fstat(lock.get(), &lockStat) == 0 && lockStat.st_uid == ::geteuid() &&
-        (lockStat.st_mode & 0644) != 0644)
-        ::fchmod(lock.get(), (lockStat.st_mode & 07777) | 0644);
-    while (::flock(lock.get(), LOCK_EX) != 0) {
-        if (errno != EINTR)
+    };
+
+    // Opened for writing: only a user who may write may take the lock, and only a write lock
+    // keeps the other writers out.
+    FileDescriptor lock(
+        ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!lock.valid())
+        return refuse(lockPath, errno);
+    struct stat current {};
+    if (::stat(file.constData(), &current) == 0)
+        alignLockRights(lock.get(), current);
+    // A lock of the open file description: it is this accessor's alone (not shared with other
+    // threads of the process) and goes with the descriptor when the process ends.
+    struct flock region {};
+    region.l_type = F_WRLCK;
+    region.l_whence = SEEK_SET;
+    const QDeadlineTimer deadline(kLockWaitMilliseconds);
+    while (::fcntl(lock.get(), F_OFD_SETLK, &region) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EACCES)
+            return refuse(lockPath, errno);
+        if (deadline.hasExpired()) {
+            m_refusal = QStringLiteral("%1: another writer has held the lock for more than %2 "
+                                       "seconds")
+                            .arg(QFile::decodeName(lockPath))
+                            .arg(kLockWaitMilliseconds / 1000);
             return false;
+        }
+        QThread::msleep(20);
     }
 
     StoreDocument document;
     const LoadResult loaded = load(document); // raises for a damaged file, which stays as it is
     if (loaded == LoadResult::Unreadable)
-        return false;
+        return refuse(file, errno);
     change(document);
     const QByteArray text = FormatStoreText(document);
 
@@ -284,22 +368,40 @@ bool MachineStoreFile::update(const std::function<void(StoreDocument&)>& change)
     FileDescriptor out(::open(temporaryPath.constData(),
                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!out.valid())
-        return false;
-    bool ok = ::fchmod(out.get(), keepOld ? (old.st_mode & 07777) : 0644) == 0;
-    if (ok && keepOld && ::geteuid() == 0)
-        ok = ::fchown(out.get(), old.st_uid, old.st_gid) == 0;
+        return refuse(temporaryPath, errno);
+    // The first error's reason is kept; the steps after it are skipped.
+    int error = 0;
+    const auto step = [&](bool done) {
+        if (!done && error == 0)
+            error = errno != 0 ? errno : EIO;
+        return error == 0;
+    };
+    step(::fchmod(out.get(), keepOld ? (old.st_mode & 07777) : 0644) == 0);
+    if (keepOld && ::geteuid() == 0)
+        step(::fchown(out.get(), old.st_uid, old.st_gid) == 0);
     const qsizetype half = text.size() / 2;
-    ok = ok && writeAll(out.get(), text.constData(), half);
+    if (error == 0)
+        step(writeAll(out.get(), text.constData(), half));
     notify(WriteStage::TemporaryHalfWritten);
-    ok = ok && writeAll(out.get(), text.constData() + half, text.size() - half);
-    ok = ok && ::fsync(out.get()) == 0;
-    ok = out.close() && ok;
+    if (error == 0)
+        step(writeAll(out.get(), text.constData() + half, text.size() - half));
+    if (error == 0)
+        step(::fsync(out.get()) == 0);
+    step(out.close());
     notify(WriteStage::TemporaryWritten);
-    ok = ok && ::rename(temporaryPath.constData(), file.constData()) == 0;
-    if (!ok) {
+    if (error != 0) {
         ::unlink(temporaryPath.constData());
-        return false;
+        return refuse(temporaryPath, error);
     }
+    if (::rename(temporaryPath.constData(), file.constData()) != 0) {
+        const int renameError = errno;
+        ::unlink(temporaryPath.constData());
+        return refuse(file, renameError);
+    }
+    // A lock made before the store existed takes the new store's rights.
+    struct stat made {};
+    if (!keepOld && ::stat(file.constData(), &made) == 0)
+        alignLockRights(lock.get(), made);
     // Make the rename itself durable.
     FileDescriptor folder(::open(QFile::encodeName(QFileInfo(m_filePath).path()).constData(),
                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -40,8 +40,14 @@ int write(const std::function<void(MachineSettings&)>& change, QTextStream& err)
     auto settings = createMachineSettings(SettingsAccess::Full);
     try {
         if (!settings->OpenKey(kMachineKeyPath, true)) {
+            // The system's own reason where the store gives one: a read-only file system or an
+            // immutable file is not a question of rights.
+            const QString reason = settings->refusalReason();
             err << "labcard-admin: cannot open the machine settings (" << kMachineKeyPath
-                << ") for writing; an administrator's rights are needed\n";
+                << ") for writing"
+                << (reason.isEmpty() ? QStringLiteral("; an administrator's rights are needed")
+                                     : QStringLiteral(": ") + reason)
+                << '\n';
             return 1;
         }
         change(*settings);

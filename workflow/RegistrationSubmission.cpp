@@ -84,9 +84,18 @@ void writeRegistration(WorkflowContext& context, const TypedValues& typed) {
     form2.Label4->setText(typed.className);
     form2.relayoutLabels();
 
-    // Byte for byte: a change of letter case is a new number.
-    if (typed.computerNo != context.state.RegisteredComputerNo)
-        rememberComputerNo(context, typed.computerNo);
+    // Byte for byte: a change of letter case is a new number. The registration is in the
+    // database by now; a number that cannot be remembered (a user who may not change the
+    // computer's settings, a read-only store) is told with its reason, and the registration
+    // goes on to the status bar rather than ending without a word.
+    if (typed.computerNo != context.state.RegisteredComputerNo) {
+        try {
+            rememberComputerNo(context, typed.computerNo);
+        } catch (const Failure& refused) {
+            qWarning().noquote() << "computer number not remembered:" << refused.message();
+            Dialogs::showError(refused.message());
+        }
+    }
 
     form1.hide();
     form2.show();

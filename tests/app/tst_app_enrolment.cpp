@@ -326,8 +326,8 @@ private slots:
         QVERIFY(!storeHasValue(kUnitIdValue));
     }
 
-    // The store cannot be written (its folder cannot be made, even by root): the error box, the
-    // panel stays, and OK again repeats the check and fails the same way.
+    // The store cannot be written (its folder cannot be made, even by root): the error box with
+    // the reason, the panel stays, and OK again repeats the check and fails the same way.
     void storeWithoutRightsKeepsThePanel() {
         writeFile(m_dir->filePath(QStringLiteral("blocker")), "x");
         useMachineStore(m_dir->filePath(QStringLiteral("blocker/machine.reg")));
@@ -342,7 +342,11 @@ private slots:
             confirm(f1);
             QCOMPARE(log.boxes.size(), 1);
             QCOMPARE(log.boxes[0].kind, DialogKind::Error);
-            QCOMPARE(log.boxes[0].text, QStringLiteral("Failed to set data for 'dwid'"));
+            // The store's text, with the system's reason for the refusal.
+            QCOMPARE(log.boxes[0].text,
+                     QStringLiteral("Failed to set data for 'dwid': %1/blocker/machine.reg: "
+                                    "Not a directory.")
+                         .arg(m_dir->path()));
             QVERIFY(!openAtBox);
             QCOMPARE(h->program().database().lastStatementText(),
                      kQueryPrefix + QStringLiteral("42"));

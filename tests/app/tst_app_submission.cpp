@@ -344,22 +344,52 @@ private slots:
         QVERIFY(!storeHasValue(kComputerNoValue));
     }
 
-    // Remembering the number fails after the row was written: the row stands, the program ends.
-    void storeFailureAfterTheRowEndsTheProgram() {
+    // Remembering the number fails after the row was written: the row stands, the user sees why
+    // in the error box, and the status bar follows as after any registration.
+    void storeFailureAfterTheRowIsShown_data() {
+        QTest::addColumn<QString>("storePath");       // below the test's folder
+        QTest::addColumn<QByteArray>("storeContent"); // empty: no store file
+        QTest::addColumn<QString>("shown");           // %1 stands for the test's folder
+        QTest::newRow("the store's folder is a file")
+            << QStringLiteral("not-a-folder/machine.reg") << QByteArray()
+            << QStringLiteral("Failed to set data for 'regjsjbh': "
+                              "%1/not-a-folder/machine.reg: Not a directory.");
+        QTest::newRow("a damaged store")
+            << QStringLiteral("damaged/machine.reg")
+            << QByteArray("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\"
+                          "SOFTWARE\\quorin]\r\n\"dwid\"=dwrod:2a\r\n")
+            << QStringLiteral("Machine settings store \"%1/damaged/machine.reg\", line 4: "
+                              "unknown value type \"dwrod\"");
+    }
+    void storeFailureAfterTheRowIsShown() {
+        QFETCH(QString, storePath);
+        QFETCH(QByteArray, storeContent);
+        QFETCH(QString, shown);
         prepare(TestDatabase::Sqlite);
         auto h = started();
         TForm1& f1 = h->program().form1();
         QFile blocker(m_dir->filePath(QStringLiteral("not-a-folder")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        useMachineStore(m_dir->filePath(QStringLiteral("not-a-folder/machine.reg")));
+        const QString path = m_dir->filePath(storePath);
+        if (!storeContent.isEmpty()) {
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            QFile store(path);
+            QVERIFY(store.open(QIODevice::WriteOnly));
+            store.write(storeContent);
+        }
+        useMachineStore(path);
         DialogLog log;
         type(f1, {QStringLiteral("C3"), QStringLiteral("周九"), QString(), QString(), QString()});
         submit(f1);
-        QVERIFY(log.boxes.isEmpty());
-        QVERIFY(f1.isClosed());
+        QCOMPARE(log.boxes.size(), 1);
+        QCOMPARE(log.boxes[0].kind, DialogKind::Error);
+        QCOMPARE(log.boxes[0].text, shown.arg(m_dir->path()));
         QCOMPARE(m_db->rows().size(), 1);
-        QVERIFY(!h->program().form2().isVisible());
+        QVERIFY(!f1.isClosed());
+        QVERIFY(!f1.isVisible());
+        QVERIFY(h->program().form2().isVisible());
+        QCOMPARE(h->program().form2().Label1->text(), QStringLiteral("C3"));
     }
 
     // The computer's real address identity ends up in the row.

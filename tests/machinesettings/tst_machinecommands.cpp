@@ -2,6 +2,10 @@
 
 #include <QProcess>
 #include <QtTest>
+#include <unistd.h>
+
+// How a refused write is brought about (refusalGivesTheSystemsReason).
+enum class Refusal { FolderIsAFile, ReadOnlyMount, ImmutableFile };
 
 // labcard-admin machine ..., run as the administrator runs it, on a store file of the test's own.
 class TestMachineCommands : public QObject {
@@ -122,6 +126,62 @@ private slots:
         QCOMPARE(shown.out, shownAfter);
         if (store.isEmpty() && (exitCode != 0 || args.first() == QLatin1String("show")))
             QVERIFY(!QFile::exists(m_path)); // showing and refusing never create the store
+    }
+
+    // A refused write says the system's reason, not a guess at missing rights: the store's
+    // folder is a file, the store lies on a read-only file system (a read-only bind mount in a
+    // mount namespace of its own), or the store file is immutable (chattr +i). The last two need
+    // root.
+    void refusalGivesTheSystemsReason_data() {
+        QTest::addColumn<int>("refusal");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("the folder is a file")
+            << int(Refusal::FolderIsAFile) << QStringLiteral("Not a directory");
+        QTest::newRow("read-only file system")
+            << int(Refusal::ReadOnlyMount) << QStringLiteral("Read-only file system");
+        QTest::newRow("immutable store file")
+            << int(Refusal::ImmutableFile) << QStringLiteral("Operation not permitted");
+    }
+    void refusalGivesTheSystemsReason() {
+        QFETCH(int, refusal);
+        QFETCH(QString, reason);
+        const QString folder = QFileInfo(m_path).path();
+        if (refusal == int(Refusal::FolderIsAFile)) {
+            writeFile(folder, "not a folder");
+        } else {
+            if (::geteuid() != 0)
+                QSKIP("needs root");
+            QDir().mkpath(folder);
+            writeFile(m_path, storeText({QStringLiteral("\"dwid\"=dword:000003e9")}));
+        }
+        if (refusal == int(Refusal::ImmutableFile) &&
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), m_path}) != 0)
+            QSKIP("the file system has no immutable files");
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LABCARD_MACHINE_STORE"), m_path);
+        env.insert(QStringLiteral("STORE_FOLDER"), folder);
+        env.insert(QStringLiteral("ADMIN"), qEnvironmentVariable("LABCARD_BINARY_DIR") +
+                                                QStringLiteral("/tools/labcard-admin"));
+        process.setProcessEnvironment(env);
+        const QString command = QStringLiteral("\"$ADMIN\" machine set-unit 5");
+        if (refusal == int(Refusal::ReadOnlyMount))
+            process.start(QStringLiteral("unshare"),
+                          {QStringLiteral("--mount"), QStringLiteral("sh"), QStringLiteral("-c"),
+                           QStringLiteral("mount --bind \"$STORE_FOLDER\" \"$STORE_FOLDER\" && "
+                                          "mount -o remount,bind,ro \"$STORE_FOLDER\" && ") +
+                               command});
+        else
+            process.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
+        const bool finished = process.waitForFinished(60000);
+        if (refusal == int(Refusal::ImmutableFile))
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_path});
+        QVERIFY(finished);
+        QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
+                 QStringLiteral("labcard-admin: cannot open the machine settings "
+                                "(SOFTWARE\\quorin) for writing: %1: %2\n")
+                     .arg(m_path, reason));
+        QCOMPARE(process.exitCode(), 1);
     }
 
     // The usage puts [--config FILE] before every command; the machine commands ignore it.

@@ -406,9 +406,9 @@ private slots:
         QCOMPARE(st.st_mode & 07777, 0755u);
         QCOMPARE(::stat(QFile::encodeName(m_path).constData(), &st), 0);
         QCOMPARE(st.st_mode & 07777, 0644u);
-        // Every writer opens the lock file, not only the one that made it.
+        // Only those who may write the store may open its lock: here its owner.
         QCOMPARE(::stat(QFile::encodeName(m_path + QStringLiteral(".lock")).constData(), &st), 0);
-        QCOMPARE(st.st_mode & 07777, 0644u);
+        QCOMPARE(st.st_mode & 07777, 0600u);
         QVERIFY(!settings->ValueExists(kUnitIdValue));
 
         // Another key of the same file, and the first one again without creating it.
@@ -421,6 +421,43 @@ private slots:
         QVERIFY(!settings->ValueExists(kUnitIdValue));
         QVERIFY_THROWS_EXCEPTION(Failure, settings->WriteInteger(kUnitIdValue, 6));
         QVERIFY_THROWS_EXCEPTION(Failure, settings->ReadInteger(kUnitIdValue));
+    }
+
+    // The lock takes the store's writers as its only users: read and write rights for each class
+    // that may write the store, none for the others (a reader who could open the lock could hold
+    // a lock on it, and every writer would wait). A lock left with other rights, as an earlier
+    // labcard made it, is set right by the next write of its owner.
+    void lockRightsFollowTheStore_data() {
+        QTest::addColumn<int>("storeMode");
+        QTest::addColumn<int>("lockModeBefore"); // 0: no lock file yet
+        QTest::addColumn<int>("lockModeAfter");
+        QTest::newRow("store for its owner") << 0644 << 0 << 0600;
+        QTest::newRow("store for a group") << 0664 << 0 << 0660;
+        QTest::newRow("store for everyone") << 0666 << 0 << 0666;
+        QTest::newRow("an earlier readable lock") << 0644 << 0644 << 0600;
+        QTest::newRow("an earlier readable lock, group store") << 0664 << 0644 << 0660;
+    }
+    void lockRightsFollowTheStore() {
+        QFETCH(int, storeMode);
+        QFETCH(int, lockModeBefore);
+        QFETCH(int, lockModeAfter);
+        const QByteArray store = QFile::encodeName(m_path);
+        const QByteArray lock = store + ".lock";
+        QDir().mkpath(QFileInfo(m_path).path());
+        writeFile(m_path, storeText({}));
+        QCOMPARE(::chmod(store.constData(), mode_t(storeMode)), 0);
+        if (lockModeBefore != 0) {
+            writeFile(QFile::decodeName(lock), {});
+            QCOMPARE(::chmod(lock.constData(), mode_t(lockModeBefore)), 0);
+        }
+        auto settings = openStore(SettingsAccess::Full);
+        QVERIFY(settings);
+        settings->WriteInteger(kUnitIdValue, 3);
+        struct stat st {};
+        QCOMPARE(::stat(lock.constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), lockModeAfter);
+        QCOMPARE(::stat(store.constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), storeMode);
     }
 
     // Read access is enough to read, and never writes.

@@ -5,6 +5,8 @@
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -97,16 +99,21 @@ private slots:
     void rightsLikeARegistryKey_data() {
         QTest::addColumn<int>("access");
         QTest::addColumn<bool>("storeExists");
-        QTest::addColumn<QString>("seen");
+        QTest::addColumn<QString>("seen"); // %1: the store's folder
         const QString refused = QStringLiteral("Failed to set data for 'dwid'");
+        // The write's failure names the system's reason for the refusal.
         QTest::newRow("read access, store readable")
             << int(SettingsAccess::Read) << true << QStringLiteral("open, 1001, ") + refused;
         QTest::newRow("full access, store readable")
-            << int(SettingsAccess::Full) << true << QStringLiteral("closed, ") + refused;
+            << int(SettingsAccess::Full) << true
+            << QStringLiteral("closed, ") + refused +
+                   QStringLiteral(": %1/machine.reg: Permission denied");
         QTest::newRow("read access, no store, folder not writable")
-            << int(SettingsAccess::Read) << false << QStringLiteral("closed, ") + refused;
+            << int(SettingsAccess::Read) << false
+            << QStringLiteral("closed, ") + refused + QStringLiteral(": %1: Permission denied");
         QTest::newRow("full access, no store, folder not writable")
-            << int(SettingsAccess::Full) << false << QStringLiteral("closed, ") + refused;
+            << int(SettingsAccess::Full) << false
+            << QStringLiteral("closed, ") + refused + QStringLiteral(": %1: Permission denied");
     }
     void rightsLikeARegistryKey() {
         QFETCH(int, access);
@@ -127,7 +134,8 @@ private slots:
         }
         const QByteArray before = readFile(path);
 
-        QCOMPARE(runInChild(true, [&] { return probe(path, SettingsAccess(access)); }), seen);
+        QCOMPARE(runInChild(true, [&] { return probe(path, SettingsAccess(access)); }),
+                 seen.arg(QFileInfo(path).path()));
         QCOMPARE(readFile(path), before);
         QCOMPARE(QFile::exists(QFileInfo(path).path()), storeExists);
 
@@ -139,6 +147,184 @@ private slots:
         QCOMPARE(probe(path, SettingsAccess::Full), storeExists
                                                         ? QStringLiteral("open, 1001, written")
                                                         : QStringLiteral("open, written"));
+    }
+
+    // A writer that finds the lock taken waits for it, but not for ever: after
+    // kLockWaitMilliseconds it gives up with a failure that says why, and the store stays as it
+    // was. The holder may be another process stopped in the middle of its write, or another
+    // descriptor of this very process (the lock belongs to the open file, not to the process).
+    void lockedStoreGivesUpWithAReason_data() {
+        QTest::addColumn<bool>("otherProcess");
+        QTest::newRow("another process writing") << true;
+        QTest::newRow("another descriptor of this process") << false;
+    }
+    void lockedStoreGivesUpWithAReason() {
+        QFETCH(bool, otherProcess);
+        const QString path = makeFolder(QStringLiteral("held-%1").arg(otherProcess), 0755) +
+                             QStringLiteral("/machine.reg");
+        {
+            MachineStoreFile store(path, SettingsAccess::Full);
+            QVERIFY(store.OpenKey(kMachineKeyPath, true));
+            store.WriteString(kComputerNoValue, QStringLiteral("A-12"));
+        }
+        const QByteArray before = readFile(path);
+        const QByteArray lockPath = QFile::encodeName(path + QStringLiteral(".lock"));
+
+        pid_t holder = -1;
+        int heldHere = -1;
+        if (otherProcess) {
+            int fds[2];
+            QCOMPARE(::pipe(fds), 0);
+            holder = ::fork();
+            if (holder == 0) {
+                ::close(fds[0]);
+                MachineStoreFile::setWriteObserverForTesting([&](MachineStoreFile::WriteStage) {
+                    if (::write(fds[1], "x", 1) != 1)
+                        ::_exit(3);
+                    for (;;)
+                        ::pause();
+                });
+                MachineStoreFile store(path, SettingsAccess::Full);
+                if (store.OpenKey(kMachineKeyPath, true))
+                    store.WriteString(kComputerNoValue, QStringLiteral("B-99"));
+                ::_exit(2);
+            }
+            ::close(fds[1]);
+            char signal = 0;
+            const bool holding = ::read(fds[0], &signal, 1) == 1;
+            ::close(fds[0]);
+            if (!holding)
+                ::kill(holder, SIGKILL);
+            QVERIFY2(holding, "the other writer did not take the lock");
+        } else {
+            heldHere = ::open(lockPath.constData(), O_RDWR | O_CLOEXEC);
+            QVERIFY(heldHere >= 0);
+            struct flock region {};
+            region.l_type = F_WRLCK;
+            region.l_whence = SEEK_SET;
+            QCOMPARE(::fcntl(heldHere, F_OFD_SETLK, &region), 0);
+        }
+
+        QString failure;
+        QElapsedTimer waited;
+        waited.start();
+        try {
+            MachineStoreFile store(path, SettingsAccess::Full);
+            QVERIFY(store.OpenKey(kMachineKeyPath, true));
+            store.WriteString(kComputerNoValue, QStringLiteral("C-7"));
+        } catch (const Failure& f) {
+            failure = f.message();
+        }
+        const qint64 elapsed = waited.elapsed();
+        if (otherProcess) {
+            ::kill(holder, SIGKILL);
+            ::waitpid(holder, nullptr, 0);
+        } else {
+            ::close(heldHere);
+        }
+        QCOMPARE(failure, QStringLiteral("Failed to set data for 'regjsjbh': %1: another writer "
+                                         "has held the lock for more than 5 seconds")
+                              .arg(QFile::decodeName(lockPath)));
+        QVERIFY2(elapsed >= MachineStoreFile::kLockWaitMilliseconds - 100,
+                 "gave up before the wait was over");
+        QVERIFY(readFile(path) == before);
+
+        // Once the holder is gone the lock is free again.
+        MachineStoreFile store(path, SettingsAccess::Full);
+        QVERIFY(store.OpenKey(kMachineKeyPath, true));
+        store.WriteString(kComputerNoValue, QStringLiteral("D-8"));
+        QCOMPARE(store.ReadString(kComputerNoValue), QStringLiteral("D-8"));
+    }
+
+    // A user who may only read the store (nobody, as ordinary users on a lab computer) cannot
+    // hold the writers up, whatever lock it tries on the lock file or the store, even on a lock
+    // file that an earlier labcard left readable for everyone. The writer runs in a process of
+    // its own, so a test that finds it blocked ends instead of hanging.
+    void readerCannotHoldWritersUp() {
+        if (::geteuid() != 0)
+            QSKIP("acting as another user needs root");
+        const QString path =
+            makeFolder(QStringLiteral("reader-holds"), 0755) + QStringLiteral("/machine.reg");
+        const QByteArray store = QFile::encodeName(path);
+        const QByteArray lockPath = store + ".lock";
+        writeFile(path, storeText({QStringLiteral("\"dwid\"=dword:000003e9")}));
+        QCOMPARE(::chmod(store.constData(), 0644), 0);
+        writeFile(QFile::decodeName(lockPath), {});
+        QCOMPARE(::chmod(lockPath.constData(), 0644), 0);
+        {
+            // The administrator's first write (root, as labcard-admin runs) sets the lock right.
+            MachineStoreFile admin(path, SettingsAccess::Full);
+            QVERIFY(admin.OpenKey(kMachineKeyPath, true));
+            admin.WriteString(kComputerNoValue, QStringLiteral("A-12"));
+        }
+
+        int fds[2];
+        QCOMPARE(::pipe(fds), 0);
+        const pid_t reader = ::fork();
+        if (reader == 0) {
+            ::close(fds[0]);
+            QStringList held;
+            if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+                ::_exit(3);
+            for (const QByteArray& target : {lockPath, store}) {
+                for (int flags : {O_RDONLY, O_RDWR, O_WRONLY}) {
+                    const int fd = ::open(target.constData(), flags | O_CLOEXEC);
+                    if (fd < 0)
+                        continue;
+                    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+                        held << QStringLiteral("flock");
+                    for (short type : {F_RDLCK, F_WRLCK}) {
+                        struct flock region {};
+                        region.l_type = type;
+                        region.l_whence = SEEK_SET;
+                        if (::fcntl(fd, F_OFD_SETLK, &region) == 0 ||
+                            ::fcntl(fd, F_SETLK, &region) == 0)
+                            held << QStringLiteral("fcntl");
+                    }
+                    // The descriptor stays open, with whatever it holds.
+                }
+            }
+            const QByteArray report = held.join(QLatin1Char(' ')).toUtf8() + '\n';
+            if (::write(fds[1], report.constData(), size_t(report.size())) != report.size())
+                ::_exit(4);
+            for (;;)
+                ::pause();
+        }
+        ::close(fds[1]);
+        char buffer[256] = {};
+        const bool ready = ::read(fds[0], buffer, sizeof buffer - 1) > 0;
+        ::close(fds[0]);
+
+        const pid_t writer = ::fork();
+        if (writer == 0) {
+            try {
+                MachineStoreFile store(path, SettingsAccess::Full);
+                if (!store.OpenKey(kMachineKeyPath, true))
+                    ::_exit(2);
+                store.WriteString(kComputerNoValue, QStringLiteral("B-99"));
+                ::_exit(0);
+            } catch (...) {
+                ::_exit(1);
+            }
+        }
+        // A writer held up by the reader would give up after its own wait and end with the lock
+        // failure (or, before the lock was fixed, wait for ever): the watchdog allows for both.
+        int status = -1;
+        QDeadlineTimer deadline(3 * MachineStoreFile::kLockWaitMilliseconds);
+        while (::waitpid(writer, &status, WNOHANG) == 0 && !deadline.hasExpired())
+            QThread::msleep(20);
+        const bool finished = status != -1;
+        if (!finished) {
+            ::kill(writer, SIGKILL);
+            ::waitpid(writer, nullptr, 0);
+        }
+        ::kill(reader, SIGKILL);
+        ::waitpid(reader, nullptr, 0);
+        QVERIFY(ready);
+        QVERIFY2(finished, "a reader held the writer up");
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        QCOMPARE(storedValue(path, kComputerNoValue)->data,
+                 RegistryTextData(QStringLiteral("B-99")));
     }
 
     // A writer killed while writing (a crash, a power cut) leaves the store as it was; the next
