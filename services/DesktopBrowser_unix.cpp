@@ -55,7 +55,7 @@ QString askXdgSettings() {
             QCoreApplication::translate("DesktopBrowser", "it did not answer in time")));
     }
     if (query.exitStatus() != QProcess::NormalExit)
-        throw Failure(queryFailedText(QStringLiteral("it crashed")));
+        throw Failure(queryFailedText(QCoreApplication::translate("DesktopBrowser", "it crashed")));
     return QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed();
 }
 

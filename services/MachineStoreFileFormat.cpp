@@ -47,7 +47,8 @@ void checkLineCharacters(const QString& fileName, const Line& line) {
                 ++i;
                 continue;
             }
-            failAt(fileName, line.number, QStringLiteral("broken UTF-16 text"));
+            failAt(fileName, line.number,
+                   QCoreApplication::translate("MachineStoreFileFormat", "broken UTF-16 text"));
         }
     }
 }
@@ -101,7 +102,8 @@ QList<Line> splitLines(const QByteArray& bytes, const QString& fileName) {
                                                          QStringDecoder::Flag::ConvertInitialBom);
         Line line{int(i + 1), decoder(raw)};
         if (decoder.hasError())
-            failAt(fileName, line.number, QStringLiteral("not UTF-8 text"));
+            failAt(fileName, line.number,
+                   QCoreApplication::translate("MachineStoreFileFormat", "not UTF-8 text"));
         checkLineCharacters(fileName, line);
         lines.append(line);
     }
@@ -383,7 +385,9 @@ StoreDocument ParseStoreText(const QByteArray& bytes, const QString& fileName) {
         while (pos < text.size() && text.at(pos).isSpace())
             ++pos;
         if (pos >= text.size() || text.at(pos) != QLatin1Char('='))
-            failAt(fileName, number, QStringLiteral("missing \"=\" after the value name"));
+            failAt(fileName, number,
+                   QCoreApplication::translate("MachineStoreFileFormat",
+                                               "missing \"=\" after the value name"));
         ++pos;
         while (pos < text.size() && text.at(pos).isSpace())
             ++pos;
@@ -413,7 +417,10 @@ StoreDocument ParseStoreText(const QByteArray& bytes, const QString& fileName) {
             qsizetype colon = data.indexOf(QLatin1Char(':'));
             const QString form = data.left(colon < 0 ? data.size() : colon);
             if (colon < 0)
-                failAt(fileName, number, QStringLiteral("missing \":\" after \"%1\"").arg(form));
+                failAt(fileName, number,
+                       QCoreApplication::translate("MachineStoreFileFormat",
+                                                   "missing \":\" after \"%1\"")
+                           .arg(form));
             if (form.compare(QLatin1String("hex"), Qt::CaseInsensitive) == 0) {
                 value.type = RegistryType::Binary;
             } else if (form.size() > 5 && form.at(3) == QLatin1Char('(') &&
@@ -462,7 +469,9 @@ StoreDocument ParseStoreText(const QByteArray& bytes, const QString& fileName) {
         StoreKey& key = document.keys[currentKey];
         if (key.findValue(value.name))
             failAt(fileName, number,
-                   QStringLiteral("value \"%1\" appears twice in [%2]").arg(value.name, key.name));
+                   QCoreApplication::translate("MachineStoreFileFormat",
+                                               "value \"%1\" appears twice in [%2]")
+                       .arg(value.name, key.name));
         key.values.append(value);
     }
     if (!headerSeen)

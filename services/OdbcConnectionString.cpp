@@ -70,7 +70,7 @@ const QStringList& oleDbKeys() {
         QStringLiteral("Initial Catalog"),
         QStringLiteral("Data Source"),
         QStringLiteral("Network Address"),
-        QCoreApplication::translate("OdbcConnectionString", "Use Procedure for Prepare"),
+        QStringLiteral("Use Procedure for Prepare"),
         QStringLiteral("Auto Translate"),
         QStringLiteral("Packet Size"),
         QStringLiteral("Workstation ID"),
@@ -338,7 +338,8 @@ QString escapeOdbcValue(const QString& value, OdbcBraces braces, const QString& 
             return value;
         if (value.contains(QLatin1String("};")))
             throw SettingsError(
-                QStringLiteral("%1 holds \"};\", which the FreeTDS driver cannot take")
+                QCoreApplication::translate("OdbcConnectionString",
+                                            "%1 holds \"};\", which the FreeTDS driver cannot take")
                     .arg(key.isEmpty() ? QStringLiteral("a value") : key));
         // The value is never the last key: a braced value there would keep its closing brace.
         return QLatin1Char('{') + value + QLatin1Char('}');

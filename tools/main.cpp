@@ -61,7 +61,8 @@ int main(int argc, char* argv[]) {
         return runMachineCommand(args.mid(command + 1), out, err);
     if (args.isEmpty() || args.first() == QLatin1String("--help") ||
         args.first() == QLatin1String("-h")) {
-        (args.isEmpty() ? err : out) << kDatabaseUsage;
+        (args.isEmpty() ? err : out)
+            << QCoreApplication::translate("AdminCommands", kDatabaseUsage);
         return args.isEmpty() ? 2 : 0;
     }
     return runDatabaseCommand(args, out, err);

@@ -25,6 +25,16 @@ bool hasChinese(const QString& text) {
     return han.match(text).hasMatch();
 }
 
+// The %1 … %99 markers of a text, sorted: a translation must fill in every value its source does.
+QStringList placeholders(const QString& text) {
+    static const QRegularExpression marker(QStringLiteral("%\\d+"));
+    QStringList found;
+    for (const QRegularExpressionMatch& match : marker.globalMatch(text))
+        found << match.captured();
+    found.sort();
+    return found;
+}
+
 // The texts a window shows or tells assistive tools: captions of labels and buttons, and
 // accessible descriptions.
 QStringList shownTexts(const QWidget& window) {
@@ -141,6 +151,9 @@ private slots:
                 ++messages;
                 if (!type.isEmpty() || text.isEmpty())
                     untranslated << source;
+                else if (placeholders(text) != placeholders(source))
+                    untranslated << source +
+                                        QStringLiteral(" (the translation's %-markers differ)");
             }
         }
         QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
