@@ -117,7 +117,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     BusyLabel->setAutoFillBackground(true);
     setColour(BusyLabel, QPalette::Window, kPanel2Background);
     setColour(BusyLabel, QPalette::WindowText, Qt::black);
-    BusyLabel->setText(QStringLiteral("正在连接服务器…"));
+    BusyLabel->setText(tr("正在连接服务器…"));
     BusyLabel->resize(BusyLabel->sizeHint() + QSize(24, 8));
     BusyLabel->hide();
     // The window's tab order: the registration panel's controls, then the enrolment panel's.
@@ -163,7 +163,7 @@ void TForm1::buildRegistrationPanel() {
     Label3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Label3->setFont(ScreenFonts::kai(21, true));
     setColour(Label3, QPalette::WindowText, kFieldText);
-    Label3->setText(QStringLiteral("上机登记"));
+    Label3->setText(tr("上机登记"));
 
     Label6 = named<QLabel>(Panel1, "Label6");
     Label7 = named<QLabel>(Panel1, "Label7");
@@ -227,7 +227,7 @@ void TForm1::buildEnrolmentPanel() {
     Label8 = named<QLabel>(Panel2, "Label8");
     Label8->setFont(ScreenFonts::song(14));
     setColour(Label8, QPalette::WindowText, kLinkText);
-    Label8->setText(QStringLiteral("若没有单位标识码请点此获取"));
+    Label8->setText(tr("若没有单位标识码请点此获取"));
     Label8->adjustSize();
     Label8->move(192, 168);
     Label8->setCursor(Qt::PointingHandCursor);
@@ -244,13 +244,13 @@ void TForm1::buildEnrolmentPanel() {
     SpeedButton1->setGeometry(64, 112, 281, 33);
     SpeedButton1->setFont(ScreenFonts::song(14));
     setColour(SpeedButton1, QPalette::ButtonText, kOkText);
-    SpeedButton1->setText(QStringLiteral("确定"));
+    SpeedButton1->setText(tr("确定"));
     connect(SpeedButton1, &QAbstractButton::clicked, this, &TForm1::SpeedButton1Click);
 
     Label5 = named<QLabel>(Panel2, "Label5");
     Label5->setFont(ScreenFonts::song(14));
     setColour(Label5, QPalette::WindowText, kHeaderText);
-    Label5->setText(QStringLiteral("首次运行请在下列文本框中输入单位识别码"));
+    Label5->setText(tr("首次运行请在下列文本框中输入单位识别码"));
     Label5->adjustSize();
     Label5->move(8, 8);
 
@@ -277,7 +277,7 @@ void TForm1::buildRetryPanel() {
     band->setFont(ScreenFonts::song(14));
     setColour(band, QPalette::Window, kHeaderBand);
     setColour(band, QPalette::WindowText, kHeaderText);
-    band->setText(kApplicationTitle);
+    band->setText(applicationTitle());
 
     RetryLabel = named<QLabel>(RetryPanel, "RetryLabel");
     RetryLabel->setWordWrap(true);
@@ -290,7 +290,7 @@ void TForm1::buildRetryPanel() {
     RetryButton->setFont(ScreenFonts::song(14));
     RetryButton->setFramedAtRest(true);
     setColour(RetryButton, QPalette::ButtonText, kOkText);
-    RetryButton->setText(QStringLiteral("重试"));
+    RetryButton->setText(tr("重试"));
     connect(RetryButton, &QAbstractButton::clicked, this, [this] {
         if (m_handlersRunning > 0)
             return;

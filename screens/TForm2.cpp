@@ -74,7 +74,7 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent) {
     SpeedButton1->setToolButtonStyle(Qt::ToolButtonIconOnly);
     SpeedButton1->setCursor(Qt::PointingHandCursor);
     // The bar shows no tooltips; the hint is kept for assistive tools only.
-    SpeedButton1->setAccessibleDescription(QStringLiteral("[重新登记]"));
+    SpeedButton1->setAccessibleDescription(tr("[重新登记]"));
     connect(SpeedButton1, &QAbstractButton::clicked, this, &TForm2::SpeedButton1Click);
 
     // A label's text that reaches a picture is drawn beneath it.

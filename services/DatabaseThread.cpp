@@ -155,7 +155,8 @@ void DatabaseThread::setCleanUp(std::function<void()> cleanUp,
 
 void DatabaseThread::run(std::function<void()> job, std::chrono::milliseconds limit) {
     if (m_shared->givenUp)
-        throw ConnectionLost(QStringLiteral("the connection was given up after a time-out"));
+        throw ConnectionLost(QCoreApplication::translate(
+            "DatabaseThread", "the connection was given up after a time-out"));
     auto call = std::make_shared<Call>();
     call->job = std::move(job);
     const QDeadlineTimer deadline(limit);
@@ -169,8 +170,9 @@ void DatabaseThread::run(std::function<void()> job, std::chrono::milliseconds li
         m_shared->givenUp = true;
         if (!m_shared->ended && !m_shared->countedStuck.exchange(true))
             ++g_stuckThreads;
-        throw ConnectionLost(
-            QStringLiteral("the database did not answer within %1 ms").arg(limit.count()));
+        throw ConnectionLost(QCoreApplication::translate("DatabaseThread",
+                                                         "the database did not answer within %1 ms")
+                                 .arg(limit.count()));
     }
     if (call->failure)
         std::rethrow_exception(call->failure);

@@ -2,6 +2,7 @@
 
 #include "services/Failure.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,21 +16,27 @@ constexpr int kQueryMilliseconds = 10000;
 
 // The texts this file shows the user.
 QString noDefaultBrowserText() {
-    return QStringLiteral("No default web browser is set on this computer "
-                          "(xdg-settings get default-web-browser names none)");
+    return QCoreApplication::translate("DesktopBrowser",
+                                       "No default web browser is set on this computer "
+                                       "(xdg-settings get default-web-browser names none)");
 }
 QString queryFailedText(const QString& reason) {
-    return QStringLiteral("The default web browser could not be looked up with xdg-settings: %1")
+    return QCoreApplication::translate(
+               "DesktopBrowser",
+               "The default web browser could not be looked up with xdg-settings: %1")
         .arg(reason);
 }
 QString entryMissingText(const QString& id) {
-    return QStringLiteral("The default web browser \"%1\" has no desktop entry in the "
-                          "applications folders")
+    return QCoreApplication::translate("DesktopBrowser",
+                                       "The default web browser \"%1\" has no desktop entry in the "
+                                       "applications folders")
         .arg(id);
 }
 QString entryUnusableText(const QString& path) {
-    return QStringLiteral("The desktop entry \"%1\" of the default web browser names no program "
-                          "to start")
+    return QCoreApplication::translate(
+               "DesktopBrowser",
+               "The desktop entry \"%1\" of the default web browser names no program "
+               "to start")
         .arg(path);
 }
 
@@ -44,10 +51,11 @@ QString askXdgSettings() {
     if (!query.waitForFinished(kQueryMilliseconds)) {
         query.kill();
         query.waitForFinished(kQueryMilliseconds);
-        throw Failure(queryFailedText(QStringLiteral("it did not answer in time")));
+        throw Failure(queryFailedText(
+            QCoreApplication::translate("DesktopBrowser", "it did not answer in time")));
     }
     if (query.exitStatus() != QProcess::NormalExit)
-        throw Failure(queryFailedText(QStringLiteral("it crashed")));
+        throw Failure(queryFailedText(QCoreApplication::translate("DesktopBrowser", "it crashed")));
     return QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed();
 }
 

@@ -4,6 +4,7 @@
 #include "services/Failure.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QScreen>
 
@@ -41,17 +42,21 @@ void show(const DialogRecord& record) {
 
 } // namespace
 
+QString applicationTitle() {
+    return QCoreApplication::translate("Dialogs", "上机登记卡");
+}
+
 void Dialogs::showNotice(const QString& text) {
-    show({DialogKind::Notice, kApplicationTitle, text});
+    show({DialogKind::Notice, applicationTitle(), text});
 }
 
 void Dialogs::showConnectionFailure() {
-    show({DialogKind::ConnectionFailure, QStringLiteral("上机记录平台提示"),
-          QStringLiteral("无法连结远程服务器!请稍后重试。")});
+    show({DialogKind::ConnectionFailure, QCoreApplication::translate("Dialogs", "上机记录平台提示"),
+          QCoreApplication::translate("Dialogs", "无法连结远程服务器!请稍后重试。")});
 }
 
 void Dialogs::showError(const QString& failureText) {
-    show({DialogKind::Error, kApplicationTitle, errorBoxText(failureText)});
+    show({DialogKind::Error, applicationTitle(), errorBoxText(failureText)});
 }
 
 QString Dialogs::errorBoxText(const QString& failureText) {

@@ -3,13 +3,14 @@
 #include <QString>
 #include <functional>
 
-// The application title: caption of the plain notice and the error box.
-inline const QString kApplicationTitle = QStringLiteral("上机登记卡");
+// The application title, in the program's language: caption of the plain notice and the error
+// box, and the lock screen's band.
+QString applicationTitle();
 
 enum class DialogKind {
-    Notice,            // caption kApplicationTitle, no icon, one OK button, centred
+    Notice,            // caption applicationTitle(), no icon, one OK button, centred
     ConnectionFailure, // caption "上机记录平台提示", no icon, one OK button
-    Error,             // stop icon, caption kApplicationTitle, one OK button
+    Error,             // stop icon, caption applicationTitle(), one OK button
 };
 
 struct DialogRecord {
@@ -34,5 +35,6 @@ public:
     static bool hasObserver();
 };
 
-// Runs one event handler; a failure that leaves it is shown in the error box and the program goes on.
+// Runs one event handler; a failure that leaves it is shown in the error box and the program goes
+// on.
 void runHandler(const std::function<void()>& handler);

@@ -4,6 +4,7 @@
 #include "services/HostAddressChoice.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 
 #include <algorithm>
 
@@ -110,7 +111,8 @@ public:
         const std::optional<Ipv4> address = ChooseLocalIp(collected.facts);
         if (!address) {
             QString text =
-                QStringLiteral("No IPv4 address found for host \"%1\"").arg(collected.hostName);
+                QCoreApplication::translate("HostIdentity", "No IPv4 address found for host \"%1\"")
+                    .arg(collected.hostName);
             if (!collected.resolverError.isEmpty())
                 text += QStringLiteral(": %1").arg(collected.resolverError);
             throw Failure(text);

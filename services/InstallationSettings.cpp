@@ -43,17 +43,23 @@ InstallationSettings InstallationSettings::load(const QString& path) {
     QFile file(path);
     if (!file.exists())
         throw SettingsError(
-            QStringLiteral("%1: the installation settings file is missing").arg(name));
+            QCoreApplication::translate("InstallationSettings",
+                                        "%1: the installation settings file is missing")
+                .arg(name));
     checkSettingsFileRights(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw SettingsError(QStringLiteral("%1: the installation settings file cannot be read: %2")
-                                .arg(name, file.errorString()));
+        throw SettingsError(
+            QCoreApplication::translate("InstallationSettings",
+                                        "%1: the installation settings file cannot be read: %2")
+                .arg(name, file.errorString()));
     const QByteArray bytes = file.readAll();
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder(bytes);
     if (decoder.hasError())
         throw SettingsError(
-            QStringLiteral("%1: the installation settings file is not UTF-8 text").arg(name));
+            QCoreApplication::translate("InstallationSettings",
+                                        "%1: the installation settings file is not UTF-8 text")
+                .arg(name));
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
 
@@ -70,6 +76,7 @@ InstallationSettings InstallationSettings::load(const QString& path) {
         QStringLiteral("CommandTimeout"),
         QStringLiteral("RegistrationPageUrl"),
         QStringLiteral("BrowserCommand"),
+        QStringLiteral("Language"),
     };
     QHash<QString, Entry> entries;
     const QStringList lines = text.split(QLatin1Char('\n'));
@@ -81,16 +88,19 @@ InstallationSettings InstallationSettings::load(const QString& path) {
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         // The line itself is not quoted back: a stray line may well be a password.
         if (equals < 0)
-            throw fault(lineNo, QStringLiteral("expected Key=Value"));
+            throw fault(lineNo,
+                        QCoreApplication::translate("InstallationSettings", "expected Key=Value"));
         const QString key = line.left(equals).trimmed();
         // The key is never quoted back: the line may be the second half of a wrapped
         // connection string, whose "key" then is a piece of a password. The line number says
         // where to look.
         if (!knownKeys.contains(key))
-            throw fault(lineNo, QStringLiteral("unknown key (known keys: %1)")
+            throw fault(lineNo, QCoreApplication::translate("InstallationSettings",
+                                                            "unknown key (known keys: %1)")
                                     .arg(knownKeys.join(QStringLiteral(", "))));
         if (entries.contains(key))
-            throw fault(lineNo, QStringLiteral("%1 is given twice (first on line %2)")
+            throw fault(lineNo, QCoreApplication::translate("InstallationSettings",
+                                                            "%1 is given twice (first on line %2)")
                                     .arg(key)
                                     .arg(entries[key].line));
         entries.insert(key, {line.mid(equals + 1).trimmed(), lineNo});
@@ -113,22 +123,28 @@ InstallationSettings InstallationSettings::load(const QString& path) {
     auto refuse = [&](const QString& key, const QString& applies) {
         if (entries.contains(key))
             throw fault(entries[key].line,
-                        QStringLiteral("%1 applies to Database=%2 only").arg(key, applies));
+                        QCoreApplication::translate("InstallationSettings",
+                                                    "%1 applies to Database=%2 only")
+                            .arg(key, applies));
     };
     auto require = [&](const QString& key) -> Entry {
         const Entry entry = entries.value(key);
         if (!entries.contains(key))
             throw SettingsError(
-                QStringLiteral("%1: %2 is missing (Database=%3 needs it)")
+                QCoreApplication::translate("InstallationSettings",
+                                            "%1: %2 is missing (Database=%3 needs it)")
                     .arg(name, key, database.isEmpty() ? QStringLiteral("sqlite") : database));
         if (entry.value.isEmpty())
-            throw fault(entry.line, QStringLiteral("%1 is empty").arg(key));
+            throw fault(
+                entry.line,
+                QCoreApplication::translate("InstallationSettings", "%1 is empty").arg(key));
         return entry;
     };
 
     switch (c.kind) {
     case DatabaseKind::Sqlite: {
-        refuse(QStringLiteral("ConnectionString"), QStringLiteral("sqlserver or odbc"));
+        refuse(QStringLiteral("ConnectionString"),
+               QCoreApplication::translate("InstallationSettings", "sqlserver or odbc"));
         refuse(QStringLiteral("OdbcDriver"), QStringLiteral("sqlserver"));
         const Entry sqlitePath = require(QStringLiteral("SqlitePath"));
         // A relative path is taken from the settings file's folder, not from wherever labcard
@@ -173,10 +189,17 @@ InstallationSettings InstallationSettings::load(const QString& path) {
         if (!ok)
             throw fault(
                 entries[key].line,
-                QStringLiteral("%1 must be a whole number of seconds from 1 to 3600").arg(key));
+                QCoreApplication::translate("InstallationSettings",
+                                            "%1 must be a whole number of seconds from 1 to 3600")
+                    .arg(key));
         *target = seconds;
     }
     settings.registrationPageUrl = entries.value(QStringLiteral("RegistrationPageUrl")).value;
     settings.browserCommand = entries.value(QStringLiteral("BrowserCommand")).value;
+    if (entries.contains(QStringLiteral("Language")) &&
+        !languageFromCode(entries[QStringLiteral("Language")].value, &settings.language))
+        throw fault(
+            entries[QStringLiteral("Language")].line,
+            QCoreApplication::translate("InstallationSettings", "Language must be zh or en"));
     return settings;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/Language.h"
+
 #include <QString>
 
 // Which database the installation uses.
@@ -24,6 +26,7 @@ struct InstallationSettings {
     ConnectionSettings connection;
     QString registrationPageUrl;
     QString browserCommand; // empty: the platform's default browser (xdg-open %u on Linux)
+    Language language = Language::Chinese; // Language=zh (the default) or en
 
     // LABCARD_CONFIG when set; else /etc/labcard/labcard.conf (Linux) or labcard.conf beside the
     // executable (Windows).

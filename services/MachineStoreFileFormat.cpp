@@ -2,6 +2,7 @@
 
 #include "services/Failure.h"
 
+#include <QCoreApplication>
 #include <QStringDecoder>
 #include <QtEndian>
 
@@ -13,7 +14,8 @@ struct Line {
 };
 
 [[noreturn]] void failAt(const QString& fileName, int line, const QString& reason) {
-    throw Failure(QStringLiteral("Machine settings store \"%1\", line %2: %3")
+    throw Failure(QCoreApplication::translate("MachineStoreFileFormat",
+                                              "Machine settings store \"%1\", line %2: %3")
                       .arg(fileName, QString::number(line), reason));
 }
 
@@ -31,17 +33,22 @@ void checkLineCharacters(const QString& fileName, const Line& line) {
     for (qsizetype i = 0; i < line.text.size(); ++i) {
         const QChar c = line.text.at(i);
         if (c.isNull())
-            failAt(fileName, line.number, QStringLiteral("binary data (a zero character)"));
+            failAt(fileName, line.number,
+                   QCoreApplication::translate("MachineStoreFileFormat",
+                                               "binary data (a zero character)"));
         if (isControl(c))
             failAt(fileName, line.number,
-                   QStringLiteral("binary data (control character %1)").arg(c.unicode()));
+                   QCoreApplication::translate("MachineStoreFileFormat",
+                                               "binary data (control character %1)")
+                       .arg(c.unicode()));
         if (c.isSurrogate()) {
             if (c.isHighSurrogate() && i + 1 < line.text.size() &&
                 line.text.at(i + 1).isLowSurrogate()) {
                 ++i;
                 continue;
             }
-            failAt(fileName, line.number, QStringLiteral("broken UTF-16 text"));
+            failAt(fileName, line.number,
+                   QCoreApplication::translate("MachineStoreFileFormat", "broken UTF-16 text"));
         }
     }
 }
@@ -61,7 +68,9 @@ QList<Line> splitLines(const QByteArray& bytes, const QString& fileName) {
             lines.append(line);
         }
         if (body.size() % 2 != 0)
-            failAt(fileName, int(parts.size()), QStringLiteral("UTF-16 text cut in the middle"));
+            failAt(fileName, int(parts.size()),
+                   QCoreApplication::translate("MachineStoreFileFormat",
+                                               "UTF-16 text cut in the middle"));
         return lines;
     }
     QByteArrayView view(bytes);
@@ -85,13 +94,16 @@ QList<Line> splitLines(const QByteArray& bytes, const QString& fileName) {
         if (raw.endsWith('\r'))
             raw.chop(1);
         if (raw.contains('\0'))
-            failAt(fileName, int(i + 1), QStringLiteral("binary data (a zero byte)"));
+            failAt(
+                fileName, int(i + 1),
+                QCoreApplication::translate("MachineStoreFileFormat", "binary data (a zero byte)"));
         // A U+FEFF at a line's start is text; only the file's own mark was dropped above.
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
                                                          QStringDecoder::Flag::ConvertInitialBom);
         Line line{int(i + 1), decoder(raw)};
         if (decoder.hasError())
-            failAt(fileName, line.number, QStringLiteral("not UTF-8 text"));
+            failAt(fileName, line.number,
+                   QCoreApplication::translate("MachineStoreFileFormat", "not UTF-8 text"));
         checkLineCharacters(fileName, line);
         lines.append(line);
     }
@@ -111,11 +123,14 @@ QString readQuoted(const QString& text, qsizetype& pos, const QString& fileName,
         if (c == QLatin1Char('\\')) {
             if (pos + 1 >= text.size())
                 failAt(fileName, line,
-                       QStringLiteral("broken escape \"\\\" at the end of the line"));
+                       QCoreApplication::translate("MachineStoreFileFormat",
+                                                   "broken escape \"\\\" at the end of the line"));
             const QChar next = text.at(pos + 1);
             if (next != QLatin1Char('\\') && next != QLatin1Char('"'))
                 failAt(fileName, line,
-                       QStringLiteral("broken escape \"\\%1\" (only \\\\ and \\\" are allowed)")
+                       QCoreApplication::translate(
+                           "MachineStoreFileFormat",
+                           "broken escape \"\\%1\" (only \\\\ and \\\" are allowed)")
                            .arg(next));
             out.append(next);
             pos += 2;
@@ -124,7 +139,8 @@ QString readQuoted(const QString& text, qsizetype& pos, const QString& fileName,
         out.append(c);
         ++pos;
     }
-    failAt(fileName, line, QStringLiteral("missing closing quote"));
+    failAt(fileName, line,
+           QCoreApplication::translate("MachineStoreFileFormat", "missing closing quote"));
 }
 
 bool isHexDigits(QStringView text, int minDigits, int maxDigits) {
@@ -202,18 +218,25 @@ QString formatValue(const StoreValue& value) {
 // The key name of a trimmed line that begins with "[".
 QString keyNameOfLine(const QString& text, const QString& fileName, int number) {
     if (!text.endsWith(QLatin1Char(']')))
-        failAt(fileName, number, QStringLiteral("a key line must end with \"]\""));
+        failAt(fileName, number,
+               QCoreApplication::translate("MachineStoreFileFormat",
+                                           "a key line must end with \"]\""));
     QString name = text.mid(1, text.size() - 2).trimmed();
     if (name.startsWith(QLatin1Char('-')))
-        failAt(fileName, number,
-               QStringLiteral("removing a key (\"[-\") is not supported in this file"));
+        failAt(
+            fileName, number,
+            QCoreApplication::translate("MachineStoreFileFormat",
+                                        "removing a key (\"[-\") is not supported in this file"));
     while (name.endsWith(QLatin1Char('\\')))
         name.chop(1);
     const QStringList parts = name.split(QLatin1Char('\\'));
     if (!rootKeyNames().contains(parts.first(), Qt::CaseInsensitive))
-        failAt(fileName, number, QStringLiteral("unknown root key \"%1\"").arg(parts.first()));
+        failAt(fileName, number,
+               QCoreApplication::translate("MachineStoreFileFormat", "unknown root key \"%1\"")
+                   .arg(parts.first()));
     if (parts.contains(QString()))
-        failAt(fileName, number, QStringLiteral("empty part in the key name"));
+        failAt(fileName, number,
+               QCoreApplication::translate("MachineStoreFileFormat", "empty part in the key name"));
     return name;
 }
 
@@ -221,9 +244,11 @@ QString keyNameOfLine(const QString& text, const QString& fileName, int number) 
 // it is (a line break or other control character in it, broken UTF-16, blanks or a backslash at
 // the end of a key name, an unknown root key) is refused before anything is written.
 [[noreturn]] void refuseName(const QString& what, const QString& name) {
-    throw Failure(QStringLiteral("Machine settings store: the %1 \"%2\" cannot be kept in the "
-                                 "store file; nothing was written")
-                      .arg(what, name));
+    throw Failure(
+        QCoreApplication::translate("MachineStoreFileFormat",
+                                    "Machine settings store: the %1 \"%2\" cannot be kept in the "
+                                    "store file; nothing was written")
+            .arg(what, name));
 }
 
 void checkWritableKeyName(const QString& name) {
@@ -235,7 +260,7 @@ void checkWritableKeyName(const QString& name) {
             return;
     } catch (const Failure&) {
     }
-    refuseName(QStringLiteral("key name"), name);
+    refuseName(QCoreApplication::translate("MachineStoreFileFormat", "key name"), name);
 }
 
 void checkWritableValueName(const QString& name) {
@@ -250,7 +275,7 @@ void checkWritableValueName(const QString& name) {
             return;
     } catch (const Failure&) {
     }
-    refuseName(QStringLiteral("value name"), name);
+    refuseName(QCoreApplication::translate("MachineStoreFileFormat", "value name"), name);
 }
 
 } // namespace
@@ -307,9 +332,11 @@ QString TextFromRegistryData(const QByteArray& data) {
 
 StoreDocument ParseStoreText(const QByteArray& bytes, const QString& fileName) {
     if (bytes.size() > kMaxStoreFileSize)
-        throw Failure(QStringLiteral("Machine settings store \"%1\" is too large (more than %2 "
-                                     "bytes); it cannot be a settings file")
-                          .arg(fileName, QString::number(kMaxStoreFileSize)));
+        throw Failure(
+            QCoreApplication::translate("MachineStoreFileFormat",
+                                        "Machine settings store \"%1\" is too large (more than %2 "
+                                        "bytes); it cannot be a settings file")
+                .arg(fileName, QString::number(kMaxStoreFileSize)));
     const QList<Line> lines = splitLines(bytes, fileName);
     StoreDocument document;
     bool headerSeen = false;
@@ -322,7 +349,8 @@ StoreDocument ParseStoreText(const QByteArray& bytes, const QString& fileName) {
         if (!headerSeen) {
             if (text != kStoreFileHeader)
                 failAt(fileName, number,
-                       QStringLiteral("the file must begin with the line \"%1\"")
+                       QCoreApplication::translate("MachineStoreFileFormat",
+                                                   "the file must begin with the line \"%1\"")
                            .arg(kStoreFileHeader));
             headerSeen = true;
             continue;
@@ -339,7 +367,9 @@ StoreDocument ParseStoreText(const QByteArray& bytes, const QString& fileName) {
             continue;
         }
         if (currentKey < 0)
-            failAt(fileName, number, QStringLiteral("a value before the first key line"));
+            failAt(fileName, number,
+                   QCoreApplication::translate("MachineStoreFileFormat",
+                                               "a value before the first key line"));
 
         StoreValue value;
         qsizetype pos = 0;
@@ -349,12 +379,15 @@ StoreDocument ParseStoreText(const QByteArray& bytes, const QString& fileName) {
             value.name = readQuoted(text, pos, fileName, number);
         } else {
             failAt(fileName, number,
-                   QStringLiteral("a value line must begin with a quoted name or @"));
+                   QCoreApplication::translate("MachineStoreFileFormat",
+                                               "a value line must begin with a quoted name or @"));
         }
         while (pos < text.size() && text.at(pos).isSpace())
             ++pos;
         if (pos >= text.size() || text.at(pos) != QLatin1Char('='))
-            failAt(fileName, number, QStringLiteral("missing \"=\" after the value name"));
+            failAt(fileName, number,
+                   QCoreApplication::translate("MachineStoreFileFormat",
+                                               "missing \"=\" after the value name"));
         ++pos;
         while (pos < text.size() && text.at(pos).isSpace())
             ++pos;
@@ -364,14 +397,18 @@ StoreDocument ParseStoreText(const QByteArray& bytes, const QString& fileName) {
             qsizetype end = 0;
             const QString content = readQuoted(data, end, fileName, number);
             if (!data.mid(end).trimmed().isEmpty())
-                failAt(fileName, number, QStringLiteral("unexpected text after the closing quote"));
+                failAt(fileName, number,
+                       QCoreApplication::translate("MachineStoreFileFormat",
+                                                   "unexpected text after the closing quote"));
             value.type = RegistryType::String;
             value.data = RegistryTextData(content);
         } else if (data.startsWith(QLatin1String("dword:"), Qt::CaseInsensitive)) {
             const QString digits = data.mid(6).trimmed();
             if (!isHexDigits(digits, 1, 8))
                 failAt(fileName, number,
-                       QStringLiteral("a dword needs 1 to 8 hexadecimal digits, not \"%1\"")
+                       QCoreApplication::translate(
+                           "MachineStoreFileFormat",
+                           "a dword needs 1 to 8 hexadecimal digits, not \"%1\"")
                            .arg(digits));
             value.type = RegistryType::Dword;
             value.data.resize(4);
@@ -380,7 +417,10 @@ StoreDocument ParseStoreText(const QByteArray& bytes, const QString& fileName) {
             qsizetype colon = data.indexOf(QLatin1Char(':'));
             const QString form = data.left(colon < 0 ? data.size() : colon);
             if (colon < 0)
-                failAt(fileName, number, QStringLiteral("missing \":\" after \"%1\"").arg(form));
+                failAt(fileName, number,
+                       QCoreApplication::translate("MachineStoreFileFormat",
+                                                   "missing \":\" after \"%1\"")
+                           .arg(form));
             if (form.compare(QLatin1String("hex"), Qt::CaseInsensitive) == 0) {
                 value.type = RegistryType::Binary;
             } else if (form.size() > 5 && form.at(3) == QLatin1Char('(') &&
@@ -388,14 +428,19 @@ StoreDocument ParseStoreText(const QByteArray& bytes, const QString& fileName) {
                        isHexDigits(QStringView(form).mid(4, form.size() - 5), 1, 8)) {
                 value.type = form.mid(4, form.size() - 5).toUInt(nullptr, 16);
             } else {
-                failAt(fileName, number, QStringLiteral("unknown value type \"%1\"").arg(form));
+                failAt(fileName, number,
+                       QCoreApplication::translate("MachineStoreFileFormat",
+                                                   "unknown value type \"%1\"")
+                           .arg(form));
             }
             QString list = data.mid(colon + 1).trimmed();
             while (list.endsWith(QLatin1Char('\\'))) {
                 list.chop(1);
                 if (i + 1 >= lines.size() || lines.at(i + 1).text.trimmed().isEmpty())
                     failAt(fileName, number,
-                           QStringLiteral("the value ends with \"\\\" but no line continues it"));
+                           QCoreApplication::translate(
+                               "MachineStoreFileFormat",
+                               "the value ends with \"\\\" but no line continues it"));
                 ++i;
                 list += lines.at(i).text.trimmed();
             }
@@ -410,23 +455,29 @@ StoreDocument ParseStoreText(const QByteArray& bytes, const QString& fileName) {
             }
         } else if (data == QLatin1String("-")) {
             failAt(fileName, number,
-                   QStringLiteral("removing a value (\"=-\") is not supported in this file"));
+                   QCoreApplication::translate(
+                       "MachineStoreFileFormat",
+                       "removing a value (\"=-\") is not supported in this file"));
         } else {
             const qsizetype colon = data.indexOf(QLatin1Char(':'));
-            failAt(fileName, number,
-                   QStringLiteral("unknown value type \"%1\"")
-                       .arg(colon > 0 && colon <= 20 ? data.left(colon) : data.left(20)));
+            failAt(
+                fileName, number,
+                QCoreApplication::translate("MachineStoreFileFormat", "unknown value type \"%1\"")
+                    .arg(colon > 0 && colon <= 20 ? data.left(colon) : data.left(20)));
         }
 
         StoreKey& key = document.keys[currentKey];
         if (key.findValue(value.name))
             failAt(fileName, number,
-                   QStringLiteral("value \"%1\" appears twice in [%2]").arg(value.name, key.name));
+                   QCoreApplication::translate("MachineStoreFileFormat",
+                                               "value \"%1\" appears twice in [%2]")
+                       .arg(value.name, key.name));
         key.values.append(value);
     }
     if (!headerSeen)
         failAt(fileName, 1,
-               QStringLiteral("the file is empty; it must begin with the line \"%1\"")
+               QCoreApplication::translate("MachineStoreFileFormat",
+                                           "the file is empty; it must begin with the line \"%1\"")
                    .arg(kStoreFileHeader));
     return document;
 }

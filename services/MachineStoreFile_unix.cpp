@@ -2,6 +2,7 @@
 
 #include "services/Failure.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -17,13 +18,13 @@
 namespace {
 
 QString getFailed(const QString& name) {
-    return QStringLiteral("Failed to get data for '%1'").arg(name);
+    return QCoreApplication::translate("MachineStoreFile", "Failed to get data for '%1'").arg(name);
 }
 QString invalidType(const QString& name) {
-    return QStringLiteral("Invalid data type for '%1'").arg(name);
+    return QCoreApplication::translate("MachineStoreFile", "Invalid data type for '%1'").arg(name);
 }
 QString setFailed(const QString& name) {
-    return QStringLiteral("Failed to set data for '%1'").arg(name);
+    return QCoreApplication::translate("MachineStoreFile", "Failed to set data for '%1'").arg(name);
 }
 
 // The system's reason for a refusal, with the file it concerns.
@@ -175,7 +176,8 @@ bool MachineStoreFile::OpenKey(const QString& path, bool createIfMissing) {
     struct stat st {};
     if (::stat(file.constData(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) {
-            m_refusal = QStringLiteral("%1: not a regular file").arg(m_filePath);
+            m_refusal = QCoreApplication::translate("MachineStoreFile", "%1: not a regular file")
+                            .arg(m_filePath);
             return false;
         }
         if (!mayAccess(file, R_OK))
@@ -344,10 +346,12 @@ bool MachineStoreFile::update(const std::function<void(StoreDocument&)>& change)
         if (errno != EAGAIN && errno != EACCES)
             return refuse(lockPath, errno);
         if (deadline.hasExpired()) {
-            m_refusal = QStringLiteral("%1: another writer has held the lock for more than %2 "
-                                       "seconds")
-                            .arg(QFile::decodeName(lockPath))
-                            .arg(kLockWaitMilliseconds / 1000);
+            m_refusal =
+                QCoreApplication::translate("MachineStoreFile",
+                                            "%1: another writer has held the lock for more than %2 "
+                                            "seconds")
+                    .arg(QFile::decodeName(lockPath))
+                    .arg(kLockWaitMilliseconds / 1000);
             return false;
         }
         QThread::msleep(20);

@@ -2,6 +2,7 @@
 
 #include "services/Failure.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
@@ -53,7 +54,10 @@ QString matchableText(const QString& text) {
 }
 
 SettingsError partError(qsizetype part, const QString& what) {
-    return SettingsError(QStringLiteral("part %1 of the connection string %2").arg(part).arg(what));
+    return SettingsError(
+        QCoreApplication::translate("OdbcConnectionString", "part %1 of the connection string %2")
+            .arg(part)
+            .arg(what));
 }
 
 // The OLE DB keys labcard understands, in their canonical spelling.
@@ -118,18 +122,23 @@ OleDbSettings interpretOleDb(const QString& text) {
         // The key is not repeated in the message: with an unquoted password holding a semicolon,
         // what looks like a key may be the password's second half.
         if (!key)
-            throw SettingsError(
-                QStringLiteral("the connection string holds a key that labcard does not "
-                               "know (known keys: %1)")
-                    .arg(oleDbKeys().join(QStringLiteral(", "))));
+            throw SettingsError(QCoreApplication::translate(
+                                    "OdbcConnectionString",
+                                    "the connection string holds a key that labcard does not "
+                                    "know (known keys: %1)")
+                                    .arg(oleDbKeys().join(QStringLiteral(", "))));
         if (seen.contains(*key))
-            throw SettingsError(QStringLiteral("the connection string gives %1 twice").arg(*key));
+            throw SettingsError(QCoreApplication::translate("OdbcConnectionString",
+                                                            "the connection string gives %1 twice")
+                                    .arg(*key));
         seen << *key;
         const QString value = pair.second;
         auto requireBoolean = [&]() {
             const std::optional<bool> b = parseBoolean(value);
             if (!b)
-                throw SettingsError(QStringLiteral("%1 must be True or False").arg(*key));
+                throw SettingsError(
+                    QCoreApplication::translate("OdbcConnectionString", "%1 must be True or False")
+                        .arg(*key));
             return *b;
         };
         if (*key == QLatin1String("Provider")) {
@@ -138,8 +147,9 @@ OleDbSettings interpretOleDb(const QString& text) {
                 QRegularExpression::CaseInsensitiveOption);
             // The value is not repeated either: it may be the tail of an unquoted password.
             if (!sqlServerProvider.match(value.trimmed()).hasMatch())
-                throw SettingsError(
-                    QStringLiteral("Provider names no SQL Server provider (SQLOLEDB.1 is one)"));
+                throw SettingsError(QCoreApplication::translate(
+                    "OdbcConnectionString",
+                    "Provider names no SQL Server provider (SQLOLEDB.1 is one)"));
         } else if (*key == QLatin1String("Password")) {
             s.password = value;
         } else if (*key == QLatin1String("Persist Security Info")) {
@@ -156,7 +166,8 @@ OleDbSettings interpretOleDb(const QString& text) {
             const qsizetype comma = address.indexOf(QLatin1Char(','));
             s.host = (comma < 0 ? address : address.left(comma)).trimmed();
             if (s.host.isEmpty())
-                throw SettingsError(QStringLiteral("Network Address names no host"));
+                throw SettingsError(QCoreApplication::translate("OdbcConnectionString",
+                                                                "Network Address names no host"));
             if (comma >= 0) {
                 bool ok = false;
                 const QString portText = address.mid(comma + 1).trimmed();
@@ -170,15 +181,16 @@ OleDbSettings interpretOleDb(const QString& text) {
         } else if (*key == QLatin1String("Use Procedure for Prepare")) {
             const QString v = value.trimmed();
             if (v != QLatin1String("0") && v != QLatin1String("1") && v != QLatin1String("2"))
-                throw SettingsError(QStringLiteral("Use Procedure for Prepare must be 0, 1 or 2"));
+                throw SettingsError(QCoreApplication::translate(
+                    "OdbcConnectionString", "Use Procedure for Prepare must be 0, 1 or 2"));
         } else if (*key == QLatin1String("Auto Translate")) {
             s.autoTranslate = requireBoolean();
         } else if (*key == QLatin1String("Packet Size")) {
             bool ok = false;
             const int size = value.trimmed().toInt(&ok);
             if (!ok || size < 512 || size > 32767)
-                throw SettingsError(
-                    QStringLiteral("Packet Size must be a number from 512 to 32767"));
+                throw SettingsError(QCoreApplication::translate(
+                    "OdbcConnectionString", "Packet Size must be a number from 512 to 32767"));
             s.packetSize = size;
         } else if (*key == QLatin1String("Workstation ID")) {
             s.workstationId = value.trimmed();
@@ -248,20 +260,26 @@ QList<ConnectionPair> parseOleDbConnectionString(const QString& text) {
             ++pos;
         }
         if (!haveEquals)
-            throw partError(part, QStringLiteral("has no \"=\" between key and value"));
+            throw partError(part,
+                            QCoreApplication::translate("OdbcConnectionString",
+                                                        "has no \"=\" between key and value"));
         key = key.trimmed();
         if (key.isEmpty())
-            throw partError(part, QStringLiteral("has no key before \"=\""));
+            throw partError(part, QCoreApplication::translate("OdbcConnectionString",
+                                                              "has no key before \"=\""));
         skipBlanks(text, pos);
         QString value;
         if (pos < text.size() &&
             (text[pos] == QLatin1Char('"') || text[pos] == QLatin1Char('\''))) {
             if (!readEnclosed(text, pos, text[pos], value))
-                throw partError(part,
-                                QStringLiteral("has a quoted value without its closing quote"));
+                throw partError(part, QCoreApplication::translate(
+                                          "OdbcConnectionString",
+                                          "has a quoted value without its closing quote"));
             skipBlanks(text, pos);
             if (pos < text.size() && text[pos] != QLatin1Char(';'))
-                throw partError(part, QStringLiteral("goes on after its quoted value"));
+                throw partError(part,
+                                QCoreApplication::translate("OdbcConnectionString",
+                                                            "goes on after its quoted value"));
         } else {
             const qsizetype end = text.indexOf(QLatin1Char(';'), pos);
             value = text.mid(pos, end < 0 ? -1 : end - pos).trimmed();
@@ -285,19 +303,25 @@ QList<ConnectionPair> parseOdbcConnectionString(const QString& text) {
         const qsizetype equals = text.indexOf(QLatin1Char('='), pos);
         const qsizetype semicolon = text.indexOf(QLatin1Char(';'), pos);
         if (equals < 0 || (semicolon >= 0 && semicolon < equals))
-            throw partError(part, QStringLiteral("has no \"=\" between key and value"));
+            throw partError(part,
+                            QCoreApplication::translate("OdbcConnectionString",
+                                                        "has no \"=\" between key and value"));
         const QString key = text.mid(pos, equals - pos).trimmed();
         if (key.isEmpty())
-            throw partError(part, QStringLiteral("has no key before \"=\""));
+            throw partError(part, QCoreApplication::translate("OdbcConnectionString",
+                                                              "has no key before \"=\""));
         pos = equals + 1;
         QString value;
         if (pos < text.size() && text[pos] == QLatin1Char('{')) {
             if (!readEnclosed(text, pos, QLatin1Char('}'), value))
-                throw partError(part,
-                                QStringLiteral("has a braced value without its closing brace"));
+                throw partError(part, QCoreApplication::translate(
+                                          "OdbcConnectionString",
+                                          "has a braced value without its closing brace"));
             skipBlanks(text, pos);
             if (pos < text.size() && text[pos] != QLatin1Char(';'))
-                throw partError(part, QStringLiteral("goes on after its braced value"));
+                throw partError(part,
+                                QCoreApplication::translate("OdbcConnectionString",
+                                                            "goes on after its braced value"));
         } else {
             const qsizetype end = text.indexOf(QLatin1Char(';'), pos);
             value = text.mid(pos, end < 0 ? -1 : end - pos);
@@ -314,7 +338,8 @@ QString escapeOdbcValue(const QString& value, OdbcBraces braces, const QString& 
             return value;
         if (value.contains(QLatin1String("};")))
             throw SettingsError(
-                QStringLiteral("%1 holds \"};\", which the FreeTDS driver cannot take")
+                QCoreApplication::translate("OdbcConnectionString",
+                                            "%1 holds \"};\", which the FreeTDS driver cannot take")
                     .arg(key.isEmpty() ? QStringLiteral("a value") : key));
         // The value is never the last key: a braced value there would keep its closing brace.
         return QLatin1Char('{') + value + QLatin1Char('}');

@@ -5,6 +5,7 @@
 #include "services/Failure.h"
 #include "services/SqlConnection.h"
 
+#include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -66,7 +67,9 @@ public:
     static QVariant column(const QSqlQuery& q, const QString& name) {
         const int index = q.record().indexOf(name);
         if (index < 0)
-            throw DatabaseError(QStringLiteral("the result has no column %1").arg(name));
+            throw DatabaseError(
+                QCoreApplication::translate("RecordDatabase", "the result has no column %1")
+                    .arg(name));
         return q.value(index);
     }
 
@@ -105,7 +108,8 @@ struct RecordDatabase::Impl {
     // Runs `job` with the open connection on its thread. After a time-out the connection is gone.
     void onConnection(const std::function<void(Connection&)>& job) {
         if (!thread)
-            throw DatabaseError(QStringLiteral("no database connection is open"));
+            throw DatabaseError(
+                QCoreApplication::translate("RecordDatabase", "no database connection is open"));
         runWaiting(
             *thread, [c = connection, job] { job(*c); }, commandLimit());
     }

@@ -2,6 +2,7 @@
 
 #include "services/Failure.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -54,14 +55,17 @@ public:
                                                     QString::fromLocal8Bit(std::strerror(errno))));
             if (S_ISLNK(st.st_mode)) {
                 // Whoever owns a link in a sticky folder may point it elsewhere.
-                checkOwner(next, st, QStringLiteral("the link"));
+                checkOwner(next, st, QCoreApplication::translate("SettingsFileRights", "the link"));
                 if (++links > kMaxLinks)
-                    refuse(QStringLiteral("too many symbolic links on the way to it"));
+                    refuse(QCoreApplication::translate("SettingsFileRights",
+                                                       "too many symbolic links on the way to it"));
                 // The target's parts take the link's place; a relative one starts from the
                 // link's folder, which is current.
                 const QByteArray target = readLink(next);
                 if (target.isEmpty())
-                    refuse(QStringLiteral("the link %1 cannot be read").arg(next));
+                    refuse(QCoreApplication::translate("SettingsFileRights",
+                                                       "the link %1 cannot be read")
+                               .arg(next));
                 if (target.startsWith('/'))
                     current = QStringLiteral("/");
                 pending =
@@ -75,11 +79,12 @@ public:
 
 private:
     [[noreturn]] void refuse(const QString& why) const {
-        throw SettingsError(
-            QStringLiteral("%1: the installation settings file is refused: %2; it holds the "
-                           "database password and the browser command, so only root (or the "
-                           "file's owner) may be able to change it")
-                .arg(QDir::toNativeSeparators(m_path), why));
+        throw SettingsError(QCoreApplication::translate(
+                                "SettingsFileRights",
+                                "%1: the installation settings file is refused: %2; it holds the "
+                                "database password and the browser command, so only root (or the "
+                                "file's owner) may be able to change it")
+                                .arg(QDir::toNativeSeparators(m_path), why));
     }
 
     static QByteArray readLink(const QString& link) {
@@ -94,11 +99,13 @@ private:
     void checkOwner(const QString& entry, const struct stat& st, const QString& what) const {
         if (st.st_uid == 0 || st.st_uid == ::geteuid())
             return;
-        const QString trusted = ::geteuid() == 0
-                                    ? QStringLiteral("who is not root")
-                                    : QStringLiteral("who is neither root nor %1, who runs this")
-                                          .arg(userName(::geteuid()));
-        refuse(QStringLiteral("%1 %2 belongs to %3, %4")
+        const QString trusted =
+            ::geteuid() == 0
+                ? QCoreApplication::translate("SettingsFileRights", "who is not root")
+                : QCoreApplication::translate("SettingsFileRights",
+                                              "who is neither root nor %1, who runs this")
+                      .arg(userName(::geteuid()));
+        refuse(QCoreApplication::translate("SettingsFileRights", "%1 %2 belongs to %3, %4")
                    .arg(what, entry, userName(st.st_uid), trusted));
     }
 
@@ -107,18 +114,24 @@ private:
         if (::stat(QFile::encodeName(entry).constData(), &st) != 0)
             refuse(
                 QStringLiteral("%1: %2").arg(entry, QString::fromLocal8Bit(std::strerror(errno))));
-        const QString what = isFile ? QStringLiteral("the file") : QStringLiteral("the folder");
+        const QString what = isFile
+                                 ? QCoreApplication::translate("SettingsFileRights", "the file")
+                                 : QCoreApplication::translate("SettingsFileRights", "the folder");
         if (isFile && !S_ISREG(st.st_mode))
-            refuse(QStringLiteral("%1 is not a regular file").arg(entry));
+            refuse(QCoreApplication::translate("SettingsFileRights", "%1 is not a regular file")
+                       .arg(entry));
         if (!isFile && !S_ISDIR(st.st_mode))
-            refuse(QStringLiteral("%1 is not a folder").arg(entry));
+            refuse(
+                QCoreApplication::translate("SettingsFileRights", "%1 is not a folder").arg(entry));
         checkOwner(entry, st, what);
         const bool stickyRootFolder = !isFile && (st.st_mode & S_ISVTX) && st.st_uid == 0;
         if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !stickyRootFolder)
-            refuse(QStringLiteral("%1 %2 may be written by %3 (mode %4)")
+            refuse(QCoreApplication::translate("SettingsFileRights",
+                                               "%1 %2 may be written by %3 (mode %4)")
                        .arg(what, entry,
-                            (st.st_mode & S_IWOTH) ? QStringLiteral("every user")
-                                                   : QStringLiteral("its group"),
+                            (st.st_mode & S_IWOTH)
+                                ? QCoreApplication::translate("SettingsFileRights", "every user")
+                                : QCoreApplication::translate("SettingsFileRights", "its group"),
                             octal(st.st_mode)));
     }
 

@@ -3,6 +3,7 @@
 #include "services/Failure.h"
 #include "services/OdbcConnectionString.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlResult>
@@ -114,7 +115,8 @@ QSqlDatabase addConfiguredDatabase(const ConnectionSettings& settings,
 QString scrubbedErrorText(const QSqlError& error, const ConnectionSettings& settings) {
     QString text = error.text().trimmed();
     if (text.isEmpty())
-        text = QStringLiteral("the database driver reported a failure without a text");
+        text = QCoreApplication::translate("SqlConnection",
+                                           "the database driver reported a failure without a text");
     return scrubSecrets(text, connectionSecrets(settings));
 }
 
@@ -127,14 +129,16 @@ void prepareStatement(QSqlQuery& query, const QString& text, const ConnectionSet
         // Qt's ODBC driver offers no query time-out of its own; it goes on the statement handle.
         const QVariant handle = query.result()->handle();
         if (!handle.isValid() || handle.metaType() != QMetaType::fromType<SQLHANDLE>())
-            throw DatabaseError(QStringLiteral("the database driver gave no statement handle"));
+            throw DatabaseError(QCoreApplication::translate(
+                "SqlConnection", "the database driver gave no statement handle"));
         SQLHANDLE statement = *static_cast<const SQLHANDLE*>(handle.constData());
         const SQLRETURN r = SQLSetStmtAttr(
             statement, SQL_ATTR_QUERY_TIMEOUT,
             reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(settings.commandTimeoutSeconds)),
             SQL_IS_UINTEGER);
         if (!SQL_SUCCEEDED(r))
-            throw DatabaseError(QStringLiteral("the database driver refused the command time-out"));
+            throw DatabaseError(QCoreApplication::translate(
+                "SqlConnection", "the database driver refused the command time-out"));
     }
 }
 

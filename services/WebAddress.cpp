@@ -2,6 +2,7 @@
 
 #include "services/Failure.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 namespace {
@@ -22,8 +23,9 @@ bool isHostAndPort(const QString& name, const QString& rest) {
 }
 
 [[noreturn]] void refuse(const QString& address) {
-    throw Failure(
-        QStringLiteral("The address \"%1\" is not a web page (http or https)").arg(address));
+    throw Failure(QCoreApplication::translate(
+                      "WebAddress", "The address \"%1\" is not a web page (http or https)")
+                      .arg(address));
 }
 
 } // namespace

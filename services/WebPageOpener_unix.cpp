@@ -4,6 +4,7 @@
 #include "services/Failure.h"
 #include "services/WebAddress.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -27,16 +28,18 @@ const QString kDefaultBrowserCommand = QStringLiteral("xdg-open %u");
 
 // The texts this file shows the user.
 QString notStartedText(const QString& command, const QString& reason) {
-    return QStringLiteral("The browser \"%1\" could not be started: %2").arg(command, reason);
+    return QCoreApplication::translate("WebPageOpener",
+                                       "The browser \"%1\" could not be started: %2")
+        .arg(command, reason);
 }
 QString noProgramText() {
-    return QStringLiteral("the command line names no program");
+    return QCoreApplication::translate("WebPageOpener", "the command line names no program");
 }
 QString exitCodeText(int code) {
-    return QStringLiteral("it ended with exit code %1").arg(code);
+    return QCoreApplication::translate("WebPageOpener", "it ended with exit code %1").arg(code);
 }
 QString signalText(int signal) {
-    return QStringLiteral("it was ended by signal %1").arg(signal);
+    return QCoreApplication::translate("WebPageOpener", "it was ended by signal %1").arg(signal);
 }
 
 // How long a call watches the browser for an immediate failure. A browser that is still running

@@ -5,13 +5,15 @@
 #include "services/InstallationSettings.h"
 #include "tools/AdminDatabase.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
 #include <QSaveFile>
 #include <optional>
 
-const char* const kDatabaseUsage =
+const char* const kDatabaseUsage = QT_TRANSLATE_NOOP(
+    "AdminCommands",
     "usage: labcard-admin [--config FILE] COMMAND\n"
     "  init [--replace]                 create the tables dw and jl (--replace drops them first)\n"
     "  upgrade                          bring tables of an earlier labcard up to date\n"
@@ -22,7 +24,7 @@ const char* const kDatabaseUsage =
     "  records list [--since DATE] [--unit ID]\n"
     "  records export [--since DATE] [--unit ID] [--output FILE] [--encoding utf-8|gbk]\n"
     "  machine show | set-unit N | set-computer-no TEXT\n"
-    "DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time.\n";
+    "DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time.\n");
 
 namespace {
 
@@ -36,11 +38,15 @@ QHash<QString, QString> parseOptions(const QStringList& args, const QStringList&
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& key = args[i];
         if (!allowed.contains(key))
-            throw UsageError{QStringLiteral("unknown option or argument \"%1\"").arg(key)};
+            throw UsageError{
+                QCoreApplication::translate("AdminCommands", "unknown option or argument \"%1\"")
+                    .arg(key)};
         if (i + 1 >= args.size())
-            throw UsageError{QStringLiteral("%1 needs a value").arg(key)};
+            throw UsageError{
+                QCoreApplication::translate("AdminCommands", "%1 needs a value").arg(key)};
         if (options.contains(key))
-            throw UsageError{QStringLiteral("%1 is given twice").arg(key)};
+            throw UsageError{
+                QCoreApplication::translate("AdminCommands", "%1 is given twice").arg(key)};
         options.insert(key, args[++i]);
     }
     return options;
@@ -50,7 +56,9 @@ qint32 parseId(const QString& text) {
     bool ok = false;
     const qint32 id = text.toInt(&ok);
     if (!ok)
-        throw UsageError{QStringLiteral("\"%1\" is not a unit id (a whole number)").arg(text)};
+        throw UsageError{
+            QCoreApplication::translate("AdminCommands", "\"%1\" is not a unit id (a whole number)")
+                .arg(text)};
     return id;
 }
 
@@ -64,7 +72,8 @@ QDateTime parseSince(const QString& text) {
                                      Qt::ISODate);
     if (!time.isValid())
         throw UsageError{
-            QStringLiteral("--since \"%1\" is not a date (yyyy-MM-dd or yyyy-MM-ddTHH:mm)")
+            QCoreApplication::translate(
+                "AdminCommands", "--since \"%1\" is not a date (yyyy-MM-dd or yyyy-MM-ddTHH:mm)")
                 .arg(text)};
     return time;
 }
@@ -122,36 +131,44 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
         rest = rest.mid(2);
     }
     if (rest.isEmpty())
-        throw UsageError{QStringLiteral("no command given")};
+        throw UsageError{QCoreApplication::translate("AdminCommands", "no command given")};
     const QString command = rest.first();
     const QString sub = rest.value(1);
 
     if (command == QLatin1String("init")) {
         const QStringList extra = rest.mid(1);
         if (!extra.isEmpty() && extra != QStringList{QStringLiteral("--replace")})
-            throw UsageError{QStringLiteral("init takes only --replace")};
+            throw UsageError{
+                QCoreApplication::translate("AdminCommands", "init takes only --replace")};
         const InstallationSettings settings = InstallationSettings::load(configPath);
         AdminDatabase db(settings.connection, SqliteFileMode::CreateIfMissing);
         db.initSchema(!extra.isEmpty());
-        out << "created the tables dw and jl (" << db.dialect() << ")\n";
+        out << QCoreApplication::translate("AdminCommands", "created the tables dw and jl (%1)")
+                   .arg(db.dialect())
+            << "\n";
         return 0;
     }
     if (command == QLatin1String("upgrade")) {
         if (rest.size() > 1)
-            throw UsageError{QStringLiteral("upgrade takes no arguments")};
+            throw UsageError{
+                QCoreApplication::translate("AdminCommands", "upgrade takes no arguments")};
         AdminDatabase db(InstallationSettings::load(configPath).connection);
         db.upgradeSchema();
-        out << "the table jl has its registration id column djid (" << db.dialect() << ")\n";
+        out << QCoreApplication::translate("AdminCommands",
+                                           "the table jl has its registration id column djid (%1)")
+                   .arg(db.dialect())
+            << "\n";
         return 0;
     }
     if (command == QLatin1String("unit") &&
         (sub == QLatin1String("add") || sub == QLatin1String("set"))) {
         if (rest.size() < 3)
-            throw UsageError{QStringLiteral("unit %1 needs a unit id").arg(sub)};
+            throw UsageError{
+                QCoreApplication::translate("AdminCommands", "unit %1 needs a unit id").arg(sub)};
         const qint32 id = parseId(rest[2]);
         const QHash<QString, QString> options = parseOptions(rest.mid(3), kUnitOptions);
         if (sub == QLatin1String("add") && !options.contains(QStringLiteral("--name")))
-            throw UsageError{QStringLiteral("unit add needs --name")};
+            throw UsageError{QCoreApplication::translate("AdminCommands", "unit add needs --name")};
         const UnitChange change = unitChange(id, options);
         // Checked before connecting, so a wrong value never half-changes a unit.
         buildZdyText({change.custom1.value_or(QString()), change.custom2.value_or(QString()),
@@ -160,16 +177,17 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
         AdminDatabase db(InstallationSettings::load(configPath).connection);
         if (sub == QLatin1String("add")) {
             db.addUnit(change);
-            out << "added unit " << id << "\n";
+            out << QCoreApplication::translate("AdminCommands", "added unit %1").arg(id) << "\n";
         } else {
             db.setUnit(change);
-            out << "changed unit " << id << "\n";
+            out << QCoreApplication::translate("AdminCommands", "changed unit %1").arg(id) << "\n";
         }
         return 0;
     }
     if (command == QLatin1String("unit") && sub == QLatin1String("list")) {
         if (rest.size() > 2)
-            throw UsageError{QStringLiteral("unit list takes no arguments")};
+            throw UsageError{
+                QCoreApplication::translate("AdminCommands", "unit list takes no arguments")};
         AdminDatabase db(InstallationSettings::load(configPath).connection);
         out << "bzid\tname\tbjlist\tzdy\n";
         for (const UnitRow& unit : db.listUnits())
@@ -192,7 +210,8 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
         const QString encoding =
             options.value(QStringLiteral("--encoding"), QStringLiteral("utf-8")).toLower();
         if (encoding != QLatin1String("utf-8") && encoding != QLatin1String("gbk"))
-            throw UsageError{QStringLiteral("--encoding must be utf-8 or gbk")};
+            throw UsageError{
+                QCoreApplication::translate("AdminCommands", "--encoding must be utf-8 or gbk")};
 
         AdminDatabase db(InstallationSettings::load(configPath).connection);
         const QList<RegistrationListing> rows = db.listRecords(since, unit);
@@ -214,8 +233,9 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
             // Written anyway, characters outside GBK would become question marks.
             const std::optional<QByteArray> gbk = encodeInCodePage(csv, ChineseCodePage::Gbk);
             if (!gbk)
-                throw Failure(QStringLiteral("the registrations hold characters that GBK cannot "
-                                             "write; export them with --encoding utf-8"));
+                throw Failure(QCoreApplication::translate(
+                    "AdminCommands", "the registrations hold characters that GBK cannot "
+                                     "write; export them with --encoding utf-8"));
             bytes = *gbk;
         } else {
             bytes = csv.toUtf8();
@@ -226,20 +246,24 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
             QFile stdoutFile;
             if (!stdoutFile.open(stdout, QIODevice::WriteOnly) ||
                 stdoutFile.write(bytes) != bytes.size())
-                throw Failure(QStringLiteral("cannot write the export to standard output"));
+                throw Failure(QCoreApplication::translate(
+                    "AdminCommands", "cannot write the export to standard output"));
             stdoutFile.flush();
         } else {
             QSaveFile file(output);
             if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
                 !file.commit())
-                throw Failure(
-                    QStringLiteral("cannot write %1: %2").arg(output, file.errorString()));
-            err << "exported " << rows.size() << " registrations to " << output << "\n";
+                throw Failure(QCoreApplication::translate("AdminCommands", "cannot write %1: %2")
+                                  .arg(output, file.errorString()));
+            err << QCoreApplication::translate("AdminCommands", "exported %1 registrations to %2")
+                       .arg(rows.size())
+                       .arg(output)
+                << "\n";
         }
         return 0;
     }
-    throw UsageError{
-        QStringLiteral("unknown command \"%1\"").arg(rest.join(QLatin1Char(' ')).left(60))};
+    throw UsageError{QCoreApplication::translate("AdminCommands", "unknown command \"%1\"")
+                         .arg(rest.join(QLatin1Char(' ')).left(60))};
 }
 
 } // namespace
@@ -265,7 +289,8 @@ int runDatabaseCommand(const QStringList& args, QTextStream& out, QTextStream& e
     try {
         return run(args, out, err);
     } catch (const UsageError& usage) {
-        err << "labcard-admin: " << usage.text << "\n" << kDatabaseUsage;
+        err << "labcard-admin: " << usage.text << "\n"
+            << QCoreApplication::translate("AdminCommands", kDatabaseUsage);
         return 2;
     } catch (const Failure& failure) {
         err << "labcard-admin: " << failure.message() << "\n";

@@ -2,6 +2,7 @@
 
 #include "services/Failure.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSqlDriver>
 #include <QSqlRecord>
@@ -42,8 +43,9 @@ QString buildZdyText(const CustomFields& fields) {
     for (size_t i = 0; i < values.size(); ++i) {
         for (const QString& marker : kMarkers) {
             if (values[i].second->contains(marker))
-                throw Failure(QStringLiteral("%1 must not hold the marker %2")
-                                  .arg(QLatin1String(values[i].first), marker));
+                throw Failure(
+                    QCoreApplication::translate("AdminDatabase", "%1 must not hold the marker %2")
+                        .arg(QLatin1String(values[i].first), marker));
         }
         zdy += *values[i].second + kMarkers[i + 1];
     }
@@ -59,7 +61,9 @@ AdminDatabase::AdminDatabase(ConnectionSettings settings, SqliteFileMode mode)
         const QString text = scrubbedErrorText(m_db.lastError(), m_settings);
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connectionName);
-        throw DatabaseError(QStringLiteral("cannot connect to the database: ") + text);
+        throw DatabaseError(
+            QCoreApplication::translate("AdminDatabase", "cannot connect to the database: ") +
+            text);
     }
     if (m_settings.kind == DatabaseKind::Sqlite)
         m_dialect = QStringLiteral("sqlite");
@@ -130,11 +134,13 @@ void AdminDatabase::runDirect(const QString& text) {
 
 void AdminDatabase::initSchema(bool replace) {
     if (m_dialect.isEmpty())
-        throw Failure(QStringLiteral(
+        throw Failure(QCoreApplication::translate(
+            "AdminDatabase",
             "init knows SQLite, PostgreSQL and SQL Server; this server is none of them"));
     QFile file(QStringLiteral(":/schema/%1.sql").arg(m_dialect));
     if (!file.open(QIODevice::ReadOnly))
-        throw Failure(QStringLiteral("the schema script for %1 is missing from labcard-admin")
+        throw Failure(QCoreApplication::translate(
+                          "AdminDatabase", "the schema script for %1 is missing from labcard-admin")
                           .arg(m_dialect));
     const QStringList statements = splitScript(QString::fromUtf8(file.readAll()));
     if (replace) {
@@ -176,7 +182,8 @@ void AdminDatabase::upgradeSchema() {
                                      "create unique index jl_djid on dbo.jl (djid) "
                                      "where djid is not null");
     } else {
-        throw Failure(QStringLiteral(
+        throw Failure(QCoreApplication::translate(
+            "AdminDatabase",
             "upgrade knows SQLite, PostgreSQL and SQL Server; this server is none of them"));
     }
     runSchemaStatements(statements);
@@ -203,8 +210,9 @@ void AdminDatabase::addUnit(const UnitChange& unit) {
     exists.addBindValue(static_cast<int>(unit.id));
     run(exists);
     if (exists.next() && exists.value(0).toInt() > 0)
-        throw Failure(
-            QStringLiteral("unit %1 exists already; change it with unit set").arg(unit.id));
+        throw Failure(QCoreApplication::translate("AdminDatabase",
+                                                  "unit %1 exists already; change it with unit set")
+                          .arg(unit.id));
     exists.finish();
     const CustomFields fields{unit.custom1.value_or(QString()), unit.custom2.value_or(QString()),
                               unit.linkCaption.value_or(QString()),
@@ -225,8 +233,9 @@ void AdminDatabase::setUnit(const UnitChange& change) {
     if (!select.next()) {
         if (select.lastError().isValid())
             throw DatabaseError(scrubbedErrorText(select.lastError(), m_settings));
-        throw Failure(
-            QStringLiteral("unit %1 does not exist; add it with unit add").arg(change.id));
+        throw Failure(QCoreApplication::translate("AdminDatabase",
+                                                  "unit %1 does not exist; add it with unit add")
+                          .arg(change.id));
     }
     const QString name = change.name.value_or(textOf(select.value(0)));
     const QString classes = change.classes.value_or(textOf(select.value(1)));

@@ -4,13 +4,16 @@
 #include "services/MachineSettings.h"
 #include "workflow/TextRules.h"
 
+#include <QCoreApplication>
+
 #include <functional>
 
 namespace {
 
-const char* const kUsage = "usage: labcard-admin machine show\n"
-                           "       labcard-admin machine set-unit N\n"
-                           "       labcard-admin machine set-computer-no TEXT\n";
+const char* const kUsage =
+    QT_TRANSLATE_NOOP("MachineCommands", "usage: labcard-admin machine show\n"
+                                         "       labcard-admin machine set-unit N\n"
+                                         "       labcard-admin machine set-computer-no TEXT\n");
 
 int show(QTextStream& out, QTextStream& err) {
     auto settings = createMachineSettings(SettingsAccess::Read);
@@ -20,10 +23,12 @@ int show(QTextStream& out, QTextStream& err) {
     const auto line = [&](const QString& name, const std::function<QString()>& read) {
         out << name << ": ";
         try {
-            out << (open && settings->ValueExists(name) ? read() : QStringLiteral("(not set)"))
+            out << (open && settings->ValueExists(name)
+                        ? read()
+                        : QCoreApplication::translate("MachineCommands", "(not set)"))
                 << '\n';
         } catch (const Failure& f) {
-            out << "(unreadable)\n";
+            out << QCoreApplication::translate("MachineCommands", "(unreadable)") << '\n';
             err << "labcard-admin: " << f.message() << '\n';
             status = 1;
         }
@@ -43,10 +48,16 @@ int write(const std::function<void(MachineSettings&)>& change, QTextStream& err)
             // The system's own reason where the store gives one: a read-only file system or an
             // immutable file is not a question of rights.
             const QString reason = settings->refusalReason();
-            err << "labcard-admin: cannot open the machine settings (" << kMachineKeyPath
-                << ") for writing"
-                << (reason.isEmpty() ? QStringLiteral("; an administrator's rights are needed")
-                                     : QStringLiteral(": ") + reason)
+            err << "labcard-admin: "
+                << (reason.isEmpty()
+                        ? QCoreApplication::translate(
+                              "MachineCommands", "cannot open the machine settings (%1) for "
+                                                 "writing; an administrator's rights are needed")
+                              .arg(kMachineKeyPath)
+                        : QCoreApplication::translate(
+                              "MachineCommands",
+                              "cannot open the machine settings (%1) for writing: %2")
+                              .arg(kMachineKeyPath, reason))
                 << '\n';
             return 1;
         }
@@ -69,9 +80,12 @@ int runMachineCommand(const QStringList& args, QTextStream& out, QTextStream& er
         bool ok = false;
         const qint32 unit = args.at(1).toInt(&ok, 10);
         if (!ok) {
-            err << "labcard-admin: the unit must be a whole number from -2147483648 to "
-                   "2147483647, not \""
-                << args.at(1) << "\"\n";
+            err << "labcard-admin: "
+                << QCoreApplication::translate("MachineCommands",
+                                               "the unit must be a whole number from -2147483648 "
+                                               "to 2147483647, not \"%1\"")
+                       .arg(args.at(1))
+                << "\n";
             return 2;
         }
         return write([&](MachineSettings& s) { s.WriteInteger(kUnitIdValue, unit); }, err);
@@ -81,6 +95,6 @@ int runMachineCommand(const QStringList& args, QTextStream& out, QTextStream& er
         const QString number = TrimBlanks(args.at(1));
         return write([&](MachineSettings& s) { s.WriteString(kComputerNoValue, number); }, err);
     }
-    err << kUsage;
+    err << QCoreApplication::translate("MachineCommands", kUsage);
     return 2;
 }

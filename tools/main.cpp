@@ -1,6 +1,9 @@
 #include "tools/AdminCommands.h"
 #include "tools/MachineCommands.h"
 
+#include "services/Failure.h"
+#include "services/Language.h"
+
 #include <QCoreApplication>
 #include <QStringDecoder>
 #include <QTextStream>
@@ -44,6 +47,13 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
+    // Chinese for a Chinese locale (LANG=zh_CN.UTF-8 and the like), English otherwise.
+    try {
+        applyLanguage(languageForLocale(QLocale::system()));
+    } catch (const Failure& failure) {
+        err << failure.message() << Qt::endl;
+        return 1;
+    }
     const QStringList args = commandArguments(app, argc, argv);
     // The machine commands need no installation settings, but a --config before them is no fault.
     const qsizetype command = args.size() >= 2 && args.first() == QLatin1String("--config") ? 2 : 0;
@@ -51,7 +61,8 @@ int main(int argc, char* argv[]) {
         return runMachineCommand(args.mid(command + 1), out, err);
     if (args.isEmpty() || args.first() == QLatin1String("--help") ||
         args.first() == QLatin1String("-h")) {
-        (args.isEmpty() ? err : out) << kDatabaseUsage;
+        (args.isEmpty() ? err : out)
+            << QCoreApplication::translate("AdminCommands", kDatabaseUsage);
         return args.isEmpty() ? 2 : 0;
     }
     return runDatabaseCommand(args, out, err);

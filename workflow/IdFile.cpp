@@ -46,7 +46,8 @@ QString normaliseLineBreaks(const QString& text) {
 }
 
 [[noreturn]] void cannotOpen(const QString& path, const QString& reason) {
-    throw Failure(QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason));
+    throw Failure(
+        QCoreApplication::translate("IdFile", "Cannot open file \"%1\". %2").arg(path, reason));
 }
 
 } // namespace

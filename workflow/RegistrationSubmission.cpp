@@ -10,6 +10,7 @@
 #include "workflow/WorkflowContext.h"
 #include "workflow/WorkflowState.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QUuid>
@@ -17,8 +18,13 @@
 
 namespace {
 
-const QString kNameMissing = QStringLiteral("请填写上级人姓名！！");
-const QString kNumberTooLong = QStringLiteral("机号长度超限，请缩短文字长度！");
+// The notices are made when shown, in the language in force then.
+QString nameMissing() {
+    return QCoreApplication::translate("RegistrationSubmission", "请填写上级人姓名！！");
+}
+QString numberTooLong() {
+    return QCoreApplication::translate("RegistrationSubmission", "机号长度超限，请缩短文字长度！");
+}
 constexpr int kComputerNoMaxBytes = 10;
 
 struct TypedValues {
@@ -105,11 +111,11 @@ void SubmitRegistration(WorkflowContext& context) {
     typed.className = TrimBlanks(form1.Edit6->text());
 
     if (typed.name.isEmpty()) {
-        Dialogs::showNotice(kNameMissing);
+        Dialogs::showNotice(nameMissing());
         return;
     }
     if (CodePageByteLength(typed.computerNo) > kComputerNoMaxBytes) {
-        Dialogs::showNotice(kNumberTooLong);
+        Dialogs::showNotice(numberTooLong());
         return;
     }
 

@@ -10,6 +10,7 @@
 #include "workflow/WorkflowContext.h"
 #include "workflow/WorkflowState.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -17,9 +18,18 @@
 
 namespace {
 
-const QString kNotANumber = QStringLiteral("单位标识码必须为数字，请检查！");
-const QString kUnknownUnit = QStringLiteral("单位标识码不存在，请先完成注册以获取标识码！");
-const QString kUnitStored = QStringLiteral("单位标识码已确认，请重新运行软件完成记录！");
+// The notices are made when shown, in the language in force then.
+QString notANumber() {
+    return QCoreApplication::translate("UnitEnrolment", "单位标识码必须为数字，请检查！");
+}
+QString unknownUnit() {
+    return QCoreApplication::translate("UnitEnrolment",
+                                       "单位标识码不存在，请先完成注册以获取标识码！");
+}
+QString unitStored() {
+    return QCoreApplication::translate("UnitEnrolment",
+                                       "单位标识码已确认，请重新运行软件完成记录！");
+}
 
 // Writes the verified code as the computer's unit. The accessor is gone when this returns, also
 // when a step failed.
@@ -47,7 +57,7 @@ void ConfirmUnitCode(WorkflowContext& context) {
     TForm1& form1 = context.form1;
     const std::optional<qint32> code = ParseUnitCode(form1.Edit3->text());
     if (!code) {
-        Dialogs::showNotice(kNotANumber);
+        Dialogs::showNotice(notANumber());
         return;
     }
     RecordDatabase& database = context.database;
@@ -67,7 +77,7 @@ void ConfirmUnitCode(WorkflowContext& context) {
         return;
     }
     if (!exists) {
-        Dialogs::showNotice(kUnknownUnit);
+        Dialogs::showNotice(unknownUnit());
         try {
             database.CloseConnection();
         } catch (...) {
@@ -93,7 +103,7 @@ void ConfirmUnitCode(WorkflowContext& context) {
     if (failure)
         std::rethrow_exception(failure);
 
-    Dialogs::showNotice(kUnitStored);
+    Dialogs::showNotice(unitStored());
     form1.Close();
 }
 

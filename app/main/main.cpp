@@ -4,6 +4,7 @@
 #include "services/Dialogs.h"
 #include "services/Failure.h"
 #include "services/InstallationSettings.h"
+#include "services/Language.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -15,12 +16,17 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     // The title is the caption of the program's own boxes. It is not made the display name: Qt
     // would append that to every window title, so a box's caption would no longer read as given.
-    QApplication::setApplicationName(kApplicationTitle);
+    QApplication::setApplicationName(applicationTitle());
 
     std::unique_ptr<Program> program;
     try {
-        program = std::make_unique<Program>(
-            InstallationSettings::load(InstallationSettings::defaultPath()));
+        // Chinese until the settings say otherwise, so that a fault in them is told in Chinese.
+        applyLanguage(Language::Chinese);
+        InstallationSettings settings =
+            InstallationSettings::load(InstallationSettings::defaultPath());
+        if (settings.language != Language::Chinese)
+            applyLanguage(settings.language);
+        program = std::make_unique<Program>(std::move(settings));
     } catch (const Failure& failure) {
         Dialogs::showError(failure.message());
         return 1;

@@ -5,7 +5,7 @@ LABCARD_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # What building and running labcard needs.
 LABCARD_BUILD_PACKAGES="build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools \
 libqt6sql6-sqlite libqt6sql6-odbc unixodbc unixodbc-dev tdsodbc odbc-postgresql libgl-dev \
-libxcb1-dev fonts-wqy-zenhei fonts-arphic-ukai xdg-utils"
+libxcb1-dev fonts-wqy-zenhei fonts-arphic-ukai xdg-utils qt6-l10n-tools"
 # What the tests need besides: the PostgreSQL server, an X server, the openbox window manager for
 # the desktop test, the Windows cross compiler and wine for the Windows-only code, Google
 # Benchmark, picture tools for screenshots, and the checker of the package's autostart entry.

@@ -156,16 +156,27 @@ private slots:
     }
 
     // No database at the first start: the connection message over the desktop, no lock screen,
-    // and the program ends once the message is dismissed.
+    // and the program ends once the message is dismissed. The message comes in the language of
+    // the installation settings.
+    void unreachableDatabaseEndsTheProgram_data() {
+        QTest::addColumn<QString>("languageLine");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("default") << QString() << QStringLiteral("上机记录平台提示");
+        QTest::newRow("Language=en")
+            << QStringLiteral("Language=en") << QStringLiteral("Computer Use Platform");
+    }
     void unreachableDatabaseEndsTheProgram() {
+        QFETCH(QString, languageLine);
+        QFETCH(QString, caption);
         writeConfig({QStringLiteral("Database=sqlite"),
                      QStringLiteral("SqlitePath=") +
                          m_dir->filePath(QStringLiteral("missing/folder/labcard.db")),
-                     QStringLiteral("RegistrationPageUrl=http://platform.example/reg")});
+                     QStringLiteral("RegistrationPageUrl=http://platform.example/reg"),
+                     languageLine});
         startLabcard();
         QStringList boxes;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !(boxes = windowsNamed(QStringLiteral("上机记录平台提示"))).isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!(boxes = windowsNamed(QLatin1Char('^') + caption)).isEmpty(),
+                                 30000);
         QVERIFY(windowsNamed(QStringLiteral("^Form1")).isEmpty());
         pressEnterIn(boxes.first());
         QVERIFY(m_labcard.waitForFinished(30000));

@@ -85,14 +85,19 @@ private slots:
     void neverShowsThePassword();
     void wrongUsage_data();
     void wrongUsage();
+    void speaksTheLocalesLanguage_data();
+    void speaksTheLocalesLanguage();
     void schemaScriptsSplitIntoStatements_data();
     void schemaScriptsSplitIntoStatements();
 
 private:
-    Run admin(const QString& config, const QStringList& args) {
+    // The tool speaks the locale's language; the tests read its English unless they ask.
+    Run admin(const QString& config, const QStringList& args,
+              const QString& locale = QStringLiteral("C.UTF-8")) {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("LABCARD_CONFIG"), config);
+        env.insert(QStringLiteral("LC_ALL"), locale);
         process.setProcessEnvironment(env);
         process.start(qEnvironmentVariable("LABCARD_ADMIN"), args);
         Run run;
@@ -457,6 +462,32 @@ void TestAdminTool::wrongUsage() {
     QCOMPARE(r.exitCode, 2);
     QVERIFY(r.err.contains(QLatin1String("usage:")));
     QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("usage.db"))));
+}
+
+void TestAdminTool::speaksTheLocalesLanguage_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("usage");
+    QTest::newRow("Chinese") << QStringLiteral("zh_CN.UTF-8") << QStringLiteral("未知的命令“drop”")
+                             << QStringLiteral("用法：labcard-admin");
+    QTest::newRow("Taiwan") << QStringLiteral("zh_TW.UTF-8") << QStringLiteral("未知的命令")
+                            << QStringLiteral("用法：");
+    QTest::newRow("English") << QStringLiteral("en_GB.UTF-8")
+                             << QStringLiteral("unknown command \"drop\"")
+                             << QStringLiteral("usage: labcard-admin");
+    QTest::newRow("C") << QStringLiteral("C") << QStringLiteral("unknown command")
+                       << QStringLiteral("usage:");
+}
+
+void TestAdminTool::speaksTheLocalesLanguage() {
+    QFETCH(QString, locale);
+    QFETCH(QString, message);
+    QFETCH(QString, usage);
+    const Run r = admin(writeConfig(QStringLiteral("SqlitePath=usage.db\n")),
+                        {QStringLiteral("drop")}, locale);
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QVERIFY2(r.err.contains(usage), qPrintable(r.err));
 }
 
 void TestAdminTool::schemaScriptsSplitIntoStatements_data() {

@@ -49,6 +49,8 @@ private slots:
 
     void loadsSettingsFile_data();
     void loadsSettingsFile();
+    void readsLanguage_data();
+    void readsLanguage();
     void refusesBadSettingsFileNamingTheLine_data();
     void refusesBadSettingsFileNamingTheLine();
     void missingSettingsFileIsNamed();
@@ -352,6 +354,20 @@ void TestConnectionSettings::loadsSettingsFile() {
     QCOMPARE(s.browserCommand, browser);
 }
 
+void TestConnectionSettings::readsLanguage_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("language");
+    QTest::newRow("not given: Chinese") << QByteArray("SqlitePath=a\n") << int(Language::Chinese);
+    QTest::newRow("zh") << QByteArray("SqlitePath=a\nLanguage=zh\n") << int(Language::Chinese);
+    QTest::newRow("en") << QByteArray("Language = en\nSqlitePath=a\n") << int(Language::English);
+}
+
+void TestConnectionSettings::readsLanguage() {
+    QFETCH(QByteArray, content);
+    QFETCH(int, language);
+    QCOMPARE(int(InstallationSettings::load(write(content)).language), language);
+}
+
 void TestConnectionSettings::refusesBadSettingsFileNamingTheLine_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<int>("line"); // 0: the fault is the file's, not one line's
@@ -396,6 +412,8 @@ void TestConnectionSettings::refusesBadSettingsFileNamingTheLine_data() {
         << QStringLiteral("closing brace");
     QTest::newRow("not UTF-8") << QByteArray("SqlitePath=\xC9\xCF\xBB\xFA.db\n") << 0
                                << QStringLiteral("UTF-8");
+    QTest::newRow("unknown language") << QByteArray("SqlitePath=a\nLanguage=fr\n") << 2
+                                      << QStringLiteral("Language must be zh or en");
 }
 
 void TestConnectionSettings::refusesBadSettingsFileNamingTheLine() {

@@ -8,6 +8,7 @@
 #include "screens/LockScreenHandlers.h"
 #include "screens/TForm1.h"
 #include "screens/TForm2.h"
+#include "services/Language.h"
 
 #include <QApplication>
 #include <QDir>
@@ -128,6 +129,7 @@ private slots:
     void lockScreenFillsWorkArea();
     void lockScreenLooks();
     void enrolmentPanelLooks();
+    void englishLockScreenLooks();
 };
 
 void TestScreensX11::initTestCase() {
@@ -137,6 +139,7 @@ void TestScreensX11::initTestCase() {
 }
 
 void TestScreensX11::cleanup() {
+    applyLanguage(Language::Chinese);
     run(QStringLiteral("xprop"),
         {QStringLiteral("-root"), QStringLiteral("-remove"), QStringLiteral("_NET_WORKAREA")});
 }
@@ -268,6 +271,46 @@ void TestScreensX11::enrolmentPanelLooks() {
     QCOMPARE(screen.pixelColor(panel.topLeft() + QPoint(20, 60)), QColor(0xD6, 0xD3, 0xCC));
     saveScreenshot(screen.copy(panel.adjusted(-24, -24, 24, 24)),
                    QStringLiteral("lock-enrolment.png"));
+}
+
+// Language=en: both panels in English, with a unit whose own words are English too.
+void TestScreensX11::englishLockScreenLooks() {
+    applyLanguage(Language::English);
+    StartUp startUp;
+    TForm1 form;
+    startUp.showsPanel(form, &TForm1::Panel1);
+    form.Label3->setText(QStringLiteral("Riverside IT Centre"));
+    form.Label6->setText(QStringLiteral("ID"));
+    form.Label7->setText(QStringLiteral("Seat"));
+    form.Edit1->setText(QStringLiteral("A-12"));
+    form.Edit6->setText(QStringLiteral("Grade 10 (3)"));
+    form.Edit2->setText(QStringLiteral("Li Ming"));
+    form.Edit4->setText(QStringLiteral("2024030512"));
+    form.Edit5->setText(QStringLiteral("12"));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    const QRect panel(form.Panel1->mapToGlobal(QPoint(0, 0)), form.Panel1->size());
+    QImage screen;
+    QTRY_VERIFY((screen = screenPixels()).pixelColor(panel.topLeft()) == QColor(0xFC, 0xFE, 0xFD));
+    // The English picture's dark "Submit" face at the bottom right.
+    QVERIFY(qGray(screen.pixel(panel.left() + 428, panel.top() + 230)) < 110);
+    saveScreenshot(screen.copy(panel.adjusted(-24, -24, 24, 24)),
+                   QStringLiteral("lock-registration-en.png"));
+
+    form.hide();
+    StartUp enrolmentStartUp;
+    TForm1 enrolmentForm;
+    enrolmentStartUp.showsPanel(enrolmentForm, &TForm1::Panel2);
+    enrolmentForm.Edit3->setText(QStringLiteral("1001"));
+    enrolmentForm.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&enrolmentForm));
+    const QRect enrolment(enrolmentForm.Panel2->mapToGlobal(QPoint(0, 0)),
+                          enrolmentForm.Panel2->size());
+    QTRY_VERIFY((screen = screenPixels()).pixelColor(enrolment.topLeft() + QPoint(300, 16)) ==
+                QColor(0x97, 0x7A, 0x72));
+    saveScreenshot(screen.copy(enrolment.adjusted(-24, -24, 24, 24)),
+                   QStringLiteral("lock-enrolment-en.png"));
 }
 
 QTEST_MAIN(TestScreensX11)

@@ -1,5 +1,6 @@
 // Draws the pictures of the lock screen's registration panel and of the status bar:
 //   panel1.jpg      500 x 260, the registration panel's picture
+//   panel1_en.jpg   the same in English, for Language=en
 //   computer24.jpg  24 x 24, the status bar's computer number
 //   group24.jpg     24 x 24, the status bar's class
 //   person24.jpg    24 x 24, the status bar's name
@@ -10,6 +11,7 @@
 #include "screens/ScreenFonts.h"
 
 #include <QDir>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -145,7 +147,47 @@ void drawInputBox(QPainter& painter, const QRect& box) {
     painter.drawLine(box.left() + 1, box.top() + 1, box.right() - 1, box.top() + 1);
 }
 
-QImage drawPanelPicture() {
+// The words on the panel picture, in one language.
+struct PanelWords {
+    QString title;
+    qreal titleWidth; // the room the title may take; the rest of the line is the unit's name
+    QString instructionsHeading;
+    std::array<QString, 5> steps;
+    std::array<QString, 3> boxLabels; // computer number, class, name
+    QString submit;
+};
+
+const PanelWords kChineseWords = {
+    QStringLiteral("上机记录卡"),
+    240,
+    QStringLiteral("操作说明"),
+    {QStringLiteral("1.输入操作计算机编号，如已存在正确机号则无需修改。"),
+     QStringLiteral("2.选择或输入所在班级。"), QStringLiteral("3.输入您的姓名。"),
+     QStringLiteral("4.输入要求的其他项目。"), QStringLiteral("5.点击提交按钮。")},
+    {QStringLiteral("机号"), QStringLiteral("班级"), QStringLiteral("姓名")},
+    QStringLiteral("提交"),
+};
+
+const PanelWords kEnglishWords = {
+    QStringLiteral("Computer Use Card"),
+    190,
+    QStringLiteral("How to register"),
+    {QStringLiteral("1.Enter the computer's number; keep it if it is right."),
+     QStringLiteral("2.Choose or type your class."), QStringLiteral("3.Enter your name."),
+     QStringLiteral("4.Fill in the other items."), QStringLiteral("5.Click Submit.")},
+    {QStringLiteral("PC"), QStringLiteral("Class"), QStringLiteral("Name")},
+    QStringLiteral("Submit"),
+};
+
+// The font at the given size, or smaller until the text fits the width: English words are
+// wider than the two Chinese characters the boxes were drawn for.
+QFont fitted(QFont font, const QString& text, qreal width) {
+    while (font.pixelSize() > 8 && QFontMetricsF(font).horizontalAdvance(text) > width)
+        font.setPixelSize(font.pixelSize() - 1);
+    return font;
+}
+
+QImage drawPanelPicture(const PanelWords& words) {
     QImage image(500, 260, QImage::Format_RGB32);
     Random random(20061107);
     drawPaper(image, random);
@@ -155,8 +197,9 @@ QImage drawPanelPicture() {
     painter.setRenderHint(QPainter::TextAntialiasing);
 
     // Title and the dashed rule beneath it; the unit's name is written at the right end.
-    drawText(painter, QRectF(12, 4, 240, 34), ScreenFonts::kai(28, true), kBrown,
-             QStringLiteral("上机记录卡"), Qt::AlignLeft | Qt::AlignVCenter);
+    drawText(painter, QRectF(12, 4, 240, 34),
+             fitted(ScreenFonts::kai(28, true), words.title, words.titleWidth), kBrown, words.title,
+             Qt::AlignLeft | Qt::AlignVCenter);
     painter.setRenderHint(QPainter::Antialiasing, false);
     for (int x = 10; x < 490; x += 9) {
         painter.fillRect(QRect(x, 40, 6, 1), QColor(0x7A, 0x5A, 0x36));
@@ -165,21 +208,15 @@ QImage drawPanelPicture() {
     painter.setRenderHint(QPainter::Antialiasing);
 
     // Instructions in the left third.
-    drawText(painter, QRectF(12, 48, 176, 22), ScreenFonts::kai(17, true), kBrown,
-             QStringLiteral("操作说明"), Qt::AlignLeft | Qt::AlignVCenter);
+    drawText(painter, QRectF(12, 48, 176, 22),
+             fitted(ScreenFonts::kai(17, true), words.instructionsHeading, 176), kBrown,
+             words.instructionsHeading, Qt::AlignLeft | Qt::AlignVCenter);
     painter.fillRect(QRectF(12, 70, 68, 1), QColor(0x9C, 0x7E, 0x54));
-    const std::array steps = {
-        QStringLiteral("1.输入操作计算机编号，如已存在正确机号则无需修改。"),
-        QStringLiteral("2.选择或输入所在班级。"),
-        QStringLiteral("3.输入您的姓名。"),
-        QStringLiteral("4.输入要求的其他项目。"),
-        QStringLiteral("5.点击提交按钮。"),
-    };
     const QFont stepFont = ScreenFonts::song(12);
     painter.setFont(stepFont);
     painter.setPen(QColor(0x4A, 0x38, 0x26));
     double top = 77;
-    for (const QString& step : steps) {
+    for (const QString& step : words.steps) {
         const QRectF area(14, top, 172, 100);
         const QRectF used = painter.boundingRect(area, Qt::TextWordWrap | Qt::AlignLeft, step);
         painter.drawText(area, Qt::TextWordWrap | Qt::AlignLeft, step);
@@ -192,15 +229,15 @@ QImage drawPanelPicture() {
     // and a bar.
     painter.setRenderHint(QPainter::Antialiasing, false);
     const std::array boxTops = {50, 82, 114, 146, 178};
-    const std::array labels = {QStringLiteral("机号"), QStringLiteral("班级"),
-                               QStringLiteral("姓名")};
+    const std::array<QString, 3>& labels = words.boxLabels;
     for (std::size_t i = 0; i < boxTops.size(); ++i) {
         const QRect box(196, boxTops[i], 292, 24);
         drawInputBox(painter, box);
         if (i < labels.size()) {
             painter.setRenderHint(QPainter::Antialiasing, true);
-            drawText(painter, QRectF(198, box.top(), 40, 24), ScreenFonts::kai(17, true), kBrown,
-                     labels[i], Qt::AlignCenter);
+            drawText(painter, QRectF(198, box.top(), 40, 24),
+                     fitted(ScreenFonts::kai(17, true), labels[i], 36), kBrown, labels[i],
+                     Qt::AlignCenter);
             painter.setRenderHint(QPainter::Antialiasing, false);
             painter.fillRect(QRect(240, box.top() + 5, 2, 14), QColor(0x8E, 0x6E, 0x46));
         }
@@ -217,8 +254,8 @@ QImage drawPanelPicture() {
     painter.drawRoundedRect(button, 4, 4);
     painter.setPen(QColor(0x9A, 0x72, 0x48));
     painter.drawLine(QPointF(423, 224), QPointF(485, 224));
-    drawText(painter, button, ScreenFonts::kai(18, true), QColor(0xF6, 0xEC, 0xD6),
-             QStringLiteral("提交"), Qt::AlignCenter);
+    drawText(painter, button, fitted(ScreenFonts::kai(18, true), words.submit, 63),
+             QColor(0xF6, 0xEC, 0xD6), words.submit, Qt::AlignCenter);
     return image;
 }
 
@@ -340,11 +377,13 @@ int main(int argc, char* argv[]) {
     }
     std::printf("fonts: song \"%s\", kai \"%s\"\n", qPrintable(ScreenFonts::songFamily()),
                 qPrintable(ScreenFonts::kaiFamily()));
-    const bool ok = save(drawPanelPicture(), folder, QStringLiteral("panel1.jpg"), 92) &&
-                    save(drawComputer24(), folder, QStringLiteral("computer24.jpg"), 95) &&
-                    save(drawGroup24(), folder, QStringLiteral("group24.jpg"), 95) &&
-                    save(drawPerson24(), folder, QStringLiteral("person24.jpg"), 95) &&
-                    save(drawMonitor32().convertToFormat(QImage::Format_RGB888), folder,
-                         QStringLiteral("monitor32.png"), -1);
+    const bool ok =
+        save(drawPanelPicture(kChineseWords), folder, QStringLiteral("panel1.jpg"), 92) &&
+        save(drawPanelPicture(kEnglishWords), folder, QStringLiteral("panel1_en.jpg"), 92) &&
+        save(drawComputer24(), folder, QStringLiteral("computer24.jpg"), 95) &&
+        save(drawGroup24(), folder, QStringLiteral("group24.jpg"), 95) &&
+        save(drawPerson24(), folder, QStringLiteral("person24.jpg"), 95) &&
+        save(drawMonitor32().convertToFormat(QImage::Format_RGB888), folder,
+             QStringLiteral("monitor32.png"), -1);
     return ok ? 0 : 1;
 }

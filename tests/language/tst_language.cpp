@@ -1,0 +1,207 @@
+// The program's languages: Chinese by default, English with Language=en. Every text the sources
+// mark for translation has both translations; an English lock screen and status bar show no
+// Chinese of their own; and in both languages every text fits the place the windows give it.
+#include "TestEnvironment.h"
+
+#include "screens/FlatButton.h"
+#include "screens/TForm1.h"
+#include "screens/TForm2.h"
+#include "services/Language.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+namespace {
+
+bool hasChinese(const QString& text) {
+    static const QRegularExpression han(QStringLiteral("\\p{Han}"));
+    return han.match(text).hasMatch();
+}
+
+// The %1 … %99 markers of a text, sorted: a translation must fill in every value its source does.
+QStringList placeholders(const QString& text) {
+    static const QRegularExpression marker(QStringLiteral("%\\d+"));
+    QStringList found;
+    for (const QRegularExpressionMatch& match : marker.globalMatch(text))
+        found << match.captured();
+    found.sort();
+    return found;
+}
+
+// The texts a window shows or tells assistive tools: captions of labels and buttons, and
+// accessible descriptions.
+QStringList shownTexts(const QWidget& window) {
+    QStringList texts;
+    for (const QWidget* widget : window.findChildren<QWidget*>()) {
+        if (const auto* label = qobject_cast<const QLabel*>(widget))
+            texts << label->text();
+        if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            texts << button->text();
+        texts << widget->accessibleDescription();
+    }
+    texts.removeAll(QString());
+    return texts;
+}
+
+// Labels and buttons whose one-line text is wider than the room inside them, or which reach
+// out of the panel that holds them.
+QStringList textsOutOfPlace(const QWidget& window) {
+    QStringList faults;
+    for (const QWidget* widget : window.findChildren<QWidget*>()) {
+        QString text;
+        QRect room;
+        // The two captions of the unit's own fields show what the unit wrote, cut or not.
+        if (widget->objectName() == QLatin1String("Label6") ||
+            widget->objectName() == QLatin1String("Label7"))
+            continue;
+        if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+            if (label->wordWrap() || !label->pixmap().isNull())
+                continue;
+            text = label->text();
+            room =
+                label->contentsRect().adjusted(label->indent() > 0 ? label->indent() : 0, 0, 0, 0);
+        } else if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+            text = button->text();
+            room = button->rect();
+        } else {
+            continue;
+        }
+        if (text.isEmpty())
+            continue;
+        const int width = widget->fontMetrics().horizontalAdvance(text);
+        if (width > room.width())
+            faults << QStringLiteral("%1 \"%2\": %3 px of text in %4 px")
+                          .arg(widget->objectName(), text)
+                          .arg(width)
+                          .arg(room.width());
+        const QWidget* parent = widget->parentWidget();
+        if (parent && parent != &window && !parent->rect().contains(widget->geometry()))
+            faults << QStringLiteral("%1 \"%2\" reaches out of %3")
+                          .arg(widget->objectName(), text, parent->objectName());
+    }
+    return faults;
+}
+
+// What the lock screen shows in its states: the registration panel, the enrolment panel, the
+// retry panel and the busy line are all built up front, hidden or not.
+struct Windows {
+    Windows() { form1.showStartUpFailure(QStringLiteral("x")); } // lays the retry panel out
+    TForm1 form1;
+    TForm2 form2;
+};
+
+} // namespace
+
+class TestLanguage : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { applyLanguage(Language::Chinese); }
+
+    // lupdate reads the sources; every text it finds must have a finished translation in both
+    // files, so a new text without one fails here rather than showing up untranslated.
+    void everyTextHasBothTranslations_data() {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("zh") << QStringLiteral("zh");
+        QTest::newRow("en") << QStringLiteral("en");
+    }
+    void everyTextHasBothTranslations() {
+        QFETCH(QString, language);
+        const QString lupdate = qEnvironmentVariable("LABCARD_LUPDATE");
+        if (lupdate.isEmpty())
+            QSKIP("no lupdate (cross build)");
+        QTemporaryDir dir;
+        const QString committed =
+            sourceDir() + QStringLiteral("/translations/labcard_%1.ts").arg(language);
+        const QString copy = dir.filePath(QStringLiteral("labcard.ts"));
+        QVERIFY(QFile::copy(committed, copy));
+        QStringList arguments{QStringLiteral("-silent"), QStringLiteral("-locations"),
+                              QStringLiteral("none")};
+        for (const char* folder : {"app", "services", "screens", "workflow", "tools"})
+            arguments << sourceDir() + QLatin1Char('/') + QLatin1String(folder);
+        arguments << QStringLiteral("-ts") << copy;
+        QProcess process;
+        process.start(lupdate, arguments);
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 0);
+
+        QFile file(copy);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QStringList untranslated;
+        int messages = 0;
+        QString source;
+        QXmlStreamReader xml(&file);
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (xml.name() == QLatin1String("source")) {
+                source = xml.readElementText();
+            } else if (xml.name() == QLatin1String("translation")) {
+                const QString type = xml.attributes().value(QStringLiteral("type")).toString();
+                const QString text = xml.readElementText();
+                // Texts no longer in the sources are no fault of a translation.
+                if (type == QLatin1String("vanished") || type == QLatin1String("obsolete"))
+                    continue;
+                ++messages;
+                if (!type.isEmpty() || text.isEmpty())
+                    untranslated << source;
+                else if (placeholders(text) != placeholders(source))
+                    untranslated << source +
+                                        QStringLiteral(" (the translation's %-markers differ)");
+            }
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        QVERIFY(messages > 0);
+        QVERIFY2(untranslated.isEmpty(), qPrintable(untranslated.join(QLatin1Char('\n'))));
+    }
+
+    // With English, the windows built afterwards show no Chinese of their own (the unit's data
+    // is set later and is not theirs), the panel's picture included.
+    void englishWindowsShowNoChinese() {
+        applyLanguage(Language::English);
+        Windows windows;
+        for (const QWidget* window :
+             {static_cast<QWidget*>(&windows.form1), static_cast<QWidget*>(&windows.form2)}) {
+            for (const QString& text : shownTexts(*window))
+                QVERIFY2(!hasChinese(text), qPrintable(text));
+        }
+        const QImage english(sourceDir() + QStringLiteral("/resources/pictures/panel1_en.jpg"));
+        QVERIFY(!english.isNull());
+        QCOMPARE(windows.form1.Image2->pixmap().toImage().convertToFormat(english.format()),
+                 english);
+    }
+
+    // The default stays what the lock screen has always shown.
+    void chineseIsTheDefault() {
+        Windows windows;
+        QCOMPARE(windows.form1.SpeedButton1->text(), QStringLiteral("确定"));
+        const QImage chinese(sourceDir() + QStringLiteral("/resources/pictures/panel1.jpg"));
+        QCOMPARE(windows.form1.Image2->pixmap().toImage().convertToFormat(chinese.format()),
+                 chinese);
+    }
+
+    void textsFitTheirPlaces_data() {
+        QTest::addColumn<int>("language");
+        QTest::newRow("Chinese") << int(Language::Chinese);
+        QTest::newRow("English") << int(Language::English);
+    }
+    void textsFitTheirPlaces() {
+        QFETCH(int, language);
+        applyLanguage(Language(language));
+        Windows windows;
+        for (const QWidget* window :
+             {static_cast<QWidget*>(&windows.form1), static_cast<QWidget*>(&windows.form2)}) {
+            const QStringList faults = textsOutOfPlace(*window);
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        }
+    }
+};
+
+QTEST_MAIN(TestLanguage)
+#include "tst_language.moc"

@@ -1,0 +1,679 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US">
+<context>
+    <name>AdminCommands</name>
+    <message>
+        <source>usage: labcard-admin [--config FILE] COMMAND
+  init [--replace]                 create the tables dw and jl (--replace drops them first)
+  upgrade                          bring tables of an earlier labcard up to date
+  unit add ID --name TEXT [--classes TEXT] [--custom1 TEXT] [--custom2 TEXT]
+           [--link-caption TEXT] [--link-url URL] [--start-page URL]
+  unit set ID [the options of unit add]   change only the values given
+  unit list
+  records list [--since DATE] [--unit ID]
+  records export [--since DATE] [--unit ID] [--output FILE] [--encoding utf-8|gbk]
+  machine show | set-unit N | set-computer-no TEXT
+DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time.
+</source>
+        <translation>usage: labcard-admin [--config FILE] COMMAND
+  init [--replace]                 create the tables dw and jl (--replace drops them first)
+  upgrade                          bring tables of an earlier labcard up to date
+  unit add ID --name TEXT [--classes TEXT] [--custom1 TEXT] [--custom2 TEXT]
+           [--link-caption TEXT] [--link-url URL] [--start-page URL]
+  unit set ID [the options of unit add]   change only the values given
+  unit list
+  records list [--since DATE] [--unit ID]
+  records export [--since DATE] [--unit ID] [--output FILE] [--encoding utf-8|gbk]
+  machine show | set-unit N | set-computer-no TEXT
+DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time.
+</translation>
+    </message>
+    <message>
+        <source>unknown option or argument "%1"</source>
+        <translation>unknown option or argument "%1"</translation>
+    </message>
+    <message>
+        <source>%1 needs a value</source>
+        <translation>%1 needs a value</translation>
+    </message>
+    <message>
+        <source>%1 is given twice</source>
+        <translation>%1 is given twice</translation>
+    </message>
+    <message>
+        <source>"%1" is not a unit id (a whole number)</source>
+        <translation>"%1" is not a unit id (a whole number)</translation>
+    </message>
+    <message>
+        <source>--since "%1" is not a date (yyyy-MM-dd or yyyy-MM-ddTHH:mm)</source>
+        <translation>--since "%1" is not a date (yyyy-MM-dd or yyyy-MM-ddTHH:mm)</translation>
+    </message>
+    <message>
+        <source>no command given</source>
+        <translation>no command given</translation>
+    </message>
+    <message>
+        <source>init takes only --replace</source>
+        <translation>init takes only --replace</translation>
+    </message>
+    <message>
+        <source>created the tables dw and jl (%1)</source>
+        <translation>created the tables dw and jl (%1)</translation>
+    </message>
+    <message>
+        <source>upgrade takes no arguments</source>
+        <translation>upgrade takes no arguments</translation>
+    </message>
+    <message>
+        <source>the table jl has its registration id column djid (%1)</source>
+        <translation>the table jl has its registration id column djid (%1)</translation>
+    </message>
+    <message>
+        <source>unit %1 needs a unit id</source>
+        <translation>unit %1 needs a unit id</translation>
+    </message>
+    <message>
+        <source>unit add needs --name</source>
+        <translation>unit add needs --name</translation>
+    </message>
+    <message>
+        <source>added unit %1</source>
+        <translation>added unit %1</translation>
+    </message>
+    <message>
+        <source>changed unit %1</source>
+        <translation>changed unit %1</translation>
+    </message>
+    <message>
+        <source>unit list takes no arguments</source>
+        <translation>unit list takes no arguments</translation>
+    </message>
+    <message>
+        <source>--encoding must be utf-8 or gbk</source>
+        <translation>--encoding must be utf-8 or gbk</translation>
+    </message>
+    <message>
+        <source>the registrations hold characters that GBK cannot write; export them with --encoding utf-8</source>
+        <translation>the registrations hold characters that GBK cannot write; export them with --encoding utf-8</translation>
+    </message>
+    <message>
+        <source>cannot write the export to standard output</source>
+        <translation>cannot write the export to standard output</translation>
+    </message>
+    <message>
+        <source>cannot write %1: %2</source>
+        <translation>cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>exported %1 registrations to %2</source>
+        <translation>exported %1 registrations to %2</translation>
+    </message>
+    <message>
+        <source>unknown command "%1"</source>
+        <translation>unknown command "%1"</translation>
+    </message>
+</context>
+<context>
+    <name>AdminDatabase</name>
+    <message>
+        <source>%1 must not hold the marker %2</source>
+        <translation>%1 must not hold the marker %2</translation>
+    </message>
+    <message>
+        <source>cannot connect to the database: </source>
+        <translation>cannot connect to the database: </translation>
+    </message>
+    <message>
+        <source>init knows SQLite, PostgreSQL and SQL Server; this server is none of them</source>
+        <translation>init knows SQLite, PostgreSQL and SQL Server; this server is none of them</translation>
+    </message>
+    <message>
+        <source>the schema script for %1 is missing from labcard-admin</source>
+        <translation>the schema script for %1 is missing from labcard-admin</translation>
+    </message>
+    <message>
+        <source>upgrade knows SQLite, PostgreSQL and SQL Server; this server is none of them</source>
+        <translation>upgrade knows SQLite, PostgreSQL and SQL Server; this server is none of them</translation>
+    </message>
+    <message>
+        <source>unit %1 exists already; change it with unit set</source>
+        <translation>unit %1 exists already; change it with unit set</translation>
+    </message>
+    <message>
+        <source>unit %1 does not exist; add it with unit add</source>
+        <translation>unit %1 does not exist; add it with unit add</translation>
+    </message>
+</context>
+<context>
+    <name>DatabaseThread</name>
+    <message>
+        <source>the connection was given up after a time-out</source>
+        <translation>the connection was given up after a time-out</translation>
+    </message>
+    <message>
+        <source>the database did not answer within %1 ms</source>
+        <translation>the database did not answer within %1 ms</translation>
+    </message>
+</context>
+<context>
+    <name>DesktopBrowser</name>
+    <message>
+        <source>No default web browser is set on this computer (xdg-settings get default-web-browser names none)</source>
+        <translation>No default web browser is set on this computer (xdg-settings get default-web-browser names none)</translation>
+    </message>
+    <message>
+        <source>The default web browser could not be looked up with xdg-settings: %1</source>
+        <translation>The default web browser could not be looked up with xdg-settings: %1</translation>
+    </message>
+    <message>
+        <source>The default web browser "%1" has no desktop entry in the applications folders</source>
+        <translation>The default web browser "%1" has no desktop entry in the applications folders</translation>
+    </message>
+    <message>
+        <source>The desktop entry "%1" of the default web browser names no program to start</source>
+        <translation>The desktop entry "%1" of the default web browser names no program to start</translation>
+    </message>
+    <message>
+        <source>it did not answer in time</source>
+        <translation>it did not answer in time</translation>
+    </message>
+    <message>
+        <source>it crashed</source>
+        <translation>it crashed</translation>
+    </message>
+</context>
+<context>
+    <name>Dialogs</name>
+    <message>
+        <source>上机登记卡</source>
+        <translation>Computer Use Card</translation>
+    </message>
+    <message>
+        <source>上机记录平台提示</source>
+        <translation>Computer Use Platform</translation>
+    </message>
+    <message>
+        <source>无法连结远程服务器!请稍后重试。</source>
+        <translation>Cannot connect to the remote server! Please try again later.</translation>
+    </message>
+</context>
+<context>
+    <name>HostIdentity</name>
+    <message>
+        <source>No IPv4 address found for host "%1"</source>
+        <translation>No IPv4 address found for host "%1"</translation>
+    </message>
+</context>
+<context>
+    <name>IdFile</name>
+    <message>
+        <source>Cannot open file "%1". %2</source>
+        <translation>Cannot open file "%1". %2</translation>
+    </message>
+</context>
+<context>
+    <name>InstallationSettings</name>
+    <message>
+        <source>%1: the installation settings file is missing</source>
+        <translation>%1: the installation settings file is missing</translation>
+    </message>
+    <message>
+        <source>%1: the installation settings file cannot be read: %2</source>
+        <translation>%1: the installation settings file cannot be read: %2</translation>
+    </message>
+    <message>
+        <source>%1: the installation settings file is not UTF-8 text</source>
+        <translation>%1: the installation settings file is not UTF-8 text</translation>
+    </message>
+    <message>
+        <source>expected Key=Value</source>
+        <translation>expected Key=Value</translation>
+    </message>
+    <message>
+        <source>unknown key (known keys: %1)</source>
+        <translation>unknown key (known keys: %1)</translation>
+    </message>
+    <message>
+        <source>%1 is given twice (first on line %2)</source>
+        <translation>%1 is given twice (first on line %2)</translation>
+    </message>
+    <message>
+        <source>%1 applies to Database=%2 only</source>
+        <translation>%1 applies to Database=%2 only</translation>
+    </message>
+    <message>
+        <source>%1: %2 is missing (Database=%3 needs it)</source>
+        <translation>%1: %2 is missing (Database=%3 needs it)</translation>
+    </message>
+    <message>
+        <source>%1 is empty</source>
+        <translation>%1 is empty</translation>
+    </message>
+    <message>
+        <source>sqlserver or odbc</source>
+        <translation>sqlserver or odbc</translation>
+    </message>
+    <message>
+        <source>%1 must be a whole number of seconds from 1 to 3600</source>
+        <translation>%1 must be a whole number of seconds from 1 to 3600</translation>
+    </message>
+    <message>
+        <source>Language must be zh or en</source>
+        <translation>Language must be zh or en</translation>
+    </message>
+</context>
+<context>
+    <name>MachineCommands</name>
+    <message>
+        <source>usage: labcard-admin machine show
+       labcard-admin machine set-unit N
+       labcard-admin machine set-computer-no TEXT
+</source>
+        <translation>usage: labcard-admin machine show
+       labcard-admin machine set-unit N
+       labcard-admin machine set-computer-no TEXT
+</translation>
+    </message>
+    <message>
+        <source>(not set)</source>
+        <translation>(not set)</translation>
+    </message>
+    <message>
+        <source>(unreadable)</source>
+        <translation>(unreadable)</translation>
+    </message>
+    <message>
+        <source>cannot open the machine settings (%1) for writing; an administrator's rights are needed</source>
+        <translation>cannot open the machine settings (%1) for writing; an administrator's rights are needed</translation>
+    </message>
+    <message>
+        <source>cannot open the machine settings (%1) for writing: %2</source>
+        <translation>cannot open the machine settings (%1) for writing: %2</translation>
+    </message>
+    <message>
+        <source>the unit must be a whole number from -2147483648 to 2147483647, not "%1"</source>
+        <translation>the unit must be a whole number from -2147483648 to 2147483647, not "%1"</translation>
+    </message>
+</context>
+<context>
+    <name>MachineStoreFile</name>
+    <message>
+        <source>Failed to get data for '%1'</source>
+        <translation>Failed to get data for '%1'</translation>
+    </message>
+    <message>
+        <source>Invalid data type for '%1'</source>
+        <translation>Invalid data type for '%1'</translation>
+    </message>
+    <message>
+        <source>Failed to set data for '%1'</source>
+        <translation>Failed to set data for '%1'</translation>
+    </message>
+    <message>
+        <source>%1: not a regular file</source>
+        <translation>%1: not a regular file</translation>
+    </message>
+    <message>
+        <source>%1: another writer has held the lock for more than %2 seconds</source>
+        <translation>%1: another writer has held the lock for more than %2 seconds</translation>
+    </message>
+</context>
+<context>
+    <name>MachineStoreFileFormat</name>
+    <message>
+        <source>Machine settings store "%1", line %2: %3</source>
+        <translation>Machine settings store "%1", line %2: %3</translation>
+    </message>
+    <message>
+        <source>binary data (a zero character)</source>
+        <translation>binary data (a zero character)</translation>
+    </message>
+    <message>
+        <source>binary data (control character %1)</source>
+        <translation>binary data (control character %1)</translation>
+    </message>
+    <message>
+        <source>broken UTF-16 text</source>
+        <translation>broken UTF-16 text</translation>
+    </message>
+    <message>
+        <source>UTF-16 text cut in the middle</source>
+        <translation>UTF-16 text cut in the middle</translation>
+    </message>
+    <message>
+        <source>binary data (a zero byte)</source>
+        <translation>binary data (a zero byte)</translation>
+    </message>
+    <message>
+        <source>not UTF-8 text</source>
+        <translation>not UTF-8 text</translation>
+    </message>
+    <message>
+        <source>broken escape "\" at the end of the line</source>
+        <translation>broken escape "\" at the end of the line</translation>
+    </message>
+    <message>
+        <source>broken escape "\%1" (only \\ and \" are allowed)</source>
+        <translation>broken escape "\%1" (only \\ and \" are allowed)</translation>
+    </message>
+    <message>
+        <source>missing closing quote</source>
+        <translation>missing closing quote</translation>
+    </message>
+    <message>
+        <source>a key line must end with "]"</source>
+        <translation>a key line must end with "]"</translation>
+    </message>
+    <message>
+        <source>removing a key ("[-") is not supported in this file</source>
+        <translation>removing a key ("[-") is not supported in this file</translation>
+    </message>
+    <message>
+        <source>unknown root key "%1"</source>
+        <translation>unknown root key "%1"</translation>
+    </message>
+    <message>
+        <source>empty part in the key name</source>
+        <translation>empty part in the key name</translation>
+    </message>
+    <message>
+        <source>Machine settings store: the %1 "%2" cannot be kept in the store file; nothing was written</source>
+        <translation>Machine settings store: the %1 "%2" cannot be kept in the store file; nothing was written</translation>
+    </message>
+    <message>
+        <source>key name</source>
+        <translation>key name</translation>
+    </message>
+    <message>
+        <source>value name</source>
+        <translation>value name</translation>
+    </message>
+    <message>
+        <source>Machine settings store "%1" is too large (more than %2 bytes); it cannot be a settings file</source>
+        <translation>Machine settings store "%1" is too large (more than %2 bytes); it cannot be a settings file</translation>
+    </message>
+    <message>
+        <source>the file must begin with the line "%1"</source>
+        <translation>the file must begin with the line "%1"</translation>
+    </message>
+    <message>
+        <source>a value before the first key line</source>
+        <translation>a value before the first key line</translation>
+    </message>
+    <message>
+        <source>a value line must begin with a quoted name or @</source>
+        <translation>a value line must begin with a quoted name or @</translation>
+    </message>
+    <message>
+        <source>missing "=" after the value name</source>
+        <translation>missing "=" after the value name</translation>
+    </message>
+    <message>
+        <source>unexpected text after the closing quote</source>
+        <translation>unexpected text after the closing quote</translation>
+    </message>
+    <message>
+        <source>a dword needs 1 to 8 hexadecimal digits, not "%1"</source>
+        <translation>a dword needs 1 to 8 hexadecimal digits, not "%1"</translation>
+    </message>
+    <message>
+        <source>missing ":" after "%1"</source>
+        <translation>missing ":" after "%1"</translation>
+    </message>
+    <message>
+        <source>unknown value type "%1"</source>
+        <translation>unknown value type "%1"</translation>
+    </message>
+    <message>
+        <source>the value ends with "\" but no line continues it</source>
+        <translation>the value ends with "\" but no line continues it</translation>
+    </message>
+    <message>
+        <source>removing a value ("=-") is not supported in this file</source>
+        <translation>removing a value ("=-") is not supported in this file</translation>
+    </message>
+    <message>
+        <source>value "%1" appears twice in [%2]</source>
+        <translation>value "%1" appears twice in [%2]</translation>
+    </message>
+    <message>
+        <source>the file is empty; it must begin with the line "%1"</source>
+        <translation>the file is empty; it must begin with the line "%1"</translation>
+    </message>
+</context>
+<context>
+    <name>OdbcConnectionString</name>
+    <message>
+        <source>part %1 of the connection string %2</source>
+        <translation>part %1 of the connection string %2</translation>
+    </message>
+    <message>
+        <source>the connection string holds a key that labcard does not know (known keys: %1)</source>
+        <translation>the connection string holds a key that labcard does not know (known keys: %1)</translation>
+    </message>
+    <message>
+        <source>the connection string gives %1 twice</source>
+        <translation>the connection string gives %1 twice</translation>
+    </message>
+    <message>
+        <source>%1 must be True or False</source>
+        <translation>%1 must be True or False</translation>
+    </message>
+    <message>
+        <source>Provider names no SQL Server provider (SQLOLEDB.1 is one)</source>
+        <translation>Provider names no SQL Server provider (SQLOLEDB.1 is one)</translation>
+    </message>
+    <message>
+        <source>Network Address names no host</source>
+        <translation>Network Address names no host</translation>
+    </message>
+    <message>
+        <source>Use Procedure for Prepare must be 0, 1 or 2</source>
+        <translation>Use Procedure for Prepare must be 0, 1 or 2</translation>
+    </message>
+    <message>
+        <source>Packet Size must be a number from 512 to 32767</source>
+        <translation>Packet Size must be a number from 512 to 32767</translation>
+    </message>
+    <message>
+        <source>has no "=" between key and value</source>
+        <translation>has no "=" between key and value</translation>
+    </message>
+    <message>
+        <source>has no key before "="</source>
+        <translation>has no key before "="</translation>
+    </message>
+    <message>
+        <source>has a quoted value without its closing quote</source>
+        <translation>has a quoted value without its closing quote</translation>
+    </message>
+    <message>
+        <source>goes on after its quoted value</source>
+        <translation>goes on after its quoted value</translation>
+    </message>
+    <message>
+        <source>has a braced value without its closing brace</source>
+        <translation>has a braced value without its closing brace</translation>
+    </message>
+    <message>
+        <source>goes on after its braced value</source>
+        <translation>goes on after its braced value</translation>
+    </message>
+    <message>
+        <source>%1 holds "};", which the FreeTDS driver cannot take</source>
+        <translation>%1 holds "};", which the FreeTDS driver cannot take</translation>
+    </message>
+</context>
+<context>
+    <name>RecordDatabase</name>
+    <message>
+        <source>the result has no column %1</source>
+        <translation>the result has no column %1</translation>
+    </message>
+    <message>
+        <source>no database connection is open</source>
+        <translation>no database connection is open</translation>
+    </message>
+</context>
+<context>
+    <name>RegistrationSubmission</name>
+    <message>
+        <source>请填写上级人姓名！！</source>
+        <translation>Please enter your name!!</translation>
+    </message>
+    <message>
+        <source>机号长度超限，请缩短文字长度！</source>
+        <translation>The computer number is too long, please shorten it!</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsFileRights</name>
+    <message>
+        <source>the link</source>
+        <translation>the link</translation>
+    </message>
+    <message>
+        <source>too many symbolic links on the way to it</source>
+        <translation>too many symbolic links on the way to it</translation>
+    </message>
+    <message>
+        <source>the link %1 cannot be read</source>
+        <translation>the link %1 cannot be read</translation>
+    </message>
+    <message>
+        <source>%1: the installation settings file is refused: %2; it holds the database password and the browser command, so only root (or the file's owner) may be able to change it</source>
+        <translation>%1: the installation settings file is refused: %2; it holds the database password and the browser command, so only root (or the file's owner) may be able to change it</translation>
+    </message>
+    <message>
+        <source>who is not root</source>
+        <translation>who is not root</translation>
+    </message>
+    <message>
+        <source>who is neither root nor %1, who runs this</source>
+        <translation>who is neither root nor %1, who runs this</translation>
+    </message>
+    <message>
+        <source>%1 %2 belongs to %3, %4</source>
+        <translation>%1 %2 belongs to %3, %4</translation>
+    </message>
+    <message>
+        <source>the file</source>
+        <translation>the file</translation>
+    </message>
+    <message>
+        <source>the folder</source>
+        <translation>the folder</translation>
+    </message>
+    <message>
+        <source>%1 is not a regular file</source>
+        <translation>%1 is not a regular file</translation>
+    </message>
+    <message>
+        <source>%1 is not a folder</source>
+        <translation>%1 is not a folder</translation>
+    </message>
+    <message>
+        <source>%1 %2 may be written by %3 (mode %4)</source>
+        <translation>%1 %2 may be written by %3 (mode %4)</translation>
+    </message>
+    <message>
+        <source>every user</source>
+        <translation>every user</translation>
+    </message>
+    <message>
+        <source>its group</source>
+        <translation>its group</translation>
+    </message>
+</context>
+<context>
+    <name>SqlConnection</name>
+    <message>
+        <source>the database driver reported a failure without a text</source>
+        <translation>the database driver reported a failure without a text</translation>
+    </message>
+    <message>
+        <source>the database driver gave no statement handle</source>
+        <translation>the database driver gave no statement handle</translation>
+    </message>
+    <message>
+        <source>the database driver refused the command time-out</source>
+        <translation>the database driver refused the command time-out</translation>
+    </message>
+</context>
+<context>
+    <name>TForm1</name>
+    <message>
+        <source>正在连接服务器…</source>
+        <translation>Connecting to the server…</translation>
+    </message>
+    <message>
+        <source>上机登记</source>
+        <translation>Registration</translation>
+    </message>
+    <message>
+        <source>若没有单位标识码请点此获取</source>
+        <translation>No unit code? Get one here</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>首次运行请在下列文本框中输入单位识别码</source>
+        <translation>First run: enter the unit code in the box below</translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation>Retry</translation>
+    </message>
+</context>
+<context>
+    <name>TForm2</name>
+    <message>
+        <source>[重新登记]</source>
+        <translation>[Register again]</translation>
+    </message>
+</context>
+<context>
+    <name>UnitEnrolment</name>
+    <message>
+        <source>单位标识码必须为数字，请检查！</source>
+        <translation>The unit code must be a number, please check!</translation>
+    </message>
+    <message>
+        <source>单位标识码不存在，请先完成注册以获取标识码！</source>
+        <translation>This unit code does not exist. Please register first to get a code!</translation>
+    </message>
+    <message>
+        <source>单位标识码已确认，请重新运行软件完成记录！</source>
+        <translation>The unit code is confirmed. Please start the program again to register!</translation>
+    </message>
+</context>
+<context>
+    <name>WebAddress</name>
+    <message>
+        <source>The address "%1" is not a web page (http or https)</source>
+        <translation>The address "%1" is not a web page (http or https)</translation>
+    </message>
+</context>
+<context>
+    <name>WebPageOpener</name>
+    <message>
+        <source>The browser "%1" could not be started: %2</source>
+        <translation>The browser "%1" could not be started: %2</translation>
+    </message>
+    <message>
+        <source>the command line names no program</source>
+        <translation>the command line names no program</translation>
+    </message>
+    <message>
+        <source>it ended with exit code %1</source>
+        <translation>it ended with exit code %1</translation>
+    </message>
+    <message>
+        <source>it was ended by signal %1</source>
+        <translation>it was ended by signal %1</translation>
+    </message>
+</context>
+</TS>

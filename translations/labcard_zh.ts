@@ -1,0 +1,679 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN">
+<context>
+    <name>AdminCommands</name>
+    <message>
+        <source>usage: labcard-admin [--config FILE] COMMAND
+  init [--replace]                 create the tables dw and jl (--replace drops them first)
+  upgrade                          bring tables of an earlier labcard up to date
+  unit add ID --name TEXT [--classes TEXT] [--custom1 TEXT] [--custom2 TEXT]
+           [--link-caption TEXT] [--link-url URL] [--start-page URL]
+  unit set ID [the options of unit add]   change only the values given
+  unit list
+  records list [--since DATE] [--unit ID]
+  records export [--since DATE] [--unit ID] [--output FILE] [--encoding utf-8|gbk]
+  machine show | set-unit N | set-computer-no TEXT
+DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time.
+</source>
+        <translation>用法：labcard-admin [--config 文件] 命令
+  init [--replace]                 建立 dw 和 jl 两张表（--replace 先删除它们）
+  upgrade                          把早期 labcard 的表升级到当前版本
+  unit add 编号 --name 文字 [--classes 文字] [--custom1 文字] [--custom2 文字]
+           [--link-caption 文字] [--link-url 地址] [--start-page 地址]
+  unit set 编号 [unit add 的选项]   只修改给出的值
+  unit list
+  records list [--since 日期] [--unit 编号]
+  records export [--since 日期] [--unit 编号] [--output 文件] [--encoding utf-8|gbk]
+  machine show | set-unit 数字 | set-computer-no 文字
+日期格式为 yyyy-MM-dd 或 yyyy-MM-ddTHH:mm[:ss]，按数据库服务器的本地时间。
+</translation>
+    </message>
+    <message>
+        <source>unknown option or argument "%1"</source>
+        <translation>未知的选项或参数“%1”</translation>
+    </message>
+    <message>
+        <source>%1 needs a value</source>
+        <translation>%1 需要一个值</translation>
+    </message>
+    <message>
+        <source>%1 is given twice</source>
+        <translation>%1 出现了两次</translation>
+    </message>
+    <message>
+        <source>"%1" is not a unit id (a whole number)</source>
+        <translation>“%1”不是单位编号（应为整数）</translation>
+    </message>
+    <message>
+        <source>--since "%1" is not a date (yyyy-MM-dd or yyyy-MM-ddTHH:mm)</source>
+        <translation>--since “%1”不是日期（yyyy-MM-dd 或 yyyy-MM-ddTHH:mm）</translation>
+    </message>
+    <message>
+        <source>no command given</source>
+        <translation>没有给出命令</translation>
+    </message>
+    <message>
+        <source>init takes only --replace</source>
+        <translation>init 只接受 --replace</translation>
+    </message>
+    <message>
+        <source>created the tables dw and jl (%1)</source>
+        <translation>已建立 dw 和 jl 两张表（%1）</translation>
+    </message>
+    <message>
+        <source>upgrade takes no arguments</source>
+        <translation>upgrade 不接受参数</translation>
+    </message>
+    <message>
+        <source>the table jl has its registration id column djid (%1)</source>
+        <translation>jl 表已有登记编号列 djid（%1）</translation>
+    </message>
+    <message>
+        <source>unit %1 needs a unit id</source>
+        <translation>unit %1 需要单位编号</translation>
+    </message>
+    <message>
+        <source>unit add needs --name</source>
+        <translation>unit add 需要 --name</translation>
+    </message>
+    <message>
+        <source>added unit %1</source>
+        <translation>已添加单位 %1</translation>
+    </message>
+    <message>
+        <source>changed unit %1</source>
+        <translation>已修改单位 %1</translation>
+    </message>
+    <message>
+        <source>unit list takes no arguments</source>
+        <translation>unit list 不接受参数</translation>
+    </message>
+    <message>
+        <source>--encoding must be utf-8 or gbk</source>
+        <translation>--encoding 必须是 utf-8 或 gbk</translation>
+    </message>
+    <message>
+        <source>the registrations hold characters that GBK cannot write; export them with --encoding utf-8</source>
+        <translation>登记记录中有 GBK 无法表示的字符；请用 --encoding utf-8 导出</translation>
+    </message>
+    <message>
+        <source>cannot write the export to standard output</source>
+        <translation>无法把导出内容写到标准输出</translation>
+    </message>
+    <message>
+        <source>cannot write %1: %2</source>
+        <translation>无法写入 %1：%2</translation>
+    </message>
+    <message>
+        <source>exported %1 registrations to %2</source>
+        <translation>已导出 %1 条登记记录到 %2</translation>
+    </message>
+    <message>
+        <source>unknown command "%1"</source>
+        <translation>未知的命令“%1”</translation>
+    </message>
+</context>
+<context>
+    <name>AdminDatabase</name>
+    <message>
+        <source>%1 must not hold the marker %2</source>
+        <translation>%1 中不得含有标记 %2</translation>
+    </message>
+    <message>
+        <source>cannot connect to the database: </source>
+        <translation>无法连接数据库：</translation>
+    </message>
+    <message>
+        <source>init knows SQLite, PostgreSQL and SQL Server; this server is none of them</source>
+        <translation>init 只认识 SQLite、PostgreSQL 和 SQL Server，这个服务器不是其中之一</translation>
+    </message>
+    <message>
+        <source>the schema script for %1 is missing from labcard-admin</source>
+        <translation>labcard-admin 中缺少 %1 的建表脚本</translation>
+    </message>
+    <message>
+        <source>upgrade knows SQLite, PostgreSQL and SQL Server; this server is none of them</source>
+        <translation>upgrade 只认识 SQLite、PostgreSQL 和 SQL Server，这个服务器不是其中之一</translation>
+    </message>
+    <message>
+        <source>unit %1 exists already; change it with unit set</source>
+        <translation>单位 %1 已经存在；请用 unit set 修改</translation>
+    </message>
+    <message>
+        <source>unit %1 does not exist; add it with unit add</source>
+        <translation>单位 %1 不存在；请用 unit add 添加</translation>
+    </message>
+</context>
+<context>
+    <name>DatabaseThread</name>
+    <message>
+        <source>the connection was given up after a time-out</source>
+        <translation>连接超时后已放弃</translation>
+    </message>
+    <message>
+        <source>the database did not answer within %1 ms</source>
+        <translation>数据库在 %1 毫秒内没有应答</translation>
+    </message>
+</context>
+<context>
+    <name>DesktopBrowser</name>
+    <message>
+        <source>No default web browser is set on this computer (xdg-settings get default-web-browser names none)</source>
+        <translation>这台计算机没有设置默认浏览器（xdg-settings get default-web-browser 没有给出）</translation>
+    </message>
+    <message>
+        <source>The default web browser could not be looked up with xdg-settings: %1</source>
+        <translation>无法用 xdg-settings 查到默认浏览器：%1</translation>
+    </message>
+    <message>
+        <source>The default web browser "%1" has no desktop entry in the applications folders</source>
+        <translation>默认浏览器“%1”在应用程序文件夹中没有桌面项</translation>
+    </message>
+    <message>
+        <source>The desktop entry "%1" of the default web browser names no program to start</source>
+        <translation>默认浏览器的桌面项“%1”没有指定要启动的程序</translation>
+    </message>
+    <message>
+        <source>it did not answer in time</source>
+        <translation>它没有及时应答</translation>
+    </message>
+    <message>
+        <source>it crashed</source>
+        <translation>它崩溃了</translation>
+    </message>
+</context>
+<context>
+    <name>Dialogs</name>
+    <message>
+        <source>上机登记卡</source>
+        <translation>上机登记卡</translation>
+    </message>
+    <message>
+        <source>上机记录平台提示</source>
+        <translation>上机记录平台提示</translation>
+    </message>
+    <message>
+        <source>无法连结远程服务器!请稍后重试。</source>
+        <translation>无法连结远程服务器!请稍后重试。</translation>
+    </message>
+</context>
+<context>
+    <name>HostIdentity</name>
+    <message>
+        <source>No IPv4 address found for host "%1"</source>
+        <translation>找不到主机“%1”的 IPv4 地址</translation>
+    </message>
+</context>
+<context>
+    <name>IdFile</name>
+    <message>
+        <source>Cannot open file "%1". %2</source>
+        <translation>Cannot open file "%1". %2</translation>
+    </message>
+</context>
+<context>
+    <name>InstallationSettings</name>
+    <message>
+        <source>%1: the installation settings file is missing</source>
+        <translation>%1：安装设置文件不存在</translation>
+    </message>
+    <message>
+        <source>%1: the installation settings file cannot be read: %2</source>
+        <translation>%1：无法读取安装设置文件：%2</translation>
+    </message>
+    <message>
+        <source>%1: the installation settings file is not UTF-8 text</source>
+        <translation>%1：安装设置文件不是 UTF-8 文本</translation>
+    </message>
+    <message>
+        <source>expected Key=Value</source>
+        <translation>应为 键=值</translation>
+    </message>
+    <message>
+        <source>unknown key (known keys: %1)</source>
+        <translation>未知的键（已知的键：%1）</translation>
+    </message>
+    <message>
+        <source>%1 is given twice (first on line %2)</source>
+        <translation>%1 重复出现（第一次在第 %2 行）</translation>
+    </message>
+    <message>
+        <source>%1 applies to Database=%2 only</source>
+        <translation>%1 只适用于 Database=%2</translation>
+    </message>
+    <message>
+        <source>%1: %2 is missing (Database=%3 needs it)</source>
+        <translation>%1：缺少 %2（Database=%3 需要它）</translation>
+    </message>
+    <message>
+        <source>%1 is empty</source>
+        <translation>%1 为空</translation>
+    </message>
+    <message>
+        <source>sqlserver or odbc</source>
+        <translation>sqlserver 或 odbc</translation>
+    </message>
+    <message>
+        <source>%1 must be a whole number of seconds from 1 to 3600</source>
+        <translation>%1 必须是 1 到 3600 之间的整数秒</translation>
+    </message>
+    <message>
+        <source>Language must be zh or en</source>
+        <translation>Language 必须是 zh 或 en</translation>
+    </message>
+</context>
+<context>
+    <name>MachineCommands</name>
+    <message>
+        <source>usage: labcard-admin machine show
+       labcard-admin machine set-unit N
+       labcard-admin machine set-computer-no TEXT
+</source>
+        <translation>用法：labcard-admin machine show
+      labcard-admin machine set-unit 数字
+      labcard-admin machine set-computer-no 文字
+</translation>
+    </message>
+    <message>
+        <source>(not set)</source>
+        <translation>（未设置）</translation>
+    </message>
+    <message>
+        <source>(unreadable)</source>
+        <translation>（无法读取）</translation>
+    </message>
+    <message>
+        <source>cannot open the machine settings (%1) for writing; an administrator's rights are needed</source>
+        <translation>无法以写入方式打开本机设置（%1）；需要管理员权限</translation>
+    </message>
+    <message>
+        <source>cannot open the machine settings (%1) for writing: %2</source>
+        <translation>无法以写入方式打开本机设置（%1）：%2</translation>
+    </message>
+    <message>
+        <source>the unit must be a whole number from -2147483648 to 2147483647, not "%1"</source>
+        <translation>单位必须是 -2147483648 到 2147483647 之间的整数，而不是“%1”</translation>
+    </message>
+</context>
+<context>
+    <name>MachineStoreFile</name>
+    <message>
+        <source>Failed to get data for '%1'</source>
+        <translation>Failed to get data for '%1'</translation>
+    </message>
+    <message>
+        <source>Invalid data type for '%1'</source>
+        <translation>Invalid data type for '%1'</translation>
+    </message>
+    <message>
+        <source>Failed to set data for '%1'</source>
+        <translation>Failed to set data for '%1'</translation>
+    </message>
+    <message>
+        <source>%1: not a regular file</source>
+        <translation>%1：不是普通文件</translation>
+    </message>
+    <message>
+        <source>%1: another writer has held the lock for more than %2 seconds</source>
+        <translation>%1：另一个写入者占用锁已超过 %2 秒</translation>
+    </message>
+</context>
+<context>
+    <name>MachineStoreFileFormat</name>
+    <message>
+        <source>Machine settings store "%1", line %2: %3</source>
+        <translation>本机设置存储“%1”，第 %2 行：%3</translation>
+    </message>
+    <message>
+        <source>binary data (a zero character)</source>
+        <translation>二进制数据（零字符）</translation>
+    </message>
+    <message>
+        <source>binary data (control character %1)</source>
+        <translation>二进制数据（控制字符 %1）</translation>
+    </message>
+    <message>
+        <source>broken UTF-16 text</source>
+        <translation>损坏的 UTF-16 文本</translation>
+    </message>
+    <message>
+        <source>UTF-16 text cut in the middle</source>
+        <translation>UTF-16 文本在中途被截断</translation>
+    </message>
+    <message>
+        <source>binary data (a zero byte)</source>
+        <translation>二进制数据（零字节）</translation>
+    </message>
+    <message>
+        <source>not UTF-8 text</source>
+        <translation>不是 UTF-8 文本</translation>
+    </message>
+    <message>
+        <source>broken escape "\" at the end of the line</source>
+        <translation>行末有不完整的转义“\”</translation>
+    </message>
+    <message>
+        <source>broken escape "\%1" (only \\ and \" are allowed)</source>
+        <translation>错误的转义“\%1”（只允许 \\ 和 \"）</translation>
+    </message>
+    <message>
+        <source>missing closing quote</source>
+        <translation>缺少右引号</translation>
+    </message>
+    <message>
+        <source>a key line must end with "]"</source>
+        <translation>键行必须以“]”结尾</translation>
+    </message>
+    <message>
+        <source>removing a key ("[-") is not supported in this file</source>
+        <translation>此文件不支持删除键（“[-”）</translation>
+    </message>
+    <message>
+        <source>unknown root key "%1"</source>
+        <translation>未知的根键“%1”</translation>
+    </message>
+    <message>
+        <source>empty part in the key name</source>
+        <translation>键名中有空的部分</translation>
+    </message>
+    <message>
+        <source>Machine settings store: the %1 "%2" cannot be kept in the store file; nothing was written</source>
+        <translation>本机设置存储：%1“%2”无法保存在存储文件中；没有写入任何内容</translation>
+    </message>
+    <message>
+        <source>key name</source>
+        <translation>键名</translation>
+    </message>
+    <message>
+        <source>value name</source>
+        <translation>值名</translation>
+    </message>
+    <message>
+        <source>Machine settings store "%1" is too large (more than %2 bytes); it cannot be a settings file</source>
+        <translation>本机设置存储“%1”太大（超过 %2 字节），不可能是设置文件</translation>
+    </message>
+    <message>
+        <source>the file must begin with the line "%1"</source>
+        <translation>文件必须以“%1”这一行开头</translation>
+    </message>
+    <message>
+        <source>a value before the first key line</source>
+        <translation>第一个键行之前出现了值</translation>
+    </message>
+    <message>
+        <source>a value line must begin with a quoted name or @</source>
+        <translation>值行必须以带引号的名称或 @ 开头</translation>
+    </message>
+    <message>
+        <source>missing "=" after the value name</source>
+        <translation>值名之后缺少“=”</translation>
+    </message>
+    <message>
+        <source>unexpected text after the closing quote</source>
+        <translation>右引号之后有多余的文字</translation>
+    </message>
+    <message>
+        <source>a dword needs 1 to 8 hexadecimal digits, not "%1"</source>
+        <translation>dword 需要 1 到 8 位十六进制数字，而不是“%1”</translation>
+    </message>
+    <message>
+        <source>missing ":" after "%1"</source>
+        <translation>“%1”之后缺少“:”</translation>
+    </message>
+    <message>
+        <source>unknown value type "%1"</source>
+        <translation>未知的值类型“%1”</translation>
+    </message>
+    <message>
+        <source>the value ends with "\" but no line continues it</source>
+        <translation>值以“\”结尾，但没有续行</translation>
+    </message>
+    <message>
+        <source>removing a value ("=-") is not supported in this file</source>
+        <translation>此文件不支持删除值（“=-”）</translation>
+    </message>
+    <message>
+        <source>value "%1" appears twice in [%2]</source>
+        <translation>值“%1”在 [%2] 中出现了两次</translation>
+    </message>
+    <message>
+        <source>the file is empty; it must begin with the line "%1"</source>
+        <translation>文件为空；它必须以“%1”这一行开头</translation>
+    </message>
+</context>
+<context>
+    <name>OdbcConnectionString</name>
+    <message>
+        <source>part %1 of the connection string %2</source>
+        <translation>连接字符串的第 %1 部分%2</translation>
+    </message>
+    <message>
+        <source>the connection string holds a key that labcard does not know (known keys: %1)</source>
+        <translation>连接字符串中有 labcard 不认识的键（已知的键：%1）</translation>
+    </message>
+    <message>
+        <source>the connection string gives %1 twice</source>
+        <translation>连接字符串中 %1 出现了两次</translation>
+    </message>
+    <message>
+        <source>%1 must be True or False</source>
+        <translation>%1 必须是 True 或 False</translation>
+    </message>
+    <message>
+        <source>Provider names no SQL Server provider (SQLOLEDB.1 is one)</source>
+        <translation>Provider 指定的不是 SQL Server 提供程序（例如 SQLOLEDB.1）</translation>
+    </message>
+    <message>
+        <source>Network Address names no host</source>
+        <translation>Network Address 没有指定主机</translation>
+    </message>
+    <message>
+        <source>Use Procedure for Prepare must be 0, 1 or 2</source>
+        <translation>Use Procedure for Prepare 必须是 0、1 或 2</translation>
+    </message>
+    <message>
+        <source>Packet Size must be a number from 512 to 32767</source>
+        <translation>Packet Size 必须是 512 到 32767 之间的数</translation>
+    </message>
+    <message>
+        <source>has no "=" between key and value</source>
+        <translation>的键和值之间没有“=”</translation>
+    </message>
+    <message>
+        <source>has no key before "="</source>
+        <translation>的“=”之前没有键</translation>
+    </message>
+    <message>
+        <source>has a quoted value without its closing quote</source>
+        <translation>的带引号的值缺少右引号</translation>
+    </message>
+    <message>
+        <source>goes on after its quoted value</source>
+        <translation>在带引号的值之后还有内容</translation>
+    </message>
+    <message>
+        <source>has a braced value without its closing brace</source>
+        <translation>的带花括号的值缺少右花括号</translation>
+    </message>
+    <message>
+        <source>goes on after its braced value</source>
+        <translation>在带花括号的值之后还有内容</translation>
+    </message>
+    <message>
+        <source>%1 holds "};", which the FreeTDS driver cannot take</source>
+        <translation>%1 中含有 FreeTDS 驱动程序无法接受的“};”</translation>
+    </message>
+</context>
+<context>
+    <name>RecordDatabase</name>
+    <message>
+        <source>the result has no column %1</source>
+        <translation>结果中没有列 %1</translation>
+    </message>
+    <message>
+        <source>no database connection is open</source>
+        <translation>没有打开的数据库连接</translation>
+    </message>
+</context>
+<context>
+    <name>RegistrationSubmission</name>
+    <message>
+        <source>请填写上级人姓名！！</source>
+        <translation>请填写上级人姓名！！</translation>
+    </message>
+    <message>
+        <source>机号长度超限，请缩短文字长度！</source>
+        <translation>机号长度超限，请缩短文字长度！</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsFileRights</name>
+    <message>
+        <source>the link</source>
+        <translation>链接</translation>
+    </message>
+    <message>
+        <source>too many symbolic links on the way to it</source>
+        <translation>路径上的符号链接太多</translation>
+    </message>
+    <message>
+        <source>the link %1 cannot be read</source>
+        <translation>无法读取链接 %1</translation>
+    </message>
+    <message>
+        <source>%1: the installation settings file is refused: %2; it holds the database password and the browser command, so only root (or the file's owner) may be able to change it</source>
+        <translation>%1：拒绝使用安装设置文件：%2；该文件含有数据库密码和浏览器命令，只能由 root（或文件的所有者）修改</translation>
+    </message>
+    <message>
+        <source>who is not root</source>
+        <translation>而不是 root</translation>
+    </message>
+    <message>
+        <source>who is neither root nor %1, who runs this</source>
+        <translation>既不是 root，也不是运行本程序的 %1</translation>
+    </message>
+    <message>
+        <source>%1 %2 belongs to %3, %4</source>
+        <translation>%1 %2 属于 %3，%4</translation>
+    </message>
+    <message>
+        <source>the file</source>
+        <translation>文件</translation>
+    </message>
+    <message>
+        <source>the folder</source>
+        <translation>文件夹</translation>
+    </message>
+    <message>
+        <source>%1 is not a regular file</source>
+        <translation>%1 不是普通文件</translation>
+    </message>
+    <message>
+        <source>%1 is not a folder</source>
+        <translation>%1 不是文件夹</translation>
+    </message>
+    <message>
+        <source>%1 %2 may be written by %3 (mode %4)</source>
+        <translation>%1 %2 可以被%3写入（权限 %4）</translation>
+    </message>
+    <message>
+        <source>every user</source>
+        <translation>所有用户</translation>
+    </message>
+    <message>
+        <source>its group</source>
+        <translation>其所属组</translation>
+    </message>
+</context>
+<context>
+    <name>SqlConnection</name>
+    <message>
+        <source>the database driver reported a failure without a text</source>
+        <translation>数据库驱动程序报告了失败，但没有给出说明</translation>
+    </message>
+    <message>
+        <source>the database driver gave no statement handle</source>
+        <translation>数据库驱动程序没有给出语句句柄</translation>
+    </message>
+    <message>
+        <source>the database driver refused the command time-out</source>
+        <translation>数据库驱动程序拒绝了命令超时设置</translation>
+    </message>
+</context>
+<context>
+    <name>TForm1</name>
+    <message>
+        <source>正在连接服务器…</source>
+        <translation>正在连接服务器…</translation>
+    </message>
+    <message>
+        <source>上机登记</source>
+        <translation>上机登记</translation>
+    </message>
+    <message>
+        <source>若没有单位标识码请点此获取</source>
+        <translation>若没有单位标识码请点此获取</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>首次运行请在下列文本框中输入单位识别码</source>
+        <translation>首次运行请在下列文本框中输入单位识别码</translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation>重试</translation>
+    </message>
+</context>
+<context>
+    <name>TForm2</name>
+    <message>
+        <source>[重新登记]</source>
+        <translation>[重新登记]</translation>
+    </message>
+</context>
+<context>
+    <name>UnitEnrolment</name>
+    <message>
+        <source>单位标识码必须为数字，请检查！</source>
+        <translation>单位标识码必须为数字，请检查！</translation>
+    </message>
+    <message>
+        <source>单位标识码不存在，请先完成注册以获取标识码！</source>
+        <translation>单位标识码不存在，请先完成注册以获取标识码！</translation>
+    </message>
+    <message>
+        <source>单位标识码已确认，请重新运行软件完成记录！</source>
+        <translation>单位标识码已确认，请重新运行软件完成记录！</translation>
+    </message>
+</context>
+<context>
+    <name>WebAddress</name>
+    <message>
+        <source>The address "%1" is not a web page (http or https)</source>
+        <translation>地址“%1”不是网页（http 或 https）</translation>
+    </message>
+</context>
+<context>
+    <name>WebPageOpener</name>
+    <message>
+        <source>The browser "%1" could not be started: %2</source>
+        <translation>无法启动浏览器“%1”：%2</translation>
+    </message>
+    <message>
+        <source>the command line names no program</source>
+        <translation>命令行中没有指定程序</translation>
+    </message>
+    <message>
+        <source>it ended with exit code %1</source>
+        <translation>它以退出码 %1 结束</translation>
+    </message>
+    <message>
+        <source>it was ended by signal %1</source>
+        <translation>它被信号 %1 终止</translation>
+    </message>
+</context>
+</TS>
