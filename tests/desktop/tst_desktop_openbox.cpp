@@ -8,6 +8,7 @@
 // LABCARD_SCREENSHOT_DIR set, screenshots of the desktop are written there.
 
 #include "OpenboxDesktop.h"
+#include "Screenshot.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -70,14 +71,6 @@ std::optional<User> labUser() {
                    QStringLiteral("--regid=%1").arg(user.gid), QStringLiteral("--clear-groups"),
                    QStringLiteral("--")};
     return user;
-}
-
-void saveScreenshot(const QImage& image, const QString& name) {
-    const QString folder = qEnvironmentVariable("LABCARD_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    QVERIFY(image.save(QDir(folder).filePath(name)));
 }
 
 // Polls closely, for a state that may last only a moment (until labcard answers it).
@@ -299,9 +292,9 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QTRY_COMPARE(m_desktop.activeWindow(), form1);
-        saveScreenshot(
+        QVERIFY(saveScreenshot(
             m_desktop.grab(OpenboxDesktop::kScreen).scaledToWidth(960, Qt::SmoothTransformation),
-            QStringLiteral("openbox-lock-screen.png"));
+            QStringLiteral("openbox-lock-screen.png")));
 
         // The class field has the keyboard; Tab goes on to the computer number and the name.
         type(QStringLiteral("Class7"));
@@ -330,8 +323,8 @@ private slots:
         verifyOffTaskBar({m_desktop.panel()});
         if (QTest::currentTestFailed())
             return;
-        saveScreenshot(m_desktop.grab(QRect(1920 - 720, 0, 720, 120)),
-                       QStringLiteral("openbox-status-bar.png"));
+        QVERIFY(saveScreenshot(m_desktop.grab(QRect(1920 - 720, 0, 720, 120)),
+                               QStringLiteral("openbox-status-bar.png")));
 
         // Registering anew from the bar: the lock screen has the keyboard again.
         click(kStatusBar.topLeft() + QPoint(544 + 16, 4 + 16));

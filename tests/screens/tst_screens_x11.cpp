@@ -3,6 +3,7 @@
 // like with the installed fonts. With LABCARD_SCREENSHOT_DIR set, the screenshots are written
 // there (docs/ holds the committed ones).
 
+#include "Screenshot.h"
 #include "TestEnvironment.h"
 
 #include "screens/LockScreenHandlers.h"
@@ -89,14 +90,6 @@ struct NoBrowser : StatusBarHandlers {
     void SpeedButton1Click() override {}
 };
 
-void saveScreenshot(const QImage& image, const QString& name) {
-    const QString folder = qEnvironmentVariable("LABCARD_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    QVERIFY(image.save(QDir(folder).filePath(name)));
-}
-
 QImage screenPixels() {
     QApplication::processEvents();
     return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(
@@ -128,8 +121,9 @@ private slots:
     void statusBarAtTopRight();
     void lockScreenFillsWorkArea();
     void lockScreenLooks();
+    void enrolmentPanelLooks_data();
     void enrolmentPanelLooks();
-    void englishLockScreenLooks();
+    void englishRegistrationPanelLooks();
 };
 
 void TestScreensX11::initTestCase() {
@@ -181,7 +175,7 @@ void TestScreensX11::statusBarAtTopRight() {
     QImage framed(shot.width() + 24, shot.height() + 24, QImage::Format_RGB32);
     framed.fill(QColor(0xEE, 0xEE, 0xEE));
     QPainter(&framed).drawImage(12, 12, shot);
-    saveScreenshot(framed, QStringLiteral("status-bar.png"));
+    QVERIFY(saveScreenshot(framed, QStringLiteral("status-bar.png")));
 }
 
 void TestScreensX11::lockScreenFillsWorkArea() {
@@ -238,8 +232,8 @@ void TestScreensX11::lockScreenLooks() {
     }
     QVERIFY2(leftInk > 20 && qAbs(leftInk - rightInk) < (leftInk + rightInk) / 4,
              qPrintable(QStringLiteral("ink %1 left, %2 right").arg(leftInk).arg(rightInk)));
-    saveScreenshot(screen.copy(panel.adjusted(-24, -24, 24, 24)),
-                   QStringLiteral("lock-registration.png"));
+    QVERIFY(saveScreenshot(screen.copy(panel.adjusted(-24, -24, 24, 24)),
+                           QStringLiteral("lock-registration.png")));
 
     // The class picker open over the name and custom fields.
     QTest::mouseClick(form.Edit6, Qt::LeftButton);
@@ -250,11 +244,21 @@ void TestScreensX11::lockScreenLooks() {
     // Every class is on its own line, all four within the list's height.
     const QRect lastItem = form.ListBox1->visualItemRect(form.ListBox1->item(3));
     QVERIFY(lastItem.bottom() < form.ListBox1->viewport()->height());
-    saveScreenshot(screen.copy(panel.adjusted(-24, -24, 24, 24)),
-                   QStringLiteral("lock-class-list.png"));
+    QVERIFY(saveScreenshot(screen.copy(panel.adjusted(-24, -24, 24, 24)),
+                           QStringLiteral("lock-class-list.png")));
+}
+
+void TestScreensX11::enrolmentPanelLooks_data() {
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("screenshot");
+    QTest::newRow("Chinese") << int(Language::Chinese) << QStringLiteral("lock-enrolment.png");
+    QTest::newRow("English") << int(Language::English) << QStringLiteral("lock-enrolment-en.png");
 }
 
 void TestScreensX11::enrolmentPanelLooks() {
+    QFETCH(int, language);
+    QFETCH(QString, screenshot);
+    applyLanguage(Language(language));
     StartUp startUp;
     TForm1 form;
     startUp.showsPanel(form, &TForm1::Panel2);
@@ -269,12 +273,11 @@ void TestScreensX11::enrolmentPanelLooks() {
     QTRY_VERIFY((screen = screenPixels()).pixelColor(panel.topLeft() + QPoint(300, 16)) ==
                 QColor(0x97, 0x7A, 0x72));
     QCOMPARE(screen.pixelColor(panel.topLeft() + QPoint(20, 60)), QColor(0xD6, 0xD3, 0xCC));
-    saveScreenshot(screen.copy(panel.adjusted(-24, -24, 24, 24)),
-                   QStringLiteral("lock-enrolment.png"));
+    QVERIFY(saveScreenshot(screen.copy(panel.adjusted(-24, -24, 24, 24)), screenshot));
 }
 
-// Language=en: both panels in English, with a unit whose own words are English too.
-void TestScreensX11::englishLockScreenLooks() {
+// Language=en: the registration panel in English, with a unit whose own words are English too.
+void TestScreensX11::englishRegistrationPanelLooks() {
     applyLanguage(Language::English);
     StartUp startUp;
     TForm1 form;
@@ -295,22 +298,8 @@ void TestScreensX11::englishLockScreenLooks() {
     QTRY_VERIFY((screen = screenPixels()).pixelColor(panel.topLeft()) == QColor(0xFC, 0xFE, 0xFD));
     // The English picture's dark "Submit" face at the bottom right.
     QVERIFY(qGray(screen.pixel(panel.left() + 428, panel.top() + 230)) < 110);
-    saveScreenshot(screen.copy(panel.adjusted(-24, -24, 24, 24)),
-                   QStringLiteral("lock-registration-en.png"));
-
-    form.hide();
-    StartUp enrolmentStartUp;
-    TForm1 enrolmentForm;
-    enrolmentStartUp.showsPanel(enrolmentForm, &TForm1::Panel2);
-    enrolmentForm.Edit3->setText(QStringLiteral("1001"));
-    enrolmentForm.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&enrolmentForm));
-    const QRect enrolment(enrolmentForm.Panel2->mapToGlobal(QPoint(0, 0)),
-                          enrolmentForm.Panel2->size());
-    QTRY_VERIFY((screen = screenPixels()).pixelColor(enrolment.topLeft() + QPoint(300, 16)) ==
-                QColor(0x97, 0x7A, 0x72));
-    saveScreenshot(screen.copy(enrolment.adjusted(-24, -24, 24, 24)),
-                   QStringLiteral("lock-enrolment-en.png"));
+    QVERIFY(saveScreenshot(screen.copy(panel.adjusted(-24, -24, 24, 24)),
+                           QStringLiteral("lock-registration-en.png")));
 }
 
 QTEST_MAIN(TestScreensX11)
