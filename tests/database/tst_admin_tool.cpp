@@ -483,6 +483,12 @@ void TestAdminTool::speaksTheLocalesLanguage() {
     QFETCH(QString, locale);
     QFETCH(QString, message);
     QFETCH(QString, usage);
+#ifdef Q_OS_WIN
+    // On Windows the tool follows the user's display language, which the locale variables of
+    // the wine run do not set.
+    if (locale.startsWith(QLatin1String("zh")))
+        QSKIP("the Windows display language is not set by LC_ALL");
+#endif
     const Run r = admin(writeConfig(QStringLiteral("SqlitePath=usage.db\n")),
                         {QStringLiteral("drop")}, locale);
     QCOMPARE(r.exitCode, 2);
