@@ -21,7 +21,8 @@ struct ConnectionSettings {
     int commandTimeoutSeconds = 30;
 };
 
-// The machine-wide file the installation provides. It is the only place the database password lives.
+// The machine-wide file the installation provides. It is the only place the database password
+// lives.
 struct InstallationSettings {
     ConnectionSettings connection;
     QString registrationPageUrl;

@@ -9,8 +9,9 @@
     do {                                                                                           \
         if (!(available)) {                                                                        \
             if (qEnvironmentVariableIsSet("LABCARD_TEST_REQUIRE_SERVICES"))                        \
-                QFAIL(qPrintable(QStringLiteral("missing test service: ") + QStringLiteral(what))); \
-            QSKIP(qPrintable(QStringLiteral("no ") + QStringLiteral(what)));                      \
+                QFAIL(                                                                             \
+                    qPrintable(QStringLiteral("missing test service: ") + QStringLiteral(what)));  \
+            QSKIP(qPrintable(QStringLiteral("no ") + QStringLiteral(what)));                       \
         }                                                                                          \
     } while (false)
 

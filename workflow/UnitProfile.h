@@ -31,4 +31,5 @@ struct UnitProfile {
 };
 
 // Heading, custom field captions and visibility, the status bar's link caption and the class list.
-void ApplyUnitProfile(const UnitProfile& profile, WorkflowState& state, TForm1& form1, TForm2& form2);
+void ApplyUnitProfile(const UnitProfile& profile, WorkflowState& state, TForm1& form1,
+                      TForm2& form2);
