@@ -348,34 +348,34 @@ Isa ChosenIsa() {
 
 class RowSmoother {
 public:
-    explicit RowSmoother(int width) : n_(3 * std::size_t(width)) {
-        current_.resize(n_ + 3);
-        fixedRows_.resize(n_ + 6);
-        std::size_t total = n_;
+    explicit RowSmoother(int width) : m_bytes(3 * std::size_t(width)) {
+        m_current.resize(m_bytes + 3);
+        m_fixedRows.resize(m_bytes + 6);
+        std::size_t total = m_bytes;
         // Where AVX-512 is chosen, the rows that come here (the first and last, or all of a
         // narrow image) take the AVX2 path.
-        isa_ = std::min(ChosenIsa(), Isa::Avx2);
+        m_isa = std::min(ChosenIsa(), Isa::Avx2);
 #ifdef LABCARD_BACKDROP_LANES
-        if (width >= kMinLaneWidth && isa_ != Isa::Portable) {
-            lane_ = kBlock * ((n_ + kLanes * kBlock - 1) / (kLanes * kBlock));
-            total = lane_ * kLanes;
+        if (width >= kMinLaneWidth && m_isa != Isa::Portable) {
+            m_lane = kBlock * ((m_bytes + kLanes * kBlock - 1) / (kLanes * kBlock));
+            total = m_lane * kLanes;
         }
 #endif
-        fixed_.resize(total, 0);
-        out_.resize(total);
+        m_fixed.resize(total, 0);
+        m_out.resize(total);
     }
 
     // above/below are null where the window's row is row r itself.
     void Run(const std::uint8_t* above, std::uint8_t* row, const std::uint8_t* below,
              const std::uint8_t* next) {
 #ifdef LABCARD_BACKDROP_LANES
-        if (above && below && lane_ > 0) {
+        if (above && below && m_lane > 0) {
             RunInLanes(above, row, below, next);
             return;
         }
 #endif
-        std::memcpy(current_.data(), row, n_);
-        std::memcpy(current_.data() + n_, row + n_ - 3, 3);
+        std::memcpy(m_current.data(), row, m_bytes);
+        std::memcpy(m_current.data() + m_bytes, row + m_bytes - 3, 3);
         const std::uint32_t k = 1 + (above == nullptr) + (below == nullptr);
         SumFixedRows(above, below);
         FixedPart(k);
@@ -384,37 +384,37 @@ public:
 
 private:
     void SumFixedRows(const std::uint8_t* above, const std::uint8_t* below) {
-        std::uint16_t* f = fixedRows_.data() + 3;
+        std::uint16_t* f = m_fixedRows.data() + 3;
         if (above && below) {
-            for (std::size_t i = 0; i < n_; ++i)
+            for (std::size_t i = 0; i < m_bytes; ++i)
                 f[i] = std::uint16_t(above[i] + below[i]);
         } else if (above || below) {
             const std::uint8_t* only = above ? above : below;
-            for (std::size_t i = 0; i < n_; ++i)
+            for (std::size_t i = 0; i < m_bytes; ++i)
                 f[i] = only[i];
         } else {
-            std::fill_n(f, n_, std::uint16_t(0));
+            std::fill_n(f, m_bytes, std::uint16_t(0));
         }
         for (int ch = 0; ch < 3; ++ch) {
             f[ch - 3] = f[ch];
-            f[n_ + ch] = f[n_ - 3 + ch];
+            f[m_bytes + ch] = f[m_bytes - 3 + ch];
         }
     }
 
     void FixedPart(std::uint32_t k) {
-        const std::uint16_t* f = fixedRows_.data() + 3;
-        const std::uint8_t* cur = current_.data();
-        std::uint16_t* out = fixed_.data();
+        const std::uint16_t* f = m_fixedRows.data() + 3;
+        const std::uint8_t* cur = m_current.data();
+        std::uint16_t* out = m_fixed.data();
         const std::uint16_t kk = std::uint16_t(k);
-        for (std::size_t i = 0; i < n_; ++i)
+        for (std::size_t i = 0; i < m_bytes; ++i)
             out[i] = std::uint16_t(f[i - 3] + f[i] + f[i + 3] + kk * (cur[i] + cur[i + 3]));
     }
 
     void Chain(std::uint32_t k, std::uint8_t* row) {
-        std::uint32_t left[3] = {current_[0], current_[1], current_[2]};
-        for (std::size_t i = 0; i < n_; i += 3) {
+        std::uint32_t left[3] = {m_current[0], m_current[1], m_current[2]};
+        for (std::size_t i = 0; i < m_bytes; i += 3) {
             for (int ch = 0; ch < 3; ++ch) {
-                left[ch] = DivideBy9(fixed_[i + ch] + k * left[ch]);
+                left[ch] = DivideBy9(m_fixed[i + ch] + k * left[ch]);
                 row[i + ch] = std::uint8_t(left[ch]);
             }
         }
@@ -423,21 +423,21 @@ private:
 #ifdef LABCARD_BACKDROP_LANES
     void RunInLanes(const std::uint8_t* above, std::uint8_t* row, const std::uint8_t* below,
                     const std::uint8_t* next) {
-        const std::size_t lane = lane_;
+        const std::size_t lane = m_lane;
 #ifdef LABCARD_BACKDROP_AVX
-        if (isa_ == Isa::Avx2)
-            InteriorFixedPartAvx2(above, row, below, fixed_.data(), n_);
+        if (m_isa == Isa::Avx2)
+            InteriorFixedPartAvx2(above, row, below, m_fixed.data(), m_bytes);
         else
 #endif
-            InteriorFixedPart(above, row, below, fixed_.data(), n_);
+            InteriorFixedPart(above, row, below, m_fixed.data(), m_bytes);
 
         // Lanes that lie wholly inside the row write into it; the last ones may reach past its
         // end and write into the spare buffer instead.
         Lanes lanes;
         lanes.next = next;
-        lanes.nextLength = n_;
+        lanes.nextLength = m_bytes;
         for (std::size_t j = 0; j < kLanes; ++j)
-            lanes.out[j] = (j + 1) * lane <= n_ ? row + j * lane : out_.data() + j * lane;
+            lanes.out[j] = (j + 1) * lane <= m_bytes ? row + j * lane : m_out.data() + j * lane;
         // Start values: the true one (the unsmoothed first pixel) for the first lane; for the
         // others the chain run over the four pixels before the lane, from the steady state
         // fixed / 8 of the first of them. Each step shrinks the error ninefold, so the guess is
@@ -445,33 +445,33 @@ private:
         for (std::size_t ch = 0; ch < 3; ++ch) {
             lanes.start[ch][0] = row[ch];
             for (std::size_t j = 1; j < kLanes; ++j) {
-                const std::size_t at = std::min(j * lane, n_ - 3) + ch;
-                std::uint32_t guess = fixed_[at - 12] / 8u;
+                const std::size_t at = std::min(j * lane, m_bytes - 3) + ch;
+                std::uint32_t guess = m_fixed[at - 12] / 8u;
                 for (std::size_t back = 9; back >= 3; back -= 3)
-                    guess = DivideBy9(fixed_[at - back] + guess);
+                    guess = DivideBy9(m_fixed[at - back] + guess);
                 lanes.start[ch][j] = std::uint16_t(guess);
             }
         }
 #ifdef LABCARD_BACKDROP_AVX
-        if (isa_ == Isa::Avx2)
-            ChainLanesAvx2(fixed_.data(), lane, lanes);
+        if (m_isa == Isa::Avx2)
+            ChainLanesAvx2(m_fixed.data(), lane, lanes);
         else
 #endif
-            ChainLanesSse2(fixed_.data(), lane, lanes);
+            ChainLanesSse2(m_fixed.data(), lane, lanes);
         for (std::size_t j = 0; j < kLanes; ++j) {
             const std::size_t begin = j * lane;
-            if (lanes.out[j] != row + begin && begin < n_)
-                std::memcpy(row + begin, lanes.out[j], n_ - begin);
+            if (lanes.out[j] != row + begin && begin < m_bytes)
+                std::memcpy(row + begin, lanes.out[j], m_bytes - begin);
         }
 
         // Repair each lane from the finished end of the lane before it.
         for (std::size_t j = 1; j < kLanes; ++j) {
             const std::size_t begin = j * lane;
-            const std::size_t end = std::min(begin + lane, n_);
+            const std::size_t end = std::min(begin + lane, m_bytes);
             for (std::size_t ch = 0; ch < 3 && begin < end; ++ch) {
                 std::uint32_t left = row[begin - 3 + ch];
                 for (std::size_t i = begin + ch; i < end; i += 3) {
-                    const std::uint32_t value = DivideBy9(fixed_[i] + left);
+                    const std::uint32_t value = DivideBy9(m_fixed[i] + left);
                     if (value == row[i])
                         break;
                     row[i] = std::uint8_t(value);
@@ -482,13 +482,13 @@ private:
     }
 #endif
 
-    std::size_t n_;
-    std::size_t lane_ = 0;
-    Isa isa_ = Isa::Portable;
-    std::vector<std::uint8_t> current_;
-    std::vector<std::uint16_t> fixedRows_;
-    std::vector<std::uint16_t> fixed_;
-    std::vector<std::uint8_t> out_;
+    std::size_t m_bytes;
+    std::size_t m_lane = 0;
+    Isa m_isa = Isa::Portable;
+    std::vector<std::uint8_t> m_current;
+    std::vector<std::uint16_t> m_fixedRows;
+    std::vector<std::uint16_t> m_fixed;
+    std::vector<std::uint8_t> m_out;
 };
 
 } // namespace

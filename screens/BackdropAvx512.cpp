@@ -25,7 +25,7 @@
 // result, already in that layout, becomes the next row's row above. A plane holds one row so: per
 // block of 16 elements of every lane, 8 registers, register k holding elements 2k (low byte) and
 // 2k + 1 (high byte) of lane j in word j. Neighbouring columns are then neighbouring registers.
-// Blocks -1 and `blocks_` hold the last block of the lane before and the first block of the lane
+// Blocks -1 and `m_blocks` hold the last block of the lane before and the first block of the lane
 // after, so that the first and last elements of a lane find their neighbours; the left edge of
 // the image repeats its first pixel there, the right edge its last pixel after the row's end.
 
@@ -115,16 +115,16 @@ SumColumns(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_
 class LaneChain {
 public:
     LaneChain(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below)
-        : above_(above), row_(row), below_(below) {}
+        : m_above(above), m_row(row), m_below(below) {}
 
     // Starts at pair `first`, whose first three positions have no V three places back: they take
     // their own V instead, which is exact where the picture is flat.
     __attribute__((target("avx512bw"))) void Start(std::ptrdiff_t first) {
-        window_[2] = Sums(first);
-        window_[3] = Sums(first + 1);
+        m_window[2] = Sums(first);
+        m_window[3] = Sums(first + 1);
         const __m512i zero = _mm512_setzero_si512();
-        window_[0] = {zero, window_[2].vEven, zero, zero};
-        window_[1] = {window_[2].vOdd, window_[3].vEven, zero, zero};
+        m_window[0] = {zero, m_window[2].vEven, zero, zero};
+        m_window[1] = {m_window[2].vOdd, m_window[3].vEven, zero, zero};
     }
 
     // Pair P, its even position in channel `channel`; returns both results as bytes in words.
@@ -136,19 +136,19 @@ public:
         constexpr int next = (channel + 1) % 3;
         const __m512i ninth = _mm512_set1_epi16(std::int16_t(kNinth));
         const ColumnSums ahead = Sums(pair + 2);
-        const __m512i fixedEven =
-            _mm512_add_epi16(_mm512_add_epi16(window_[0].vOdd, window_[2].uEven), window_[3].uOdd);
+        const __m512i fixedEven = _mm512_add_epi16(
+            _mm512_add_epi16(m_window[0].vOdd, m_window[2].uEven), m_window[3].uOdd);
         const __m512i fixedOdd =
-            _mm512_add_epi16(_mm512_add_epi16(window_[1].vEven, window_[2].uOdd), ahead.uEven);
+            _mm512_add_epi16(_mm512_add_epi16(m_window[1].vEven, m_window[2].uOdd), ahead.uEven);
         state[channel] =
             seedEven ? _mm512_srli_epi16(fixedEven, 3)
                      : _mm512_mulhi_epu16(_mm512_add_epi16(fixedEven, state[channel]), ninth);
         state[next] = seedOdd ? _mm512_srli_epi16(fixedOdd, 3)
                               : _mm512_mulhi_epu16(_mm512_add_epi16(fixedOdd, state[next]), ninth);
-        window_[0] = window_[1];
-        window_[1] = window_[2];
-        window_[2] = window_[3];
-        window_[3] = ahead;
+        m_window[0] = m_window[1];
+        m_window[1] = m_window[2];
+        m_window[2] = m_window[3];
+        m_window[3] = ahead;
         return _mm512_or_si512(state[channel], _mm512_slli_epi16(state[next], 8));
     }
 
@@ -159,13 +159,13 @@ private:
     __attribute__((target("avx512bw"))) ColumnSums Sums(std::ptrdiff_t pair) const {
         // Pair -8 is the first of block -1, at the start of the plane.
         const std::ptrdiff_t at = (pair + 8) * std::ptrdiff_t(kPairBytes);
-        return SumColumns(above_ + at, row_ + at, below_ + at);
+        return SumColumns(m_above + at, m_row + at, m_below + at);
     }
 
-    const std::uint8_t* above_;
-    const std::uint8_t* row_;
-    const std::uint8_t* below_;
-    ColumnSums window_[4];
+    const std::uint8_t* m_above;
+    const std::uint8_t* m_row;
+    const std::uint8_t* m_below;
+    ColumnSums m_window[4];
 };
 
 // The lanes' guessed starts: block -1 (the lane before's last 16 elements), whose first position
@@ -216,23 +216,23 @@ ChainBlock(LaneChain& chain, std::ptrdiff_t block, std::uint8_t* result, std::ui
 
 } // namespace
 
-InteriorRowsAvx512::InteriorRowsAvx512(int width) : n_(3 * std::size_t(width)) {
+InteriorRowsAvx512::InteriorRowsAvx512(int width) : m_bytes(3 * std::size_t(width)) {
     // Lanes are whole blocks of 16 and whole pixels, and hold the row's end with three elements
     // to spare for the repeated last pixel.
-    lane_ = 48 * ((n_ + 3 + kLanes * 48 - 1) / (kLanes * 48));
-    blocks_ = lane_ / 16;
-    lastLane_ = n_ / lane_;
-    const std::size_t planeBytes = (blocks_ + 2) * kBlockBytes;
-    storage_.assign(4 * planeBytes + 63, 0);
+    m_lane = 48 * ((m_bytes + 3 + kLanes * 48 - 1) / (kLanes * 48));
+    m_blocks = m_lane / 16;
+    m_lastLane = m_bytes / m_lane;
+    const std::size_t planeBytes = (m_blocks + 2) * kBlockBytes;
+    m_storage.assign(4 * planeBytes + 63, 0);
     auto* base = reinterpret_cast<std::uint8_t*>(
-        (reinterpret_cast<std::uintptr_t>(storage_.data()) + 63) & ~std::uintptr_t(63));
-    above_ = base;
-    row_ = base + planeBytes;
-    below_ = base + 2 * planeBytes;
-    result_ = base + 3 * planeBytes;
-    tail_.assign(lane_, 0);
-    zeros_.assign(lane_, 0);
-    spare_.assign(kLanes * lane_, 0);
+        (reinterpret_cast<std::uintptr_t>(m_storage.data()) + 63) & ~std::uintptr_t(63));
+    m_above = base;
+    m_row = base + planeBytes;
+    m_below = base + 2 * planeBytes;
+    m_result = base + 3 * planeBytes;
+    m_tail.assign(m_lane, 0);
+    m_zeros.assign(m_lane, 0);
+    m_spare.assign(kLanes * m_lane, 0);
 }
 
 // Where element `element` of a row lies in a plane; -3..-1 are the places before the row's start.
@@ -241,8 +241,8 @@ std::uint8_t& InteriorRowsAvx512::At(std::uint8_t* plane, std::ptrdiff_t element
     std::ptrdiff_t block = -1;
     std::ptrdiff_t within = 16 + element;
     if (element >= 0) {
-        laneIndex = std::size_t(element) / lane_;
-        const std::ptrdiff_t offset = std::ptrdiff_t(std::size_t(element) % lane_);
+        laneIndex = std::size_t(element) / m_lane;
+        const std::ptrdiff_t offset = std::ptrdiff_t(std::size_t(element) % m_lane);
         block = offset / 16;
         within = offset % 16;
     }
@@ -254,13 +254,15 @@ __attribute__((target("avx512bw"))) void InteriorRowsAvx512::Transpose(const std
                                                                        std::uint8_t* plane) {
     // The lane with the row's end reads a copy ending in the repeated last pixel; lanes past the
     // end read zeros.
-    const std::size_t tail = n_ - lastLane_ * lane_;
-    std::memcpy(tail_.data(), row + lastLane_ * lane_, tail);
-    std::memcpy(tail_.data() + tail, row + n_ - 3, 3);
+    const std::size_t tail = m_bytes - m_lastLane * m_lane;
+    std::memcpy(m_tail.data(), row + m_lastLane * m_lane, tail);
+    std::memcpy(m_tail.data() + tail, row + m_bytes - 3, 3);
     const std::uint8_t* from[kLanes];
     for (std::size_t j = 0; j < kLanes; ++j)
-        from[j] = j < lastLane_ ? row + j * lane_ : j == lastLane_ ? tail_.data() : zeros_.data();
-    for (std::size_t b = 0; b < blocks_; ++b) {
+        from[j] = j < m_lastLane    ? row + j * m_lane
+                  : j == m_lastLane ? m_tail.data()
+                                    : m_zeros.data();
+    for (std::size_t b = 0; b < m_blocks; ++b) {
         __m512i x[8];
         for (int m = 0; m < 8; ++m) {
             const auto piece = [&](int j) {
@@ -280,10 +282,10 @@ __attribute__((target("avx512bw"))) void InteriorRowsAvx512::Transpose(const std
 
 __attribute__((target("avx512bw"))) void InteriorRowsAvx512::FinishPlane(std::uint8_t* plane) {
     for (std::size_t k = 0; k < 8; ++k) {
-        const __m512i last = _mm512_load_si512(plane + blocks_ * kBlockBytes + k * kPairBytes);
+        const __m512i last = _mm512_load_si512(plane + m_blocks * kBlockBytes + k * kPairBytes);
         const __m512i first = _mm512_load_si512(plane + kBlockBytes + k * kPairBytes);
         _mm512_store_si512(plane + k * kPairBytes, FromLaneBefore(last));
-        _mm512_store_si512(plane + (blocks_ + 1) * kBlockBytes + k * kPairBytes,
+        _mm512_store_si512(plane + (m_blocks + 1) * kBlockBytes + k * kPairBytes,
                            FromLaneAfter(first));
     }
     // The left edge: the first pixel stands in for its missing left neighbour.
@@ -296,54 +298,55 @@ __attribute__((target("avx512bw"))) void InteriorRowsAvx512::Run(std::uint8_t* r
                                                                  const std::uint8_t* afterBelow,
                                                                  bool first) {
     if (first) {
-        Transpose(row - bytesPerLine, above_);
-        Transpose(row, row_);
+        Transpose(row - bytesPerLine, m_above);
+        Transpose(row, m_row);
     }
-    Transpose(row + bytesPerLine, below_);
+    Transpose(row + bytesPerLine, m_below);
 
     std::uint8_t* out[kLanes];
     for (std::size_t j = 0; j < kLanes; ++j)
-        out[j] = j < lastLane_ ? row + j * lane_ : spare_.data() + j * lane_;
+        out[j] = j < m_lastLane ? row + j * m_lane : m_spare.data() + j * m_lane;
 
-    LaneChain chain(above_, row_, below_);
+    LaneChain chain(m_above, m_row, m_below);
     WarmUp(chain);
     for (int ch = 0; ch < 3; ++ch) {
-        _mm512_store_si512(guessed_[ch], chain.state[ch]);
+        _mm512_store_si512(m_guessed[ch], chain.state[ch]);
         // The first lane starts from the truth: the row's unsmoothed first pixel.
         chain.state[ch] = _mm512_mask_mov_epi16(chain.state[ch], 1, _mm512_set1_epi16(row[ch]));
     }
     // The row after next is fetched while this one runs, a share per block.
-    const std::size_t share = afterBelow ? (n_ + blocks_ - 1) / blocks_ : 0;
-    for (std::size_t b = 0; b < blocks_; b += 3) {
+    const std::size_t share = afterBelow ? (m_bytes + m_blocks - 1) / m_blocks : 0;
+    for (std::size_t b = 0; b < m_blocks; b += 3) {
         for (std::size_t q = 0; q < 3 && share; ++q) {
-            for (std::size_t at = (b + q) * share; at < std::min((b + q + 1) * share, n_); at += 64)
+            for (std::size_t at = (b + q) * share; at < std::min((b + q + 1) * share, m_bytes);
+                 at += 64)
                 _mm_prefetch(reinterpret_cast<const char*>(afterBelow + at), _MM_HINT_T0);
         }
         // Blocks start 16 elements apart: channels 0, 1, 2 in turn.
-        ChainBlock<0>(chain, std::ptrdiff_t(b), result_, out);
-        ChainBlock<1>(chain, std::ptrdiff_t(b + 1), result_, out);
-        ChainBlock<2>(chain, std::ptrdiff_t(b + 2), result_, out);
+        ChainBlock<0>(chain, std::ptrdiff_t(b), m_result, out);
+        ChainBlock<1>(chain, std::ptrdiff_t(b + 1), m_result, out);
+        ChainBlock<2>(chain, std::ptrdiff_t(b + 2), m_result, out);
     }
-    if (lastLane_ < kLanes)
-        std::memcpy(row + lastLane_ * lane_, spare_.data() + lastLane_ * lane_,
-                    n_ - lastLane_ * lane_);
+    if (m_lastLane < kLanes)
+        std::memcpy(row + m_lastLane * m_lane, m_spare.data() + m_lastLane * m_lane,
+                    m_bytes - m_lastLane * m_lane);
 
     // Every guess against the true end of the lane before (lanes 1 to the one holding the end).
     const __mmask32 checked =
-        __mmask32(lastLane_ + 1 >= 32 ? ~0u : (1u << (lastLane_ + 1)) - 1) & ~__mmask32(1);
+        __mmask32(m_lastLane + 1 >= 32 ? ~0u : (1u << (m_lastLane + 1)) - 1) & ~__mmask32(1);
     __mmask32 wrong = 0;
     for (int ch = 0; ch < 3; ++ch)
-        wrong |= _mm512_mask_cmpneq_epi16_mask(checked, _mm512_load_si512(guessed_[ch]),
+        wrong |= _mm512_mask_cmpneq_epi16_mask(checked, _mm512_load_si512(m_guessed[ch]),
                                                FromLaneBefore(chain.state[ch]));
     if (wrong)
         Repair(row, bytesPerLine);
 
     // The result is the next row's row above: its right edge repeats the last pixel too.
     for (std::size_t i = 0; i < 3; ++i)
-        At(result_, std::ptrdiff_t(n_ + i)) = row[n_ - 3 + i];
-    FinishPlane(result_);
-    std::swap(above_, result_);
-    std::swap(row_, below_);
+        At(m_result, std::ptrdiff_t(m_bytes + i)) = row[m_bytes - 3 + i];
+    FinishPlane(m_result);
+    std::swap(m_above, m_result);
+    std::swap(m_row, m_below);
 }
 
 #pragma GCC diagnostic pop
@@ -354,24 +357,24 @@ __attribute__((target("avx512bw"))) void InteriorRowsAvx512::Run(std::uint8_t* r
 void InteriorRowsAvx512::Repair(std::uint8_t* row, std::ptrdiff_t bytesPerLine) {
     const std::uint8_t* above = row - bytesPerLine;
     const std::uint8_t* below = row + bytesPerLine;
-    for (std::size_t j = 1; j <= lastLane_ && j < kLanes; ++j) {
-        const std::size_t begin = j * lane_;
-        const std::size_t end = std::min(begin + lane_, n_);
+    for (std::size_t j = 1; j <= m_lastLane && j < kLanes; ++j) {
+        const std::size_t begin = j * m_lane;
+        const std::size_t end = std::min(begin + m_lane, m_bytes);
         for (std::size_t ch = 0; ch < 3 && begin < end; ++ch) {
             std::uint32_t left = row[begin - 3 + ch];
-            if (guessed_[ch][j] == left)
+            if (m_guessed[ch][j] == left)
                 continue;
             for (std::size_t i = begin + ch; i < end; i += 3) {
                 // The row's own unsmoothed values are only in the plane now.
-                const std::size_t right = i + 3 < n_ ? i + 3 : i;
+                const std::size_t right = i + 3 < m_bytes ? i + 3 : i;
                 const std::uint32_t fixed = above[i - 3] + above[i] + above[right] + below[i - 3] +
-                                            below[i] + below[right] + At(row_, std::ptrdiff_t(i)) +
-                                            At(row_, std::ptrdiff_t(right));
+                                            below[i] + below[right] + At(m_row, std::ptrdiff_t(i)) +
+                                            At(m_row, std::ptrdiff_t(right));
                 const std::uint32_t value = DivideBy9(fixed + left);
                 if (value == row[i])
                     break;
                 row[i] = std::uint8_t(value);
-                At(result_, std::ptrdiff_t(i)) = std::uint8_t(value);
+                At(m_result, std::ptrdiff_t(i)) = std::uint8_t(value);
                 left = value;
             }
         }

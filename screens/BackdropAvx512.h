@@ -33,21 +33,21 @@ private:
     void FinishPlane(std::uint8_t* plane);
     void Repair(std::uint8_t* row, std::ptrdiff_t bytesPerLine);
 
-    std::size_t n_;    // bytes (elements) per row
-    std::size_t lane_; // elements per lane
-    std::size_t blocks_;
-    std::size_t lastLane_; // the lane holding the row's end
-    std::vector<std::uint8_t> storage_;
+    std::size_t m_bytes; // bytes (elements) per row
+    std::size_t m_lane;  // elements per lane
+    std::size_t m_blocks;
+    std::size_t m_lastLane; // the lane holding the row's end
+    std::vector<std::uint8_t> m_storage;
     // The row above (smoothed), the row itself and the row below (both unsmoothed), and the
     // smoothed result, which becomes the next row's `above`.
-    std::uint8_t* above_;
-    std::uint8_t* row_;
-    std::uint8_t* below_;
-    std::uint8_t* result_;
-    std::vector<std::uint8_t> tail_;
-    std::vector<std::uint8_t> zeros_;
-    std::vector<std::uint8_t> spare_;
-    alignas(64) std::uint16_t guessed_[3][32];
+    std::uint8_t* m_above;
+    std::uint8_t* m_row;
+    std::uint8_t* m_below;
+    std::uint8_t* m_result;
+    std::vector<std::uint8_t> m_tail;
+    std::vector<std::uint8_t> m_zeros;
+    std::vector<std::uint8_t> m_spare;
+    alignas(64) std::uint16_t m_guessed[3][32];
 };
 
 #endif

@@ -92,7 +92,7 @@ int runMachineCommand(const QStringList& args, QTextStream& out, QTextStream& er
     }
     if (command == QLatin1String("set-computer-no") && args.size() == 2) {
         // Trimmed as the lock screen trims the number it stores.
-        const QString number = TrimBlanks(args.at(1));
+        const QString number = trimBlanks(args.at(1));
         return write([&](MachineSettings& s) { s.WriteString(kComputerNoValue, number); }, err);
     }
     err << QCoreApplication::translate("MachineCommands", kUsage);

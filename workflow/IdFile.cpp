@@ -52,10 +52,6 @@ QString normaliseLineBreaks(const QString& text) {
 
 } // namespace
 
-QString IdFilePathBesideExecutable() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/id.txt");
-}
-
 std::optional<QString> ReadIdFile(const QString& path) {
     if (!QFileInfo(path).isFile())
         return std::nullopt;

@@ -3,9 +3,6 @@
 #include <QString>
 #include <optional>
 
-// The optional id.txt beside the executable, which pre-fills the unit code.
-QString IdFilePathBesideExecutable();
-
 // Reads the whole file at path. Returns nothing when no regular file is there (a folder of that
 // name counts as none). Otherwise the content, decoded as UTF-8 or, when the bytes are not valid
 // UTF-8, as GBK (when neither reads every byte: as UTF-8 with U+FFFD for each byte that could not

@@ -72,8 +72,8 @@ void writeRegistration(WorkflowContext& context, const TypedValues& typed) {
     record.jsjbh = typed.computerNo;
     record.name = typed.name;
     // The custom fields count whether the unit shows them or not.
-    record.zdy1 = TrimBlanks(form1.Edit4->text());
-    record.zdy2 = TrimBlanks(form1.Edit5->text());
+    record.zdy1 = trimBlanks(form1.Edit4->text());
+    record.zdy2 = trimBlanks(form1.Edit5->text());
     const QString id = registrationId(context.state, record);
     database.InsertRegistration(record, id);
     context.state.pendingRegistration.reset();
@@ -106,15 +106,15 @@ void writeRegistration(WorkflowContext& context, const TypedValues& typed) {
 void SubmitRegistration(WorkflowContext& context) {
     TForm1& form1 = context.form1;
     TypedValues typed;
-    typed.computerNo = TrimBlanks(form1.Edit1->text());
-    typed.name = TrimBlanks(form1.Edit2->text());
-    typed.className = TrimBlanks(form1.Edit6->text());
+    typed.computerNo = trimBlanks(form1.Edit1->text());
+    typed.name = trimBlanks(form1.Edit2->text());
+    typed.className = trimBlanks(form1.Edit6->text());
 
     if (typed.name.isEmpty()) {
         Dialogs::showNotice(nameMissing());
         return;
     }
-    if (CodePageByteLength(typed.computerNo) > kComputerNoMaxBytes) {
+    if (codePageByteLength(typed.computerNo) > kComputerNoMaxBytes) {
         Dialogs::showNotice(numberTooLong());
         return;
     }

@@ -48,7 +48,7 @@ void lookUpUnit(WorkflowContext& context, MachineSettings& settings) {
     // The stored number is shown as it was stored; only the comparison value is trimmed.
     if (settings.ValueExists(kComputerNoValue))
         form1.Edit1->setText(settings.ReadString(kComputerNoValue));
-    context.state.RegisteredComputerNo = TrimBlanks(form1.Edit1->text());
+    context.state.RegisteredComputerNo = trimBlanks(form1.Edit1->text());
     ApplyUnitProfile(UnitProfile::fromRow(row), context.state, form1, context.form2);
     form1.Panel1->show();
     form1.Panel2->hide();

@@ -36,7 +36,7 @@ qsizetype characterByteLength(QStringView character) {
 
 } // namespace
 
-QString TrimBlanks(const QString& text) {
+QString trimBlanks(const QString& text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && isBlankOrControl(text.at(begin)))
@@ -46,7 +46,7 @@ QString TrimBlanks(const QString& text) {
     return text.mid(begin, end - begin);
 }
 
-int CodePageByteLength(const QString& text) {
+int codePageByteLength(const QString& text) {
     const bool hasSurrogates =
         std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSurrogate(); });
     if (!hasSurrogates) {

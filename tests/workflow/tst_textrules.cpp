@@ -25,7 +25,7 @@ private slots:
     void trimBlanks() {
         QFETCH(QString, text);
         QFETCH(QString, trimmed);
-        QCOMPARE(TrimBlanks(text), trimmed);
+        QCOMPARE(::trimBlanks(text), trimmed);
     }
 
     // The computer number may hold at most 10 bytes once trimmed.
@@ -35,7 +35,8 @@ private slots:
         QTest::newRow("empty") << QString() << 0;
         QTest::newRow("ten single-byte") << u"A123456789"_s << 10;
         QTest::newRow("five Chinese") << u"一二三四五"_s << 10;
-        QTest::newRow("ten with blanks around, trimmed") << TrimBlanks(u"  A123456789 \t"_s) << 10;
+        QTest::newRow("ten with blanks around, trimmed")
+            << ::trimBlanks(u"  A123456789 \t"_s) << 10;
         QTest::newRow("eleven single-byte") << u"A1234567890"_s << 11;
         QTest::newRow("six Chinese") << u"一二三四五六"_s << 12;
         QTest::newRow("five Chinese and a digit") << u"一二三四五6"_s << 11;
@@ -52,7 +53,7 @@ private slots:
     void codePageByteLength() {
         QFETCH(QString, text);
         QFETCH(int, bytes);
-        QCOMPARE(CodePageByteLength(text), bytes);
+        QCOMPARE(::codePageByteLength(text), bytes);
     }
 };
 
