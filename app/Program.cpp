@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include "app/WorkflowController.h"
+#include "screens/Dialogs.h"
 #include "screens/TForm1.h"
 #include "screens/TForm2.h"
 #include "services/HostIdentity.h"
@@ -10,7 +11,8 @@
 #include <QCoreApplication>
 
 Program::Program(const InstallationSettings& settings, ProgramParts parts)
-    : m_database(std::make_unique<RecordDatabase>(settings.connection)),
+    : m_database(
+          std::make_unique<RecordDatabase>(settings.connection, &Dialogs::showConnectionFailure)),
       m_host(parts.host ? std::move(parts.host) : createHostIdentity()),
       m_browser(parts.browser ? std::move(parts.browser)
                               : createWebPageOpener(settings.browserCommand)) {

@@ -1,8 +1,8 @@
 #include "app/WorkflowController.h"
 
+#include "screens/Dialogs.h"
 #include "screens/TForm1.h"
 #include "screens/TForm2.h"
-#include "services/Dialogs.h"
 #include "services/Failure.h"
 #include "services/WebPageOpener.h"
 #include "workflow/RegistrationSubmission.h"

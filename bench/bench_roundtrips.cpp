@@ -6,7 +6,7 @@
 #include "database/FakeTdsServer.h"
 #include "database/LinkProxy.h"
 
-#include "services/Dialogs.h"
+#include "screens/Dialogs.h"
 #include "services/RecordDatabase.h"
 #include "tools/AdminDatabase.h"
 

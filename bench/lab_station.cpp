@@ -4,10 +4,10 @@
 // again after a connection message as a user would (at most --tries clicks, one a second).
 // Exits 0 when registered, 3 when the program ended at start, 2 when no click got through.
 #include "app/Program.h"
+#include "screens/Dialogs.h"
 #include "screens/FlatButton.h"
 #include "screens/TForm1.h"
 #include "screens/TForm2.h"
-#include "services/Dialogs.h"
 #include "services/Failure.h"
 #include "services/InstallationSettings.h"
 

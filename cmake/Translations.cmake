@@ -1,34 +1,36 @@
 # The program's translations: translations/labcard_<lang>.ts are compiled with lrelease into .qm
-# files and built into labcard_core as the resource :/translations/labcard_<lang>.qm. The host's
-# lrelease serves the Windows cross build too.
+# files and built by labcard_add_translations(<target>) into that target as the resource
+# :/translations/labcard_<lang>.qm. The host's lrelease serves the Windows cross build too.
 set(LABCARD_LANGUAGES zh en)
 find_program(LABCARD_LRELEASE NAMES lrelease lrelease-qt6
              HINTS /usr/lib/qt6/bin /usr/lib/qt6/libexec ${QT6_INSTALL_PREFIX}/bin
              NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 
-set(_qm_dir ${CMAKE_CURRENT_BINARY_DIR}/translations)
-set(_qm_files)
-set(_qrc_entries)
-foreach(_lang IN LISTS LABCARD_LANGUAGES)
-    set(_ts ${CMAKE_CURRENT_SOURCE_DIR}/translations/labcard_${_lang}.ts)
-    set(_qm ${_qm_dir}/labcard_${_lang}.qm)
-    add_custom_command(OUTPUT ${_qm}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${_qm_dir}
-        COMMAND ${LABCARD_LRELEASE} -silent ${_ts} -qm ${_qm}
-        DEPENDS ${_ts}
-        COMMENT "lrelease labcard_${_lang}.ts"
-        VERBATIM)
-    list(APPEND _qm_files ${_qm})
-    string(APPEND _qrc_entries "    <file>labcard_${_lang}.qm</file>\n")
-endforeach()
+function(labcard_add_translations target)
+    set(_qm_dir ${PROJECT_BINARY_DIR}/translations)
+    set(_qm_files)
+    set(_qrc_entries)
+    foreach(_lang IN LISTS LABCARD_LANGUAGES)
+        set(_ts ${PROJECT_SOURCE_DIR}/translations/labcard_${_lang}.ts)
+        set(_qm ${_qm_dir}/labcard_${_lang}.qm)
+        add_custom_command(OUTPUT ${_qm}
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${_qm_dir}
+            COMMAND ${LABCARD_LRELEASE} -silent ${_ts} -qm ${_qm}
+            DEPENDS ${_ts}
+            COMMENT "lrelease labcard_${_lang}.ts"
+            VERBATIM)
+        list(APPEND _qm_files ${_qm})
+        string(APPEND _qrc_entries "    <file>labcard_${_lang}.qm</file>\n")
+    endforeach()
 
-set(_qrc ${_qm_dir}/translations.qrc)
-file(CONFIGURE OUTPUT ${_qrc} CONTENT
-    "<!DOCTYPE RCC><RCC version=\"1.0\">\n<qresource prefix=\"/translations\">\n${_qrc_entries}</qresource>\n</RCC>\n")
-set(_qrc_cpp ${_qm_dir}/qrc_translations.cpp)
-add_custom_command(OUTPUT ${_qrc_cpp}
-    COMMAND Qt6::rcc --name translations --output ${_qrc_cpp} ${_qrc}
-    DEPENDS ${_qrc} ${_qm_files}
-    VERBATIM)
-set_source_files_properties(${_qrc_cpp} PROPERTIES SKIP_AUTOGEN ON)
-target_sources(labcard_core PRIVATE ${_qrc_cpp})
+    set(_qrc ${_qm_dir}/translations.qrc)
+    file(CONFIGURE OUTPUT ${_qrc} CONTENT
+        "<!DOCTYPE RCC><RCC version=\"1.0\">\n<qresource prefix=\"/translations\">\n${_qrc_entries}</qresource>\n</RCC>\n")
+    set(_qrc_cpp ${_qm_dir}/qrc_translations.cpp)
+    add_custom_command(OUTPUT ${_qrc_cpp}
+        COMMAND Qt6::rcc --name translations --output ${_qrc_cpp} ${_qrc}
+        DEPENDS ${_qrc} ${_qm_files}
+        VERBATIM)
+    set_source_files_properties(${_qrc_cpp} PROPERTIES SKIP_AUTOGEN ON)
+    target_sources(${target} PRIVATE ${_qrc_cpp})
+endfunction()

@@ -2,6 +2,7 @@
 
 #include "screens/Backdrop.h"
 #include "screens/Bevel.h"
+#include "screens/Dialogs.h"
 #include "screens/FlatButton.h"
 #include "screens/LockScreenColours.h"
 #include "screens/LockScreenHandlers.h"
@@ -9,7 +10,6 @@
 #include "screens/ScreenFonts.h"
 #include "screens/ScreenResources.h"
 #include "screens/WidgetSupport.h"
-#include "services/Dialogs.h"
 
 #include <QApplication>
 #include <QCloseEvent>

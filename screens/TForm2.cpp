@@ -1,12 +1,12 @@
 #include "screens/TForm2.h"
 
+#include "screens/Dialogs.h"
 #include "screens/FlatButton.h"
 #include "screens/LockScreenHandlers.h"
 #include "screens/NativeWindowState.h"
 #include "screens/ScreenFonts.h"
 #include "screens/ScreenResources.h"
 #include "screens/WidgetSupport.h"
-#include "services/Dialogs.h"
 
 #include <QEvent>
 #include <QGuiApplication>

@@ -1,7 +1,6 @@
 #include "services/RecordDatabase.h"
 
 #include "services/DatabaseThread.h"
-#include "services/Dialogs.h"
 #include "services/Failure.h"
 #include "services/SqlConnection.h"
 
@@ -97,6 +96,7 @@ struct RecordDatabase::Impl {
     std::shared_ptr<Connection> connection;
     QString lastStatement;
     std::function<void(bool)> waitIndicator;
+    ConnectionFailureNotice connectionFailureNotice;
 
     std::chrono::milliseconds connectLimit() const {
         return std::chrono::seconds(settings.connectTimeoutSeconds) + kDriverGrace;
@@ -154,7 +154,10 @@ struct RecordDatabase::Impl {
     }
 };
 
-RecordDatabase::RecordDatabase(ConnectionSettings settings) : d(std::make_unique<Impl>()) {
+RecordDatabase::RecordDatabase(ConnectionSettings settings,
+                               ConnectionFailureNotice connectionFailureNotice)
+    : d(std::make_unique<Impl>()) {
+    d->connectionFailureNotice = std::move(connectionFailureNotice);
     // A connection string that cannot be read is refused here, before any connection is tried.
     const QString probe = uniqueConnectionName(QStringLiteral("labcard-settings"));
     addConfiguredDatabase(settings, probe);
@@ -179,7 +182,8 @@ bool RecordDatabase::CheckConnection() {
             *thread, [connection] { connection->open(); }, d->connectLimit());
     } catch (const Failure&) {
         thread.reset();
-        Dialogs::showConnectionFailure();
+        if (d->connectionFailureNotice)
+            d->connectionFailureNotice();
         return false;
     }
     d->thread = std::move(thread);

@@ -41,14 +41,19 @@ struct RegistrationRecord {
 // is closed.
 class RecordDatabase {
 public:
+    // How CheckConnection tells the user that the server cannot be reached. The program shows
+    // its connection box; this layer has no screens of its own, so the caller says what to do.
+    using ConnectionFailureNotice = std::function<void()>;
+
     // Connects nothing yet. Throws SettingsError for a connection string that does not parse
     // (InstallationSettings::load refuses those already).
-    explicit RecordDatabase(ConnectionSettings settings);
+    explicit RecordDatabase(ConnectionSettings settings,
+                            ConnectionFailureNotice connectionFailureNotice = {});
     ~RecordDatabase();
     RecordDatabase(const RecordDatabase&) = delete;
     RecordDatabase& operator=(const RecordDatabase&) = delete;
 
-    // Always closes and reopens. On failure shows the connection box and returns false.
+    // Always closes and reopens. On failure gives the connection failure notice and returns false.
     bool CheckConnection();
     UnitLookup FindUnit(qint32 unitId);
     bool UnitExists(qint32 unitCode);

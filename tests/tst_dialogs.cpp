@@ -1,4 +1,4 @@
-#include "services/Dialogs.h"
+#include "screens/Dialogs.h"
 #include "services/Failure.h"
 
 #include <QLabel>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "services/CustomFields.h"
 #include "services/InstallationSettings.h"
 #include "services/RecordDatabase.h"
 #include "services/SqlConnection.h"
-#include "workflow/UnitProfile.h"
 
 #include <QDateTime>
 #include <QList>

@@ -2,7 +2,7 @@
 
 #include "services/Failure.h"
 #include "services/MachineSettings.h"
-#include "workflow/TextRules.h"
+#include "services/TextRules.h"
 
 #include <QCoreApplication>
 

@@ -1,12 +1,12 @@
 #include "workflow/RegistrationSubmission.h"
 
+#include "screens/Dialogs.h"
 #include "screens/TForm1.h"
 #include "screens/TForm2.h"
-#include "services/Dialogs.h"
 #include "services/Failure.h"
 #include "services/HostIdentity.h"
 #include "services/RecordDatabase.h"
-#include "workflow/TextRules.h"
+#include "services/TextRules.h"
 #include "workflow/WorkflowContext.h"
 #include "workflow/WorkflowState.h"
 

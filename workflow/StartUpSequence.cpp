@@ -1,10 +1,10 @@
 #include "workflow/StartUpSequence.h"
 
+#include "screens/Dialogs.h"
 #include "screens/TForm1.h"
-#include "services/Dialogs.h"
 #include "services/Failure.h"
 #include "services/RecordDatabase.h"
-#include "workflow/TextRules.h"
+#include "services/TextRules.h"
 #include "workflow/UnitProfile.h"
 #include "workflow/WorkflowContext.h"
 #include "workflow/WorkflowState.h"

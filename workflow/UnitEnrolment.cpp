@@ -1,7 +1,7 @@
 #include "workflow/UnitEnrolment.h"
 
+#include "screens/Dialogs.h"
 #include "screens/TForm1.h"
-#include "services/Dialogs.h"
 #include "services/Failure.h"
 #include "services/RecordDatabase.h"
 #include "services/WebPageOpener.h"

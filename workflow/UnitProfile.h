@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/CustomFields.h"
 #include "services/RecordDatabase.h"
 #include "workflow/WorkflowState.h"
 
@@ -8,18 +9,6 @@
 
 class TForm1;
 class TForm2;
-
-// The five values cut out of a unit's zdy marker text.
-struct CustomFields {
-    QString Custom1Caption;
-    QString Custom2Caption;
-    QString LinkCaption;
-    QString LinkUrl;
-    QString StartPageUrl;
-};
-
-CustomFields ParseCustomFields(const QString& zdy);
-QStringList SplitCommaText(const QString& text);
 
 struct UnitProfile {
     qint32 UnitId = 0;

@@ -1,7 +1,7 @@
 #include "app/Program.h"
+#include "screens/Dialogs.h"
 #include "screens/TForm1.h"
 #include "services/DatabaseThread.h"
-#include "services/Dialogs.h"
 #include "services/Failure.h"
 #include "services/InstallationSettings.h"
 #include "services/Language.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/Program.h"
-#include "services/Dialogs.h"
+#include "screens/Dialogs.h"
 #include "services/HostIdentity.h"
 #include "services/InstallationSettings.h"
 #include "services/MachineSettings.h"

@@ -1,8 +1,8 @@
 #include "DatabaseTestSupport.h"
 #include "TestEnvironment.h"
 
+#include "screens/Dialogs.h"
 #include "services/ChineseCodePage.h"
-#include "services/Dialogs.h"
 #include "services/RecordDatabase.h"
 #include "tools/AdminDatabase.h"
 
@@ -218,7 +218,8 @@ void TestAdminTool::unitsAndRecordsEndToEnd() {
          QString(), QStringLiteral("=1+1")},
     };
     {
-        RecordDatabase db(InstallationSettings::load(config).connection);
+        RecordDatabase db(InstallationSettings::load(config).connection,
+                          &Dialogs::showConnectionFailure);
         QVERIFY(db.CheckConnection());
         for (const RegistrationRecord& record : records)
             db.InsertRegistration(record);
@@ -266,7 +267,8 @@ void TestAdminTool::unitsAndRecordsEndToEnd() {
 
     // A name that GBK cannot write is refused, not exported with question marks.
     {
-        RecordDatabase db(InstallationSettings::load(config).connection);
+        RecordDatabase db(InstallationSettings::load(config).connection,
+                          &Dialogs::showConnectionFailure);
         QVERIFY(db.CheckConnection());
         db.InsertRegistration({1001, QStringLiteral("10.0.0.3"), QString(), QString(), QString(),
                                QStringLiteral("张😀"), QString(), QString()});
@@ -357,7 +359,7 @@ void TestAdminTool::upgradeAddsTheRegistrationId() {
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     }
     {
-        RecordDatabase db(settings);
+        RecordDatabase db(settings, &Dialogs::showConnectionFailure);
         QVERIFY(db.CheckConnection());
         const QString id = QStringLiteral("0b6c3f0e-2b7e-4a4e-9d55-1f0c6a1d2e3f");
         db.InsertRegistration(record, id);

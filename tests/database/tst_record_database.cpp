@@ -2,7 +2,7 @@
 #include "FakeTdsServer.h"
 #include "TestEnvironment.h"
 
-#include "services/Dialogs.h"
+#include "screens/Dialogs.h"
 #include "services/Failure.h"
 #include "services/RecordDatabase.h"
 #include "tools/AdminDatabase.h"
@@ -173,7 +173,7 @@ void TestRecordDatabase::findUnit() {
     QFETCH(QString, zdy);
     FRESH_DATABASE(settings);
 
-    RecordDatabase db(settings);
+    RecordDatabase db(settings, &Dialogs::showConnectionFailure);
     QVERIFY(db.CheckConnection());
     const UnitLookup lookup = db.FindUnit(id);
     QCOMPARE(db.lastStatementText(), statement);
@@ -205,7 +205,7 @@ void TestRecordDatabase::unitExists() {
     QFETCH(qint32, code);
     QFETCH(bool, exists);
     FRESH_DATABASE(settings);
-    RecordDatabase db(settings);
+    RecordDatabase db(settings, &Dialogs::showConnectionFailure);
     QVERIFY(db.CheckConnection());
     QCOMPARE(db.UnitExists(code), exists);
     QCOMPARE(db.lastStatementText(),
@@ -252,7 +252,7 @@ void TestRecordDatabase::insertStoresTextsUnchanged() {
     QFETCH(RegistrationRecord, record);
     FRESH_DATABASE(settings);
     {
-        RecordDatabase db(settings);
+        RecordDatabase db(settings, &Dialogs::showConnectionFailure);
         QVERIFY(db.CheckConnection());
         db.InsertRegistration(record);
         QVERIFY(db.isOpen());
@@ -292,7 +292,7 @@ void TestRecordDatabase::insertWritesEmptyTextsAsEmptyStrings() {
     const QString empty = nullStrings ? QString() : QString(QLatin1String(""));
     QCOMPARE(empty.isNull(), nullStrings);
     {
-        RecordDatabase db(settings);
+        RecordDatabase db(settings, &Dialogs::showConnectionFailure);
         QVERIFY(db.CheckConnection());
         db.InsertRegistration({1001, QStringLiteral("10.0.0.1"), empty, empty, empty,
                                QStringLiteral("李四"), empty, empty});
@@ -314,7 +314,7 @@ void TestRecordDatabase::failedStatementRaisesAndKeepsConnection_data() {
 
 void TestRecordDatabase::failedStatementRaisesAndKeepsConnection() {
     FRESH_DATABASE(settings);
-    RecordDatabase db(settings);
+    RecordDatabase db(settings, &Dialogs::showConnectionFailure);
     QVERIFY(db.CheckConnection());
     {
         Inspector look(settings);
@@ -342,7 +342,7 @@ void TestRecordDatabase::closeConnection_data() {
 
 void TestRecordDatabase::closeConnection() {
     FRESH_DATABASE(settings);
-    RecordDatabase db(settings);
+    RecordDatabase db(settings, &Dialogs::showConnectionFailure);
     db.CloseConnection(); // nothing open: nothing happens
     QVERIFY(!db.isOpen());
     QVERIFY(db.CheckConnection());
@@ -364,7 +364,7 @@ void TestRecordDatabase::commandTimeoutEndsABlockedStatement() {
     FRESH_DATABASE(fresh);
     ConnectionSettings settings = fresh;
     settings.commandTimeoutSeconds = 1;
-    RecordDatabase db(settings);
+    RecordDatabase db(settings, &Dialogs::showConnectionFailure);
     QVERIFY(db.CheckConnection());
     // Another session holds the tables until it is done; the client's statement must give up.
     Inspector blocker(fresh);
@@ -407,7 +407,7 @@ void TestRecordDatabase::checkReplacesAnOpenConnection() {
         return pids;
     };
 
-    RecordDatabase db(settings);
+    RecordDatabase db(settings, &Dialogs::showConnectionFailure);
     QVERIFY(sessionPids().isEmpty()); // nothing connects before the first check
     QVERIFY(db.CheckConnection());
     const QList<int> first = sessionPids();
@@ -433,7 +433,7 @@ void TestRecordDatabase::checkFailsWhenTheFileHasGone() {
         AdminDatabase admin(settings, SqliteFileMode::CreateIfMissing);
         admin.initSchema(false);
     }
-    RecordDatabase db(settings);
+    RecordDatabase db(settings, &Dialogs::showConnectionFailure);
     QVERIFY(db.CheckConnection());
     if (!QFile::remove(settings.sqlitePath))
         QSKIP("this system keeps a database file that is open from being removed");
@@ -478,7 +478,7 @@ void TestRecordDatabase::clientLoginCanOnlyReadUnitsAndAddRecords() {
     station.odbcConnectionString =
         m_postgres->odbcAs(login, QLatin1Char('{') + escaped + QLatin1Char('}'));
     {
-        RecordDatabase db(station);
+        RecordDatabase db(station, &Dialogs::showConnectionFailure);
         QVERIFY(db.CheckConnection());
         QCOMPARE(db.FindUnit(1001).rowCount, 1);
         QVERIFY(db.UnitExists(1001));
@@ -540,7 +540,7 @@ void TestRecordDatabase::unreachableServerShowsTheBoxAndRetries() {
         QVERIFY(probe.listen(QHostAddress::LocalHost));
         port = probe.serverPort();
     } // closed again: nothing listens there now
-    RecordDatabase db(sqlServerAt(port, 15));
+    RecordDatabase db(sqlServerAt(port, 15), &Dialogs::showConnectionFailure);
     QVERIFY(!db.CheckConnection());
     QVERIFY(!db.isOpen());
     QCOMPARE(m_dialogs.size(), 1);
@@ -557,7 +557,7 @@ void TestRecordDatabase::silentServerDoesNotHangTheCheck() {
     // Accepts the connection (the kernel does, from the backlog) and never says a word.
     QTcpServer silent;
     QVERIFY(silent.listen(QHostAddress::LocalHost));
-    RecordDatabase db(sqlServerAt(silent.serverPort(), 2));
+    RecordDatabase db(sqlServerAt(silent.serverPort(), 2), &Dialogs::showConnectionFailure);
     QVERIFY(
         !db.CheckConnection()); // returns once the connect time-out has passed, instead of for ever
     QVERIFY(!db.isOpen());
@@ -572,7 +572,7 @@ void TestRecordDatabase::silentServerDoesNotHangTheCheck() {
 // time-out (plus the driver's grace and room for a loaded machine) and tells the user.
 void TestRecordDatabase::freeTdsLoginStallEndsWithinTheConnectTimeout() {
     FakeTdsServer server(true);
-    RecordDatabase db(sqlServerAt(server.port(), 2));
+    RecordDatabase db(sqlServerAt(server.port(), 2), &Dialogs::showConnectionFailure);
     QElapsedTimer clock;
     clock.start();
     QVERIFY(!db.CheckConnection());
@@ -623,7 +623,7 @@ void TestRecordDatabase::freeTdsLogsInWithTheOleDbSettings() {
             "Tag with column collation when possible=False")
             .arg(quoted(password), quoted(user), quoted(database))
             .arg(server.port());
-    RecordDatabase db(settings);
+    RecordDatabase db(settings, &Dialogs::showConnectionFailure);
     QVERIFY(!db.CheckConnection()); // the fake server hangs up after the login packet
     QCOMPARE(m_dialogs.size(), 1);
     const TdsLogin& login = server.finish();

@@ -1,10 +1,10 @@
 #include "TestEnvironment.h"
 
+#include "screens/Dialogs.h"
 #include "screens/FlatButton.h"
 #include "screens/LockScreenHandlers.h"
 #include "screens/ScreenFonts.h"
 #include "screens/TForm1.h"
-#include "services/Dialogs.h"
 
 #include <QApplication>
 #include <QLabel>

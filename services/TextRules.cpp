@@ -1,4 +1,4 @@
-#include "workflow/TextRules.h"
+#include "services/TextRules.h"
 
 #include "services/ChineseCodePage.h"
 

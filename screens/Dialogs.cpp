@@ -1,4 +1,4 @@
-#include "services/Dialogs.h"
+#include "screens/Dialogs.h"
 
 #include "screens/NativeWindowState.h"
 #include "services/Failure.h"

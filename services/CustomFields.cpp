@@ -1,0 +1,88 @@
+#include "services/CustomFields.h"
+
+namespace {
+
+// One value of the zdy text, cut by the positions of its two markers alone. Positions are counted
+// in characters (not code page bytes: a GBK trail byte can be 'z' or '@', so a byte search
+// would find markers inside Chinese characters). Writing an absent marker as position -1, the value
+// starts two characters after the opening marker and runs up to the closing marker; a negative
+// length gives empty text. Besides the ordinary cases (both markers in order: the text between
+// them; closing marker missing or first: empty) this also settles a missing opening marker with
+// a present closing one: the value then runs from the second character of the text up to the
+// closing marker.
+QString cutValue(const QString& zdy, QStringView opening, QStringView closing) {
+    const qsizetype open = zdy.indexOf(opening);
+    const qsizetype close = zdy.indexOf(closing);
+    const qsizetype start = open + 2;
+    const qsizetype length = close - open - 2;
+    if (close < 0 || length <= 0)
+        return QString();
+    return zdy.mid(start, length);
+}
+
+bool isBlank(QChar c) {
+    return c.unicode() >= 1 && c.unicode() <= 32;
+}
+
+} // namespace
+
+CustomFields ParseCustomFields(const QString& zdy) {
+    CustomFields fields;
+    fields.Custom1Caption = cutValue(zdy, u"z!", u"z@");
+    fields.Custom2Caption = cutValue(zdy, u"z@", u"z#");
+    fields.LinkCaption = cutValue(zdy, u"z#", u"z$");
+    fields.LinkUrl = cutValue(zdy, u"z$", u"z%");
+    fields.StartPageUrl = cutValue(zdy, u"z%", u"z&");
+    return fields;
+}
+
+QStringList SplitCommaText(const QString& text) {
+    // The text ends at its first character of code 0.
+    const qsizetype nul = text.indexOf(QChar(u'\0'));
+    const QStringView s = nul < 0 ? QStringView(text) : QStringView(text).left(nul);
+    const qsizetype n = s.size();
+
+    QStringList items;
+    qsizetype i = 0;
+    const auto skipBlanks = [&] {
+        while (i < n && isBlank(s[i]))
+            ++i;
+    };
+
+    skipBlanks();
+    while (i < n) {
+        QString item;
+        if (s[i] == u'"') {
+            // Quoted: runs to the next quote that is not doubled; a doubled quote is one quote.
+            ++i;
+            while (i < n) {
+                if (s[i] == u'"') {
+                    if (i + 1 < n && s[i + 1] == u'"') {
+                        item += u'"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i; // the closing quote
+                    break;
+                }
+                item += s[i];
+                ++i;
+            }
+        } else {
+            const qsizetype start = i;
+            while (i < n && !isBlank(s[i]) && s[i] != u',')
+                ++i;
+            item = s.mid(start, i - start).toString();
+        }
+        items.append(item);
+
+        skipBlanks();
+        if (i < n && s[i] == u',') {
+            if (i == n - 1)
+                items.append(QString());
+            ++i;
+            skipBlanks();
+        }
+    }
+    return items;
+}
