@@ -1,8 +1,8 @@
 // The real labcard program on a real X server: it starts, puts its lock screen up and ends the
 // way a user sees it.
 #include "AppTestSupport.h"
+#include "LinkProxy.h"
 #include "TestEnvironment.h"
-#include "database/LinkProxy.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -3,8 +3,8 @@
 // stalls or slows the link. Every click ends within the time-outs, and after the user's retry
 // each registration is exactly one row.
 #include "AppTestSupport.h"
+#include "LinkProxy.h"
 #include "TestEnvironment.h"
-#include "database/LinkProxy.h"
 
 #include "screens/FlatButton.h"
 #include "screens/TForm1.h"

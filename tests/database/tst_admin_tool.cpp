@@ -1,4 +1,5 @@
-#include "DatabaseTestSupport.h"
+#include "AdminTool.h"
+#include "TestDatabase.h"
 #include "TestEnvironment.h"
 
 #include "screens/Dialogs.h"
@@ -16,12 +17,7 @@
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-    QByteArray rawOut;
-};
+using Run = AdminRun;
 
 // RFC 4180 reading, enough to check what the export wrote.
 QList<QStringList> parseCsv(const QString& text) {
@@ -94,23 +90,8 @@ private:
     // The tool speaks the locale's language; the tests read its English unless they ask.
     Run admin(const QString& config, const QStringList& args,
               const QString& locale = QStringLiteral("C.UTF-8")) {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("LABCARD_CONFIG"), config);
-        env.insert(QStringLiteral("LC_ALL"), locale);
-        process.setProcessEnvironment(env);
-        process.start(qEnvironmentVariable("LABCARD_ADMIN"), args);
-        Run run;
-        if (!process.waitForFinished(120000)) {
-            process.kill();
-            process.waitForFinished();
-            return run;
-        }
-        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.rawOut = process.readAllStandardOutput();
-        run.out = QString::fromUtf8(run.rawOut);
-        run.err = QString::fromUtf8(process.readAllStandardError());
-        return run;
+        return runAdmin(
+            args, {{QStringLiteral("LABCARD_CONFIG"), config}, {QStringLiteral("LC_ALL"), locale}});
     }
     QString writeConfig(const QString& content) {
         const QString path = m_dir.filePath(QStringLiteral("labcard-%1.conf").arg(++m_files));

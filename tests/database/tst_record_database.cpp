@@ -1,5 +1,5 @@
-#include "DatabaseTestSupport.h"
 #include "FakeTdsServer.h"
+#include "TestDatabase.h"
 #include "TestEnvironment.h"
 
 #include "screens/Dialogs.h"

@@ -1,3 +1,4 @@
+#include "AdminTool.h"
 #include "StoreFixture.h"
 
 #include <QProcess>
@@ -14,24 +15,11 @@ class TestMachineCommands : public QObject {
     QTemporaryDir m_dir;
     QString m_path;
 
-    struct Run {
-        int exitCode;
-        QString out;
-        QString err;
-    };
+    using Run = AdminRun;
 
     Run admin(const QStringList& args, const QStringList& before = {}) {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("LABCARD_MACHINE_STORE"), m_path);
-        process.setProcessEnvironment(env);
-        process.start(qEnvironmentVariable("LABCARD_BINARY_DIR") +
-                          QStringLiteral("/tools/labcard-admin"),
-                      before + QStringList{QStringLiteral("machine")} + args);
-        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-            return {-1, {}, process.errorString()};
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
+        return runAdmin(before + QStringList{QStringLiteral("machine")} + args,
+                        {{QStringLiteral("LABCARD_MACHINE_STORE"), m_path}});
     }
 
 private slots:
@@ -161,8 +149,7 @@ private slots:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("LABCARD_MACHINE_STORE"), m_path);
         env.insert(QStringLiteral("STORE_FOLDER"), folder);
-        env.insert(QStringLiteral("ADMIN"), qEnvironmentVariable("LABCARD_BINARY_DIR") +
-                                                QStringLiteral("/tools/labcard-admin"));
+        env.insert(QStringLiteral("ADMIN"), qEnvironmentVariable("LABCARD_ADMIN"));
         process.setProcessEnvironment(env);
         const QString command = QStringLiteral("\"$ADMIN\" machine set-unit 5");
         if (refusal == int(Refusal::ReadOnlyMount))
