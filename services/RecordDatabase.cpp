@@ -249,7 +249,7 @@ void RecordDatabase::InsertRegistration(const RegistrationRecord& record,
     });
 }
 
-void RecordDatabase::CloseConnection() {
+void RecordDatabase::CloseConnection() noexcept {
     d->forgetConnection();
 }
 

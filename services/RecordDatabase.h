@@ -60,7 +60,8 @@ public:
     // Writes the record with `registrationId` as its djid (NULL when empty). A row with that id
     // already there (an earlier try whose answer was lost) counts as written.
     void InsertRegistration(const RegistrationRecord& record, const QString& registrationId = {});
-    void CloseConnection();
+    // Never fails: a connection that does not close in time is left to its thread.
+    void CloseConnection() noexcept;
 
     // Called with true when a wait for the database begins and with false when it ends.
     void setWaitIndicator(std::function<void(bool)> indicator);

@@ -14,7 +14,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <exception>
+#include <QScopeGuard>
 
 namespace {
 
@@ -78,31 +78,16 @@ void ConfirmUnitCode(WorkflowContext& context) {
     }
     if (!exists) {
         Dialogs::showNotice(unknownUnit());
-        try {
-            database.CloseConnection();
-        } catch (...) {
-            form1.Close();
-            throw;
-        }
+        database.CloseConnection();
         form1.Close();
         return;
     }
 
-    std::exception_ptr failure;
-    try {
+    {
+        // The connection is closed whether or not the store took the code.
+        const auto closeConnection = qScopeGuard([&database] { database.CloseConnection(); });
         storeUnitCode(context, *code);
-    } catch (...) {
-        failure = std::current_exception();
     }
-    try {
-        database.CloseConnection();
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
-    if (failure)
-        std::rethrow_exception(failure);
-
     Dialogs::showNotice(unitStored());
     form1.Close();
 }
