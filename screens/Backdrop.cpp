@@ -204,8 +204,8 @@ void ChainLanesSse2(const std::uint16_t* fixed, std::size_t lane, const Lanes& l
     for (int ch = 0; ch < 3; ++ch) {
         LABCARD_UNROLL
         for (int g = 0; g < 2; ++g)
-            state[ch][g] =
-                _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.start[ch] + 8 * g));
+            state[ch][g] = _mm_load_si128(
+                reinterpret_cast<const __m128i*>(lanes.start[ch] + std::ptrdiff_t{8} * g));
     }
     for (std::size_t i = 0; i < lane; i += kBlock) {
         Prefetch(lanes, i);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 // How the rows are laid out, and why.
 //
@@ -43,7 +44,9 @@ std::uint32_t DivideBy9(std::uint32_t sum) {
 // GCC 12 reports the undefined pass-through operand inside its own AVX-512 intrinsics as maybe
 // uninitialised.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #pragma GCC diagnostic ignored "-Wuninitialized"
 
 // Eight 8 x 8 transposes of 16-bit words, one in each 128-bit quarter of the registers.
@@ -224,8 +227,9 @@ InteriorRowsAvx512::InteriorRowsAvx512(int width) : m_bytes(3 * std::size_t(widt
     m_lastLane = m_bytes / m_lane;
     const std::size_t planeBytes = (m_blocks + 2) * kBlockBytes;
     m_storage.assign(4 * planeBytes + 63, 0);
-    auto* base = reinterpret_cast<std::uint8_t*>(
-        (reinterpret_cast<std::uintptr_t>(m_storage.data()) + 63) & ~std::uintptr_t(63));
+    void* aligned = m_storage.data();
+    std::size_t space = m_storage.size();
+    auto* base = static_cast<std::uint8_t*>(std::align(64, 4 * planeBytes, aligned, space));
     m_above = base;
     m_row = base + planeBytes;
     m_below = base + 2 * planeBytes;

@@ -8,7 +8,7 @@ class QWidget;
 // already keeps them off the Windows task bar; on X11 the window also carries the
 // _NET_WM_STATE_SKIP_TASKBAR and _NET_WM_STATE_SKIP_PAGER states, since not every window manager
 // leaves utility windows out. Creates the native window when it does not exist yet.
-void keepOffTaskBar(QWidget* window);
+void keepOffTaskBar(QWidget* widget);
 
 // Keeps a shown window above the other programs' windows, as the topmost style does on Windows.
 // An X window manager stacks a focused full-screen window above every window that asks to stay

@@ -28,7 +28,7 @@ int parseSeconds(const QString& value, bool* ok) {
 } // namespace
 
 QString InstallationSettings::defaultPath() {
-    const QString fromEnvironment = qEnvironmentVariable("LABCARD_CONFIG");
+    QString fromEnvironment = qEnvironmentVariable("LABCARD_CONFIG");
     if (!fromEnvironment.isEmpty())
         return fromEnvironment;
 #ifdef Q_OS_WIN
@@ -128,7 +128,7 @@ InstallationSettings InstallationSettings::load(const QString& path) {
                             .arg(key, applies));
     };
     auto require = [&](const QString& key) -> Entry {
-        const Entry entry = entries.value(key);
+        Entry entry = entries.value(key);
         if (!entries.contains(key))
             throw SettingsError(
                 QCoreApplication::translate("InstallationSettings",

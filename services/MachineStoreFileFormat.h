@@ -44,7 +44,7 @@ struct StoreDocument {
     StoreKey& ensureKey(const QString& keyName);
 };
 
-constexpr qint64 kMaxStoreFileSize = 1024 * 1024;
+constexpr qint64 kMaxStoreFileSize = qint64{1024} * 1024;
 inline const QString kStoreFileHeader = QStringLiteral("Windows Registry Editor Version 5.00");
 
 // Reads the text of a store file (UTF-8, with or without a byte order mark, or UTF-16LE with its

@@ -152,8 +152,10 @@ OleDbSettings interpretOleDb(const QString& text) {
                     "Provider names no SQL Server provider (SQLOLEDB.1 is one)"));
         } else if (*key == QLatin1String("Password")) {
             s.password = value;
-        } else if (*key == QLatin1String("Persist Security Info")) {
-            // Accepted for the administrator's sake; labcard never reads a connection string back.
+        } else if (*key == QLatin1String("Persist Security Info") ||
+                   *key == QLatin1String("Tag with column collation when possible")) {
+            // Accepted for the administrator's sake: labcard never reads a connection string
+            // back and leaves collations to the driver.
             requireBoolean();
         } else if (*key == QLatin1String("User ID")) {
             s.userId = value;
@@ -196,8 +198,6 @@ OleDbSettings interpretOleDb(const QString& text) {
             s.workstationId = value.trimmed();
         } else if (*key == QLatin1String("Use Encryption for Data")) {
             s.encrypt = requireBoolean();
-        } else if (*key == QLatin1String("Tag with column collation when possible")) {
-            requireBoolean();
         }
     }
     if (!s.hasNetworkAddress && s.dataSource.isEmpty())

@@ -132,10 +132,12 @@ void prepareStatement(QSqlQuery& query, const QString& text, const ConnectionSet
             throw DatabaseError(QCoreApplication::translate(
                 "SqlConnection", "the database driver gave no statement handle"));
         SQLHANDLE statement = *static_cast<const SQLHANDLE*>(handle.constData());
-        const SQLRETURN r = SQLSetStmtAttr(
-            statement, SQL_ATTR_QUERY_TIMEOUT,
-            reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(settings.commandTimeoutSeconds)),
-            SQL_IS_UINTEGER);
+        // ODBC passes an integer attribute in the pointer argument.
+        const SQLRETURN r =
+            SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT,
+                           reinterpret_cast<SQLPOINTER>( // NOLINT(performance-no-int-to-ptr)
+                               static_cast<SQLULEN>(settings.commandTimeoutSeconds)),
+                           SQL_IS_UINTEGER);
         if (!SQL_SUCCEEDED(r))
             throw DatabaseError(QCoreApplication::translate(
                 "SqlConnection", "the database driver refused the command time-out"));

@@ -20,8 +20,6 @@
 #include <sys/wait.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 const QString kDefaultBrowserCommand = QStringLiteral("xdg-open %u");
@@ -132,6 +130,7 @@ private:
         for (const QString& arg : argv)
             encoded.push_back(arg.toLocal8Bit());
         std::vector<char*> args;
+        args.reserve(encoded.size() + 1);
         for (QByteArray& arg : encoded)
             args.push_back(arg.data());
         args.push_back(nullptr);

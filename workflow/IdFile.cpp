@@ -16,10 +16,10 @@ QString decodeContent(const QByteArray& bytes) {
     // the file holds it.
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
                                                     QStringConverter::Flag::ConvertInitialBom);
-    const QString text = utf8.decode(bytes);
+    QString text = utf8.decode(bytes);
     if (!utf8.hasError())
         return text;
-    const QString gbk = decodeGbk(bytes);
+    QString gbk = decodeGbk(bytes);
     if (encodeInCodePage(gbk, ChineseCodePage::Gbk) == bytes)
         return gbk;
     // Neither encoding reads every byte. The text still shows each byte that could not be read,

@@ -10,7 +10,7 @@ libxcb1-dev fonts-wqy-zenhei fonts-arphic-ukai xdg-utils qt6-l10n-tools"
 # the desktop test, the Windows cross compiler and wine for the Windows-only code, Google
 # Benchmark, picture tools for screenshots, and the checker of the package's autostart entry.
 LABCARD_TEST_PACKAGES="postgresql xvfb xauth x11-utils xdotool openbox imagemagick sqlite3 \
-g++-mingw-w64-x86-64 wine64 libbenchmark-dev desktop-file-utils clang-format"
+g++-mingw-w64-x86-64 wine64 libbenchmark-dev desktop-file-utils clang-format clang-tidy"
 
 as_root() {
     if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi

@@ -53,7 +53,7 @@ int clampByte(int value) {
 // Beige paper: a smooth cloudiness, a fine grain and a scattering of short fibres.
 void drawPaper(QImage& image, Random& random) {
     const int cellsX = 26, cellsY = 14;
-    std::vector<double> cloud((cellsX + 1) * (cellsY + 1));
+    std::vector<double> cloud(std::size_t(cellsX + 1) * std::size_t(cellsY + 1));
     for (double& value : cloud)
         value = random.unit() * 2.0 - 1.0;
     const double cellW = double(image.width()) / cellsX, cellH = double(image.height()) / cellsY;
