@@ -10,8 +10,9 @@
 
 namespace {
 
-QString tr(const char* text) {
-    return QCoreApplication::translate("UsageReport", text);
+// The texts are found by lupdate in the calls to translate with their context written out.
+QString text(const char* source) {
+    return QCoreApplication::translate("UsageReport", source);
 }
 
 const std::array<const char*, UsageCounts::kDaysPerWeek> kWeekdays = {
@@ -21,7 +22,7 @@ const std::array<const char*, UsageCounts::kDaysPerWeek> kWeekdays = {
     QT_TRANSLATE_NOOP("UsageReport", "周日")};
 
 QString weekdayName(const QDate& day) {
-    return tr(kWeekdays[day.dayOfWeek() - 1]);
+    return text(kWeekdays[day.dayOfWeek() - 1]);
 }
 
 // Class names and computer numbers are whatever the users typed. Control characters, which no
@@ -58,7 +59,7 @@ QString escaped(const QString& text) {
 
 // A computer number or class that was left empty.
 QString shownKey(const QString& key) {
-    return key.isEmpty() ? tr("（空）") : key;
+    return key.isEmpty() ? QCoreApplication::translate("UsageReport", "（空）") : key;
 }
 
 QString num(double value) {
@@ -126,7 +127,7 @@ QString dayChart(const QList<std::pair<QDate, int>>& days) {
                                  "height=\"%2\" role=\"img\" aria-label=\"%3\">\n")
                       .arg(width)
                       .arg(height)
-                      .arg(escaped(tr("每天的登记次数")));
+                      .arg(escaped(QCoreApplication::translate("UsageReport", "每天的登记次数")));
     for (int value = 0; value <= axisTop; value += step) {
         const double y = top + plotHeight - plotHeight * value / axisTop;
         svg +=
@@ -163,7 +164,8 @@ QString dayChart(const QList<std::pair<QDate, int>>& days) {
                           "<rect class=\"bar weekend\" x=\"%6\" y=\"%2\" width=\"10\" "
                           "height=\"10\"/><text class=\"axis\" x=\"%7\" y=\"%4\">%8</text>\n")
                .arg(num(left), num(height - 12), num(left + 14), num(height - 3),
-                    escaped(tr("工作日")), num(left + 90), num(left + 104), escaped(tr("周末")));
+                    escaped(QCoreApplication::translate("UsageReport", "工作日")), num(left + 90),
+                    num(left + 104), escaped(QCoreApplication::translate("UsageReport", "周末")));
     svg += QLatin1String("</svg>\n");
     return svg;
 }
@@ -176,11 +178,12 @@ QString heatMap(const UsageCounts& counts) {
     const double width = left + cellWidth * UsageCounts::kHoursPerDay + 4;
     const double height = top + cellHeight * UsageCounts::kDaysPerWeek + 40;
     const int most = counts.busiestHourOfWeek();
-    QString svg = QStringLiteral("<svg class=\"heat\" viewBox=\"0 0 %1 %2\" width=\"%1\" "
-                                 "height=\"%2\" role=\"img\" aria-label=\"%3\">\n")
-                      .arg(width)
-                      .arg(height)
-                      .arg(escaped(tr("一周中每小时的登记次数")));
+    QString svg =
+        QStringLiteral("<svg class=\"heat\" viewBox=\"0 0 %1 %2\" width=\"%1\" "
+                       "height=\"%2\" role=\"img\" aria-label=\"%3\">\n")
+            .arg(width)
+            .arg(height)
+            .arg(escaped(QCoreApplication::translate("UsageReport", "一周中每小时的登记次数")));
     for (int hour = 0; hour < UsageCounts::kHoursPerDay; ++hour)
         svg += QStringLiteral("<text class=\"axis\" x=\"%1\" y=\"%2\" "
                               "text-anchor=\"middle\">%3</text>\n")
@@ -191,14 +194,14 @@ QString heatMap(const UsageCounts& counts) {
         svg +=
             QStringLiteral("<text class=\"axis\" x=\"%1\" y=\"%2\" "
                            "text-anchor=\"end\">%3</text>\n")
-                .arg(num(left - 8), num(y + cellHeight / 2 + 4), escaped(tr(kWeekdays[weekday])));
+                .arg(num(left - 8), num(y + cellHeight / 2 + 4), escaped(text(kWeekdays[weekday])));
         for (int hour = 0; hour < UsageCounts::kHoursPerDay; ++hour) {
             const int count = counts.perHourOfWeek()[weekday][hour];
             const double x = left + cellWidth * hour;
             svg += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" rx=\"3\" "
                                   "fill=\"%5\"><title>%6 %7:00-%8:00: %9</title></rect>")
                        .arg(num(x + 1), num(y + 1), num(cellWidth - 2), num(cellHeight - 2),
-                            heatColour(count, most), escaped(tr(kWeekdays[weekday])))
+                            heatColour(count, most), escaped(text(kWeekdays[weekday])))
                        .arg(hour, 2, 10, QLatin1Char('0'))
                        .arg(hour + 1, 2, 10, QLatin1Char('0'))
                        .arg(count);
@@ -215,7 +218,8 @@ QString heatMap(const UsageCounts& counts) {
     // The scale: from one registration to the busiest hour.
     const double legendY = top + cellHeight * UsageCounts::kDaysPerWeek + 14;
     svg += QStringLiteral("<text class=\"axis\" x=\"%1\" y=\"%2\" text-anchor=\"end\">%3</text>")
-               .arg(num(left - 8), num(legendY + 11), escaped(tr("少")));
+               .arg(num(left - 8), num(legendY + 11),
+                    escaped(QCoreApplication::translate("UsageReport", "少")));
     const int swatches = 8;
     for (int i = 0; i < swatches; ++i) {
         const int sample = std::max(1, most * (i + 1) / swatches);
@@ -223,9 +227,10 @@ QString heatMap(const UsageCounts& counts) {
                               "fill=\"%3\"/>")
                    .arg(num(left + 24.0 * i), num(legendY), heatColour(sample, most));
     }
-    svg += QStringLiteral("<text class=\"axis\" x=\"%1\" y=\"%2\">%3</text>\n")
-               .arg(num(left + 24.0 * swatches + 6), num(legendY + 11),
-                    escaped(tr("多（最多 %1 次）").arg(most)));
+    svg +=
+        QStringLiteral("<text class=\"axis\" x=\"%1\" y=\"%2\">%3</text>\n")
+            .arg(num(left + 24.0 * swatches + 6), num(legendY + 11),
+                 escaped(QCoreApplication::translate("UsageReport", "多（最多 %1 次）").arg(most)));
     svg += QLatin1String("</svg>\n");
     return svg;
 }
@@ -266,7 +271,8 @@ QString keyCountTable(const QString& id, const QString& keyHeading,
                       const QList<std::pair<QString, int>>& rows) {
     QString html = QStringLiteral("<table id=\"%1\"><thead><tr><th>%2</th><th class=\"n\">%3"
                                   "</th></tr></thead><tbody>\n")
-                       .arg(id, escaped(keyHeading), escaped(tr("登记次数")));
+                       .arg(id, escaped(keyHeading),
+                            escaped(QCoreApplication::translate("UsageReport", "登记次数")));
     for (const auto& [key, count] : rows)
         html += QStringLiteral("<tr><td>%1</td><td class=\"n\">%2</td></tr>\n")
                     .arg(escaped(key))
@@ -281,7 +287,7 @@ QString hourTable(const UsageCounts& counts) {
         html += QStringLiteral("<th class=\"n\">%1</th>").arg(hour);
     html += QLatin1String("</tr></thead><tbody>\n");
     for (int weekday = 0; weekday < UsageCounts::kDaysPerWeek; ++weekday) {
-        html += QStringLiteral("<tr><td>%1</td>").arg(escaped(tr(kWeekdays[weekday])));
+        html += QStringLiteral("<tr><td>%1</td>").arg(escaped(text(kWeekdays[weekday])));
         for (int hour = 0; hour < UsageCounts::kHoursPerDay; ++hour)
             html += QStringLiteral("<td class=\"n\">%1</td>")
                         .arg(counts.perHourOfWeek()[weekday][hour]);
@@ -300,7 +306,7 @@ QString section(const QString& id, const QString& heading, const QString& chart,
         place == TablePlace::Beside
             ? QStringLiteral("<div class=\"numbers\">%1</div>").arg(table)
             : QStringLiteral("<details class=\"numbers\"><summary>%1</summary>%2</details>")
-                  .arg(escaped(tr("表格")), table);
+                  .arg(escaped(QCoreApplication::translate("UsageReport", "表格")), table);
     return QStringLiteral("<section id=\"%1\"><h2>%2</h2>\n<div class=\"%3\"><div class=\"chart\">"
                           "%4</div>%5</div></section>\n")
         .arg(id, escaped(heading),
@@ -366,12 +372,14 @@ th { color: #52606d; font-weight: 600; background: #f8fafc; position: sticky; to
 QString usageReportHtml(const UsageReport& report) {
     const UsageCounts& counts = report.counts;
     const UsageReportFilter& filter = report.filter;
-    const QString title = tr("上机使用报告");
-    const QString period = filter.until ? tr("%1 至 %2")
+    const QString title = QCoreApplication::translate("UsageReport", "上机使用报告");
+    const QString period = filter.until ? QCoreApplication::translate("UsageReport", "%1 至 %2")
                                               .arg(filter.since.toString(Qt::ISODate),
                                                    filter.until->toString(Qt::ISODate))
-                                        : tr("%1 起").arg(filter.since.toString(Qt::ISODate));
-    const QString unit = filter.unit ? QString::number(*filter.unit) : tr("全部单位");
+                                        : QCoreApplication::translate("UsageReport", "%1 起")
+                                              .arg(filter.since.toString(Qt::ISODate));
+    const QString unit = filter.unit ? QString::number(*filter.unit)
+                                     : QCoreApplication::translate("UsageReport", "全部单位");
 
     QString html = QStringLiteral("<!DOCTYPE html>\n<html lang=\"%1\">\n<head>\n"
                                   "<meta charset=\"utf-8\"/>\n"
@@ -384,29 +392,35 @@ QString usageReportHtml(const UsageReport& report) {
     html +=
         QStringLiteral("<header>\n<h1>%1</h1>\n<p class=\"subtitle\">%2</p>\n"
                        "<div class=\"facts\">\n")
-            .arg(
-                escaped(title),
-                escaped(tr("时间按数据库中记录的登记时间计算，不换算时区。生成于 %1。")
-                            .arg(report.generatedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm")))));
-    html += fact(QStringLiteral("period"), tr("时间段"), period);
-    html += fact(QStringLiteral("unit"), tr("单位"), unit);
-    html += fact(QStringLiteral("total"), tr("登记次数"), QString::number(counts.total()));
-    html += fact(QStringLiteral("computer-count"), tr("计算机"),
-                 QString::number(counts.perComputer().size()));
+            .arg(escaped(title),
+                 escaped(
+                     QCoreApplication::translate(
+                         "UsageReport", "时间按数据库中记录的登记时间计算，不换算时区。生成于 %1。")
+                         .arg(report.generatedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm")))));
+    html += fact(QStringLiteral("period"), QCoreApplication::translate("UsageReport", "时间段"),
+                 period);
+    html += fact(QStringLiteral("unit"), QCoreApplication::translate("UsageReport", "单位"), unit);
+    html += fact(QStringLiteral("total"), QCoreApplication::translate("UsageReport", "登记次数"),
+                 QString::number(counts.total()));
     html +=
-        fact(QStringLiteral("class-count"), tr("班级"), QString::number(counts.perClass().size()));
+        fact(QStringLiteral("computer-count"), QCoreApplication::translate("UsageReport", "计算机"),
+             QString::number(counts.perComputer().size()));
+    html += fact(QStringLiteral("class-count"), QCoreApplication::translate("UsageReport", "班级"),
+                 QString::number(counts.perClass().size()));
     html += QLatin1String("</div>\n</header>\n");
 
     if (counts.total() == 0) {
         html += QStringLiteral("<p class=\"empty\" id=\"no-registrations\">%1</p>\n")
-                    .arg(escaped(tr("这段时间没有登记。")));
+                    .arg(escaped(QCoreApplication::translate("UsageReport", "这段时间没有登记。")));
         html += QLatin1String("</main>\n</body>\n</html>\n");
         return html;
     }
     if (counts.unreadableTimes() > 0)
         html += QStringLiteral("<p class=\"note\" id=\"unreadable-times\">%1</p>\n")
-                    .arg(escaped(tr("有 %1 次登记的时间无法读取：它们计入总数、计算机和班级，"
-                                    "不计入每天和每小时的统计。")
+                    .arg(escaped(QCoreApplication::translate(
+                                     "UsageReport",
+                                     "有 %1 次登记的时间无法读取：它们计入总数、计算机和班级，"
+                                     "不计入每天和每小时的统计。")
                                      .arg(counts.unreadableTimes())));
 
     const QList<std::pair<QDate, int>> days = counts.perDay();
@@ -415,26 +429,35 @@ QString usageReportHtml(const UsageReport& report) {
         for (const auto& [day, count] : days)
             dayRows.append(
                 {day.toString(Qt::ISODate) + QLatin1Char(' ') + weekdayName(day), count});
-        html +=
-            section(QStringLiteral("per-day"), tr("每天"), dayChart(days),
-                    keyCountTable(QStringLiteral("days"), tr("日期"), dayRows), TablePlace::Folded);
-        html += section(QStringLiteral("per-hour"), tr("一周中的每小时"), heatMap(counts),
-                        hourTable(counts), TablePlace::Folded);
+        html += section(QStringLiteral("per-day"),
+                        QCoreApplication::translate("UsageReport", "每天"), dayChart(days),
+                        keyCountTable(QStringLiteral("days"),
+                                      QCoreApplication::translate("UsageReport", "日期"), dayRows),
+                        TablePlace::Folded);
+        html += section(QStringLiteral("per-hour"),
+                        QCoreApplication::translate("UsageReport", "一周中的每小时"),
+                        heatMap(counts), hourTable(counts), TablePlace::Folded);
     }
     QList<std::pair<QString, int>> computers = counts.perComputer();
     for (auto& entry : computers)
         entry.first = shownKey(entry.first);
-    html += section(QStringLiteral("per-computer"), tr("每台计算机"),
-                    horizontalBars(counts.perComputer(), tr("每台计算机的登记次数")),
-                    keyCountTable(QStringLiteral("computers"), tr("计算机编号"), computers),
-                    TablePlace::Beside);
+    html += section(
+        QStringLiteral("per-computer"), QCoreApplication::translate("UsageReport", "每台计算机"),
+        horizontalBars(counts.perComputer(),
+                       QCoreApplication::translate("UsageReport", "每台计算机的登记次数")),
+        keyCountTable(QStringLiteral("computers"),
+                      QCoreApplication::translate("UsageReport", "计算机编号"), computers),
+        TablePlace::Beside);
     QList<std::pair<QString, int>> classes = counts.perClass();
     for (auto& entry : classes)
         entry.first = shownKey(entry.first);
     html +=
-        section(QStringLiteral("per-class"), tr("每个班级"),
-                horizontalBars(counts.perClass(), tr("每个班级的登记次数")),
-                keyCountTable(QStringLiteral("classes"), tr("班级"), classes), TablePlace::Beside);
+        section(QStringLiteral("per-class"), QCoreApplication::translate("UsageReport", "每个班级"),
+                horizontalBars(counts.perClass(),
+                               QCoreApplication::translate("UsageReport", "每个班级的登记次数")),
+                keyCountTable(QStringLiteral("classes"),
+                              QCoreApplication::translate("UsageReport", "班级"), classes),
+                TablePlace::Beside);
     html += QLatin1String("</main>\n</body>\n</html>\n");
     return html;
 }
