@@ -199,6 +199,10 @@ int runReport(const QStringList& args, const QString& configPath, QTextStream& e
     {
         AdminDatabase db(InstallationSettings::load(configPath).connection);
         report.counts = db.countRegistrations(filter);
+        for (const UnitRow& unit : db.listUnits()) {
+            if (filter.unit == unit.bzid)
+                report.unitName = unit.name;
+        }
     }
     report.generatedAt = QDateTime::currentDateTime();
     if (html)

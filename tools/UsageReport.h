@@ -56,6 +56,7 @@ private:
 
 struct UsageReport {
     UsageReportFilter filter;
+    QString unitName; // of the one unit reported on, when it has a row in dw
     UsageCounts counts;
     QDateTime generatedAt;
 };

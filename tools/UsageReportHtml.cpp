@@ -378,8 +378,9 @@ QString usageReportHtml(const UsageReport& report) {
                                                    filter.until->toString(Qt::ISODate))
                                         : QCoreApplication::translate("UsageReport", "%1 起")
                                               .arg(filter.since.toString(Qt::ISODate));
-    const QString unit = filter.unit ? QString::number(*filter.unit)
-                                     : QCoreApplication::translate("UsageReport", "全部单位");
+    const QString unit =
+        filter.unit ? QStringLiteral("%1 %2").arg(*filter.unit).arg(report.unitName).trimmed()
+                    : QCoreApplication::translate("UsageReport", "全部单位");
 
     QString html = QStringLiteral("<!DOCTYPE html>\n<html lang=\"%1\">\n<head>\n"
                                   "<meta charset=\"utf-8\"/>\n"
@@ -405,7 +406,8 @@ QString usageReportHtml(const UsageReport& report) {
     html +=
         fact(QStringLiteral("computer-count"), QCoreApplication::translate("UsageReport", "计算机"),
              QString::number(counts.perComputer().size()));
-    html += fact(QStringLiteral("class-count"), QCoreApplication::translate("UsageReport", "班级"),
+    html += fact(QStringLiteral("class-count"),
+                 QCoreApplication::translate("UsageReport", "班级", "how many"),
                  QString::number(counts.perClass().size()));
     html += QLatin1String("</div>\n</header>\n");
 
@@ -456,7 +458,8 @@ QString usageReportHtml(const UsageReport& report) {
                 horizontalBars(counts.perClass(),
                                QCoreApplication::translate("UsageReport", "每个班级的登记次数")),
                 keyCountTable(QStringLiteral("classes"),
-                              QCoreApplication::translate("UsageReport", "班级"), classes),
+                              QCoreApplication::translate("UsageReport", "班级", "column heading"),
+                              classes),
                 TablePlace::Beside);
     html += QLatin1String("</main>\n</body>\n</html>\n");
     return html;

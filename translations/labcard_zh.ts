@@ -782,6 +782,7 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
     </message>
     <message>
         <source>班级</source>
+        <comment>how many</comment>
         <translation>班级</translation>
     </message>
     <message>
@@ -823,6 +824,11 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
     <message>
         <source>每个班级的登记次数</source>
         <translation>每个班级的登记次数</translation>
+    </message>
+    <message>
+        <source>班级</source>
+        <comment>column heading</comment>
+        <translation>班级</translation>
     </message>
 </context>
 <context>
