@@ -388,6 +388,11 @@ void TestUsageReport::emptyPeriodIsAPage() {
     QFETCH(QString, locale);
     QFETCH(QString, language);
     QFETCH(QString, title);
+#ifdef Q_OS_WIN
+    // On Windows the tool follows the user's display language, which LC_ALL does not set.
+    if (language != QLatin1String("en"))
+        QSKIP("the Windows display language is not set by LC_ALL");
+#endif
     const QString config = emptyDatabase(QStringLiteral("sqlite"));
     const QString html = path(QStringLiteral("empty-%1.html").arg(m_files));
     const QString csv = path(QStringLiteral("empty-%1.csv").arg(m_files));
