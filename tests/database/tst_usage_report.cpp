@@ -456,6 +456,12 @@ void TestUsageReport::wrongUsage_data() {
 void TestUsageReport::wrongUsage() {
     QFETCH(QStringList, args);
     QFETCH(QString, says);
+#ifdef Q_OS_WIN
+    // The same checks of the same arguments as on Linux, and each start of the tool costs a
+    // second or two under wine: one case shows the tool says it there too.
+    if (QLatin1String(QTest::currentDataTag()) != QLatin1String("until before since"))
+        QSKIP("checked by the Linux run");
+#endif
     const QString config = emptyDatabase(QStringLiteral("sqlite"));
     const Run run = admin(config, args);
     QCOMPARE(run.exitCode, 2);
