@@ -274,9 +274,9 @@ QString keyCountTable(const QString& id, const QString& keyHeading,
                        .arg(id, escaped(keyHeading),
                             escaped(QCoreApplication::translate("UsageReport", "登记次数")));
     for (const auto& [key, count] : rows)
+        // One pass: a "%1" in a class name is text, not a place for the count.
         html += QStringLiteral("<tr><td>%1</td><td class=\"n\">%2</td></tr>\n")
-                    .arg(escaped(key))
-                    .arg(count);
+                    .arg(escaped(key), QString::number(count));
     html += QLatin1String("</tbody></table>\n");
     return html;
 }

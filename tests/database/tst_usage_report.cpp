@@ -119,12 +119,14 @@ Counts csvTable(const QList<QStringList>& rows, const QString& table) {
     return counts;
 }
 
-// Class names are what users type: markup, quotes, ampersands, a CDATA end, a blank name.
+// Class names are what users type: markup, quotes, ampersands, a CDATA end, placeholders,
+// a blank name.
 const QStringList kClasses = {QStringLiteral("一班"),
                               QStringLiteral("高一 4班"),
                               QStringLiteral("<script>alert('x')</script>"),
                               QStringLiteral("A&B \"甲\" 'y' &amp;"),
                               QStringLiteral("]]> <!-- -->"),
+                              QStringLiteral("%1 %2 班"),
                               QStringLiteral("")};
 const QStringList kComputers = {QStringLiteral("1"),   QStringLiteral("2"),   QStringLiteral("10"),
                                 QStringLiteral("A01"), QStringLiteral("<b>"), QStringLiteral("")};
