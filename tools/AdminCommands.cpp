@@ -4,10 +4,12 @@
 #include "services/Failure.h"
 #include "services/InstallationSettings.h"
 #include "tools/AdminDatabase.h"
+#include "tools/UsageReport.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
 #include <optional>
@@ -23,8 +25,12 @@ const char* const kDatabaseUsage = QT_TRANSLATE_NOOP(
     "  unit list\n"
     "  records list [--since DATE] [--unit ID]\n"
     "  records export [--since DATE] [--unit ID] [--output FILE] [--encoding utf-8|gbk]\n"
+    "  report --since DAY [--until DAY] [--unit ID] [--html FILE] [--csv FILE]\n"
+    "                                   registrations per day, hour of the week, computer and\n"
+    "                                   class, as an HTML page and/or CSV; --until's day counts\n"
     "  machine show | set-unit N | set-computer-no TEXT\n"
-    "DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time.\n");
+    "DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time;\n"
+    "DAY is yyyy-MM-dd, the stored registration times' own days.\n");
 
 namespace {
 
@@ -121,6 +127,92 @@ QStringList recordFields(const RegistrationListing& row) {
     const RegistrationRecord& r = row.record;
     return {row.time, QString::number(r.dwid), r.ip, r.mac, r.class_, r.jsjbh, r.name, r.zdy1,
             r.zdy2};
+}
+
+QDate parseDay(const QString& option, const QString& text) {
+    const QDate day = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    if (!day.isValid())
+        throw UsageError{
+            QCoreApplication::translate("AdminCommands", "%1 \"%2\" is not a day (yyyy-MM-dd)")
+                .arg(option, text)};
+    return day;
+}
+
+// An output file is opened before the database is asked, so a wrong path costs no query; it
+// appears, whole, only when the report is done.
+class ReportOutput {
+public:
+    explicit ReportOutput(const QString& path) : m_file(path) {
+        if (!m_file.open(QIODevice::WriteOnly))
+            fail();
+    }
+    void write(const QString& text) {
+        const QByteArray bytes = text.toUtf8();
+        if (m_file.write(bytes) != bytes.size() || !m_file.commit())
+            fail();
+    }
+
+private:
+    [[noreturn]] void fail() {
+        throw Failure(QCoreApplication::translate("AdminCommands", "cannot write %1: %2")
+                          .arg(m_file.fileName(), m_file.errorString()));
+    }
+    QSaveFile m_file;
+};
+
+int runReport(const QStringList& args, const QString& configPath, QTextStream& err) {
+    const QHash<QString, QString> options = parseOptions(
+        args, {QStringLiteral("--since"), QStringLiteral("--until"), QStringLiteral("--unit"),
+               QStringLiteral("--html"), QStringLiteral("--csv")});
+    if (!options.contains(QStringLiteral("--since")))
+        throw UsageError{QCoreApplication::translate("AdminCommands", "report needs --since")};
+    UsageReportFilter filter;
+    filter.since = parseDay(QStringLiteral("--since"), options.value(QStringLiteral("--since")));
+    if (options.contains(QStringLiteral("--until"))) {
+        filter.until =
+            parseDay(QStringLiteral("--until"), options.value(QStringLiteral("--until")));
+        if (*filter.until < filter.since)
+            throw UsageError{
+                QCoreApplication::translate("AdminCommands", "--until %1 is before --since %2")
+                    .arg(filter.until->toString(Qt::ISODate), filter.since.toString(Qt::ISODate))};
+    }
+    if (options.contains(QStringLiteral("--unit")))
+        filter.unit = parseId(options.value(QStringLiteral("--unit")));
+    const QString htmlPath = options.value(QStringLiteral("--html"));
+    const QString csvPath = options.value(QStringLiteral("--csv"));
+    if (htmlPath.isEmpty() && csvPath.isEmpty())
+        throw UsageError{QCoreApplication::translate(
+            "AdminCommands", "report needs --html FILE or --csv FILE (or both)")};
+    if (!htmlPath.isEmpty() &&
+        QFileInfo(htmlPath).absoluteFilePath() == QFileInfo(csvPath).absoluteFilePath())
+        throw UsageError{QCoreApplication::translate("AdminCommands",
+                                                     "--html and --csv must name different files")};
+
+    std::optional<ReportOutput> html;
+    std::optional<ReportOutput> csv;
+    if (!htmlPath.isEmpty())
+        html.emplace(htmlPath);
+    if (!csvPath.isEmpty())
+        csv.emplace(csvPath);
+    UsageReport report;
+    report.filter = filter;
+    {
+        AdminDatabase db(InstallationSettings::load(configPath).connection);
+        report.counts = db.countRegistrations(filter);
+        for (const UnitRow& unit : db.listUnits()) {
+            if (filter.unit == unit.bzid)
+                report.unitName = unit.name;
+        }
+    }
+    report.generatedAt = QDateTime::currentDateTime();
+    if (html)
+        html->write(usageReportHtml(report));
+    if (csv)
+        csv->write(usageReportCsv(report));
+    err << QCoreApplication::translate("AdminCommands", "the report counts %1 registrations")
+               .arg(report.counts.total())
+        << "\n";
+    return 0;
 }
 
 int run(const QStringList& args, QTextStream& out, QTextStream& err) {
@@ -262,6 +354,8 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
         }
         return 0;
     }
+    if (command == QLatin1String("report"))
+        return runReport(rest.mid(1), configPath, err);
     throw UsageError{QCoreApplication::translate("AdminCommands", "unknown command \"%1\"")
                          .arg(rest.join(QLatin1Char(' ')).left(60))};
 }

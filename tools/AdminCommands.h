@@ -10,6 +10,7 @@
 // labcard-admin unit list
 // labcard-admin records list [--since DATE] [--unit ID]
 // labcard-admin records export [--since DATE] [--unit ID] [--output FILE] [--encoding utf-8|gbk]
+// labcard-admin report --since DAY [--until DAY] [--unit ID] [--html FILE] [--csv FILE]
 // Each reads the installation settings (LABCARD_CONFIG or the default path; --config FILE wins).
 // Returns the process exit code: 0 done, 1 failed, 2 wrong usage.
 int runDatabaseCommand(const QStringList& args, QTextStream& out, QTextStream& err);

@@ -307,3 +307,40 @@ QList<RegistrationListing> AdminDatabase::listRecords(const std::optional<QDateT
         throw DatabaseError(scrubbedErrorText(query.lastError(), m_settings));
     return rows;
 }
+
+UsageCounts AdminDatabase::countRegistrations(const UsageReportFilter& filter) {
+    // The time goes out as the text it was stored as, never through a date type that a driver
+    // might move into the local time zone. Counting happens here, not in SQL: the date functions
+    // of the three servers have nothing in common.
+    QString time = QStringLiteral("sj");
+    QString bound = QStringLiteral("?");
+    if (m_dialect == QLatin1String("postgresql")) {
+        time = QStringLiteral("to_char(sj, 'YYYY-MM-DD HH24:MI:SS')");
+        bound = QStringLiteral("cast(? as timestamp)");
+    } else if (m_dialect == QLatin1String("sqlserver")) {
+        time = QStringLiteral("convert(varchar(19), sj, 120)");
+        bound = QStringLiteral("cast(? as datetime2)");
+    }
+    QString text = QStringLiteral("select %1,jsjbh,class from jl where sj >= %2").arg(time, bound);
+    // The day after 9999-12-31 has no four-digit year: no stored time is later anyway.
+    const std::optional<QDate> until =
+        filter.until && filter.until->year() < 9999 ? filter.until : std::nullopt;
+    if (until)
+        text += QStringLiteral(" and sj < ") + bound;
+    if (filter.unit)
+        text += QStringLiteral(" and dwid = ?");
+    QSqlQuery query = prepared(text);
+    const QString dayStart = QStringLiteral("yyyy-MM-dd 00:00:00");
+    query.addBindValue(filter.since.toString(dayStart));
+    if (until)
+        query.addBindValue(until->addDays(1).toString(dayStart));
+    if (filter.unit)
+        query.addBindValue(static_cast<int>(*filter.unit));
+    run(query);
+    UsageCounts counts;
+    while (query.next())
+        counts.add(timeText(query.value(0)), textOf(query.value(1)), textOf(query.value(2)));
+    if (query.lastError().isValid())
+        throw DatabaseError(scrubbedErrorText(query.lastError(), m_settings));
+    return counts;
+}

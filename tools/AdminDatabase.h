@@ -4,6 +4,7 @@
 #include "services/InstallationSettings.h"
 #include "services/RecordDatabase.h"
 #include "services/SqlConnection.h"
+#include "tools/UsageReport.h"
 
 #include <QDateTime>
 #include <QList>
@@ -55,6 +56,8 @@ public:
     QList<UnitRow> listUnits();
     QList<RegistrationListing> listRecords(const std::optional<QDateTime>& since,
                                            const std::optional<qint32>& unit);
+    // The usage report's counts of the registrations `filter` picks.
+    UsageCounts countRegistrations(const UsageReportFilter& filter);
 
     // The statements of a schema script, in order: split at a ";" that ends a line (outside a
     // $$-quoted body) and at a line holding only GO; lines that are only comments are dropped.

@@ -13,8 +13,12 @@
   unit list
   records list [--since DATE] [--unit ID]
   records export [--since DATE] [--unit ID] [--output FILE] [--encoding utf-8|gbk]
+  report --since DAY [--until DAY] [--unit ID] [--html FILE] [--csv FILE]
+                                   registrations per day, hour of the week, computer and
+                                   class, as an HTML page and/or CSV; --until's day counts
   machine show | set-unit N | set-computer-no TEXT
-DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time.
+DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time;
+DAY is yyyy-MM-dd, the stored registration times' own days.
 </source>
         <translation>usage: labcard-admin [--config FILE] COMMAND
   init [--replace]                 create the tables dw and jl (--replace drops them first)
@@ -25,8 +29,12 @@ DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time
   unit list
   records list [--since DATE] [--unit ID]
   records export [--since DATE] [--unit ID] [--output FILE] [--encoding utf-8|gbk]
+  report --since DAY [--until DAY] [--unit ID] [--html FILE] [--csv FILE]
+                                   registrations per day, hour of the week, computer and
+                                   class, as an HTML page and/or CSV; --until's day counts
   machine show | set-unit N | set-computer-no TEXT
-DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time.
+DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time;
+DAY is yyyy-MM-dd, the stored registration times' own days.
 </translation>
     </message>
     <message>
@@ -48,6 +56,34 @@ DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time
     <message>
         <source>--since "%1" is not a date (yyyy-MM-dd or yyyy-MM-ddTHH:mm)</source>
         <translation>--since "%1" is not a date (yyyy-MM-dd or yyyy-MM-ddTHH:mm)</translation>
+    </message>
+    <message>
+        <source>%1 "%2" is not a day (yyyy-MM-dd)</source>
+        <translation>%1 "%2" is not a day (yyyy-MM-dd)</translation>
+    </message>
+    <message>
+        <source>cannot write %1: %2</source>
+        <translation>cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>report needs --since</source>
+        <translation>report needs --since</translation>
+    </message>
+    <message>
+        <source>--until %1 is before --since %2</source>
+        <translation>--until %1 is before --since %2</translation>
+    </message>
+    <message>
+        <source>report needs --html FILE or --csv FILE (or both)</source>
+        <translation>report needs --html FILE or --csv FILE (or both)</translation>
+    </message>
+    <message>
+        <source>--html and --csv must name different files</source>
+        <translation>--html and --csv must name different files</translation>
+    </message>
+    <message>
+        <source>the report counts %1 registrations</source>
+        <translation>the report counts %1 registrations</translation>
     </message>
     <message>
         <source>no command given</source>
@@ -100,10 +136,6 @@ DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time
     <message>
         <source>cannot write the export to standard output</source>
         <translation>cannot write the export to standard output</translation>
-    </message>
-    <message>
-        <source>cannot write %1: %2</source>
-        <translation>cannot write %1: %2</translation>
     </message>
     <message>
         <source>exported %1 registrations to %2</source>
@@ -648,6 +680,155 @@ DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time
     <message>
         <source>单位标识码已确认，请重新运行软件完成记录！</source>
         <translation>The unit code is confirmed. Please start the program again to register!</translation>
+    </message>
+</context>
+<context>
+    <name>UsageReport</name>
+    <message>
+        <source>周一</source>
+        <translation>Mon</translation>
+    </message>
+    <message>
+        <source>周二</source>
+        <translation>Tue</translation>
+    </message>
+    <message>
+        <source>周三</source>
+        <translation>Wed</translation>
+    </message>
+    <message>
+        <source>周四</source>
+        <translation>Thu</translation>
+    </message>
+    <message>
+        <source>周五</source>
+        <translation>Fri</translation>
+    </message>
+    <message>
+        <source>周六</source>
+        <translation>Sat</translation>
+    </message>
+    <message>
+        <source>周日</source>
+        <translation>Sun</translation>
+    </message>
+    <message>
+        <source>（空）</source>
+        <translation>(empty)</translation>
+    </message>
+    <message>
+        <source>每天的登记次数</source>
+        <translation>Registrations per day</translation>
+    </message>
+    <message>
+        <source>工作日</source>
+        <translation>Weekday</translation>
+    </message>
+    <message>
+        <source>周末</source>
+        <translation>Weekend</translation>
+    </message>
+    <message>
+        <source>一周中每小时的登记次数</source>
+        <translation>Registrations per hour of the week</translation>
+    </message>
+    <message>
+        <source>少</source>
+        <translation>Fewer</translation>
+    </message>
+    <message>
+        <source>多（最多 %1 次）</source>
+        <translation>More (at most %1)</translation>
+    </message>
+    <message>
+        <source>登记次数</source>
+        <translation>Registrations</translation>
+    </message>
+    <message>
+        <source>表格</source>
+        <translation>Table</translation>
+    </message>
+    <message>
+        <source>上机使用报告</source>
+        <translation>Computer use report</translation>
+    </message>
+    <message>
+        <source>%1 至 %2</source>
+        <translation>%1 to %2</translation>
+    </message>
+    <message>
+        <source>%1 起</source>
+        <translation>from %1</translation>
+    </message>
+    <message>
+        <source>全部单位</source>
+        <translation>All units</translation>
+    </message>
+    <message>
+        <source>时间按数据库中记录的登记时间计算，不换算时区。生成于 %1。</source>
+        <translation>Times are the registration times as stored in the database, not converted between time zones. Made on %1.</translation>
+    </message>
+    <message>
+        <source>时间段</source>
+        <translation>Period</translation>
+    </message>
+    <message>
+        <source>单位</source>
+        <translation>Unit</translation>
+    </message>
+    <message>
+        <source>计算机</source>
+        <translation>Computers</translation>
+    </message>
+    <message>
+        <source>班级</source>
+        <comment>how many</comment>
+        <translation>Classes</translation>
+    </message>
+    <message>
+        <source>这段时间没有登记。</source>
+        <translation>No registrations in this period.</translation>
+    </message>
+    <message>
+        <source>有 %1 次登记的时间无法读取：它们计入总数、计算机和班级，不计入每天和每小时的统计。</source>
+        <translation>The time of %1 registrations could not be read: they count in the total, per computer and per class, but on no day and in no hour.</translation>
+    </message>
+    <message>
+        <source>每天</source>
+        <translation>Per day</translation>
+    </message>
+    <message>
+        <source>日期</source>
+        <translation>Day</translation>
+    </message>
+    <message>
+        <source>一周中的每小时</source>
+        <translation>Per hour of the week</translation>
+    </message>
+    <message>
+        <source>每台计算机</source>
+        <translation>Per computer</translation>
+    </message>
+    <message>
+        <source>每台计算机的登记次数</source>
+        <translation>Registrations per computer</translation>
+    </message>
+    <message>
+        <source>计算机编号</source>
+        <translation>Computer number</translation>
+    </message>
+    <message>
+        <source>每个班级</source>
+        <translation>Per class</translation>
+    </message>
+    <message>
+        <source>每个班级的登记次数</source>
+        <translation>Registrations per class</translation>
+    </message>
+    <message>
+        <source>班级</source>
+        <comment>column heading</comment>
+        <translation>Class</translation>
     </message>
 </context>
 <context>

@@ -13,8 +13,12 @@
   unit list
   records list [--since DATE] [--unit ID]
   records export [--since DATE] [--unit ID] [--output FILE] [--encoding utf-8|gbk]
+  report --since DAY [--until DAY] [--unit ID] [--html FILE] [--csv FILE]
+                                   registrations per day, hour of the week, computer and
+                                   class, as an HTML page and/or CSV; --until's day counts
   machine show | set-unit N | set-computer-no TEXT
-DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time.
+DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time;
+DAY is yyyy-MM-dd, the stored registration times' own days.
 </source>
         <translation>用法：labcard-admin [--config 文件] 命令
   init [--replace]                 建立 dw 和 jl 两张表（--replace 先删除它们）
@@ -25,8 +29,12 @@ DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time
   unit list
   records list [--since 日期] [--unit 编号]
   records export [--since 日期] [--unit 编号] [--output 文件] [--encoding utf-8|gbk]
+  report --since 日 [--until 日] [--unit 编号] [--html 文件] [--csv 文件]
+                                   按天、一周中的小时、计算机和班级统计登记次数，
+                                   输出 HTML 页面和/或 CSV；--until 当天也计入
   machine show | set-unit 数字 | set-computer-no 文字
-日期格式为 yyyy-MM-dd 或 yyyy-MM-ddTHH:mm[:ss]，按数据库服务器的本地时间。
+日期格式为 yyyy-MM-dd 或 yyyy-MM-ddTHH:mm[:ss]，按数据库服务器的本地时间；
+日的格式为 yyyy-MM-dd，按登记时记录的时间所在的那一天。
 </translation>
     </message>
     <message>
@@ -48,6 +56,34 @@ DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time
     <message>
         <source>--since "%1" is not a date (yyyy-MM-dd or yyyy-MM-ddTHH:mm)</source>
         <translation>--since “%1”不是日期（yyyy-MM-dd 或 yyyy-MM-ddTHH:mm）</translation>
+    </message>
+    <message>
+        <source>%1 "%2" is not a day (yyyy-MM-dd)</source>
+        <translation>%1“%2”不是日期（应为 yyyy-MM-dd）</translation>
+    </message>
+    <message>
+        <source>cannot write %1: %2</source>
+        <translation>无法写入 %1：%2</translation>
+    </message>
+    <message>
+        <source>report needs --since</source>
+        <translation>report 需要 --since</translation>
+    </message>
+    <message>
+        <source>--until %1 is before --since %2</source>
+        <translation>--until %1 早于 --since %2</translation>
+    </message>
+    <message>
+        <source>report needs --html FILE or --csv FILE (or both)</source>
+        <translation>report 需要 --html 文件或 --csv 文件（或两者都给）</translation>
+    </message>
+    <message>
+        <source>--html and --csv must name different files</source>
+        <translation>--html 和 --csv 必须是两个不同的文件</translation>
+    </message>
+    <message>
+        <source>the report counts %1 registrations</source>
+        <translation>报告共计 %1 次登记</translation>
     </message>
     <message>
         <source>no command given</source>
@@ -100,10 +136,6 @@ DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time
     <message>
         <source>cannot write the export to standard output</source>
         <translation>无法把导出内容写到标准输出</translation>
-    </message>
-    <message>
-        <source>cannot write %1: %2</source>
-        <translation>无法写入 %1：%2</translation>
     </message>
     <message>
         <source>exported %1 registrations to %2</source>
@@ -648,6 +680,155 @@ DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time
     <message>
         <source>单位标识码已确认，请重新运行软件完成记录！</source>
         <translation>单位标识码已确认，请重新运行软件完成记录！</translation>
+    </message>
+</context>
+<context>
+    <name>UsageReport</name>
+    <message>
+        <source>周一</source>
+        <translation>周一</translation>
+    </message>
+    <message>
+        <source>周二</source>
+        <translation>周二</translation>
+    </message>
+    <message>
+        <source>周三</source>
+        <translation>周三</translation>
+    </message>
+    <message>
+        <source>周四</source>
+        <translation>周四</translation>
+    </message>
+    <message>
+        <source>周五</source>
+        <translation>周五</translation>
+    </message>
+    <message>
+        <source>周六</source>
+        <translation>周六</translation>
+    </message>
+    <message>
+        <source>周日</source>
+        <translation>周日</translation>
+    </message>
+    <message>
+        <source>（空）</source>
+        <translation>（空）</translation>
+    </message>
+    <message>
+        <source>每天的登记次数</source>
+        <translation>每天的登记次数</translation>
+    </message>
+    <message>
+        <source>工作日</source>
+        <translation>工作日</translation>
+    </message>
+    <message>
+        <source>周末</source>
+        <translation>周末</translation>
+    </message>
+    <message>
+        <source>一周中每小时的登记次数</source>
+        <translation>一周中每小时的登记次数</translation>
+    </message>
+    <message>
+        <source>少</source>
+        <translation>少</translation>
+    </message>
+    <message>
+        <source>多（最多 %1 次）</source>
+        <translation>多（最多 %1 次）</translation>
+    </message>
+    <message>
+        <source>登记次数</source>
+        <translation>登记次数</translation>
+    </message>
+    <message>
+        <source>表格</source>
+        <translation>表格</translation>
+    </message>
+    <message>
+        <source>上机使用报告</source>
+        <translation>上机使用报告</translation>
+    </message>
+    <message>
+        <source>%1 至 %2</source>
+        <translation>%1 至 %2</translation>
+    </message>
+    <message>
+        <source>%1 起</source>
+        <translation>%1 起</translation>
+    </message>
+    <message>
+        <source>全部单位</source>
+        <translation>全部单位</translation>
+    </message>
+    <message>
+        <source>时间按数据库中记录的登记时间计算，不换算时区。生成于 %1。</source>
+        <translation>时间按数据库中记录的登记时间计算，不换算时区。生成于 %1。</translation>
+    </message>
+    <message>
+        <source>时间段</source>
+        <translation>时间段</translation>
+    </message>
+    <message>
+        <source>单位</source>
+        <translation>单位</translation>
+    </message>
+    <message>
+        <source>计算机</source>
+        <translation>计算机</translation>
+    </message>
+    <message>
+        <source>班级</source>
+        <comment>how many</comment>
+        <translation>班级</translation>
+    </message>
+    <message>
+        <source>这段时间没有登记。</source>
+        <translation>这段时间没有登记。</translation>
+    </message>
+    <message>
+        <source>有 %1 次登记的时间无法读取：它们计入总数、计算机和班级，不计入每天和每小时的统计。</source>
+        <translation>有 %1 次登记的时间无法读取：它们计入总数、计算机和班级，不计入每天和每小时的统计。</translation>
+    </message>
+    <message>
+        <source>每天</source>
+        <translation>每天</translation>
+    </message>
+    <message>
+        <source>日期</source>
+        <translation>日期</translation>
+    </message>
+    <message>
+        <source>一周中的每小时</source>
+        <translation>一周中的每小时</translation>
+    </message>
+    <message>
+        <source>每台计算机</source>
+        <translation>每台计算机</translation>
+    </message>
+    <message>
+        <source>每台计算机的登记次数</source>
+        <translation>每台计算机的登记次数</translation>
+    </message>
+    <message>
+        <source>计算机编号</source>
+        <translation>计算机编号</translation>
+    </message>
+    <message>
+        <source>每个班级</source>
+        <translation>每个班级</translation>
+    </message>
+    <message>
+        <source>每个班级的登记次数</source>
+        <translation>每个班级的登记次数</translation>
+    </message>
+    <message>
+        <source>班级</source>
+        <comment>column heading</comment>
+        <translation>班级</translation>
     </message>
 </context>
 <context>

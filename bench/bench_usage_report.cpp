@@ -1,0 +1,131 @@
+// labcard-admin report on an SQLite database of 10,000 registrations (a term of a busy room):
+// the query with the counting, the HTML page and the CSV, each on its own and all together.
+#include "services/InstallationSettings.h"
+#include "services/SqlConnection.h"
+#include "tools/AdminDatabase.h"
+#include "tools/UsageReport.h"
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kRows = 10000;
+
+struct Fixture {
+    QTemporaryDir dir;
+    ConnectionSettings settings;
+    UsageReportFilter filter;
+};
+
+// 10,000 registrations over 120 days, 60 computers, 24 classes, in lesson hours mostly.
+std::unique_ptr<Fixture> makeDatabase() {
+    auto fixture = std::make_unique<Fixture>();
+    fixture->settings.kind = DatabaseKind::Sqlite;
+    fixture->settings.sqlitePath = fixture->dir.filePath(QStringLiteral("report.db"));
+    fixture->filter.since = QDate(2026, 9, 1);
+    fixture->filter.until = QDate(2026, 12, 31);
+    AdminDatabase(fixture->settings, SqliteFileMode::CreateIfMissing).initSchema(true);
+
+    const QString name = uniqueConnectionName(QStringLiteral("bench-fill"));
+    {
+        QSqlDatabase db = addConfiguredDatabase(fixture->settings, name);
+        if (!db.open() || !db.transaction())
+            qFatal("cannot fill the benchmark database");
+        QSqlQuery insert(db);
+        insert.prepare(QStringLiteral("insert into jl (dwid,ip,mac,class,jsjbh,name,zdy1,zdy2,sj) "
+                                      "values (1001,'10.0.0.1','',?,?,'n','','',?)"));
+        QRandomGenerator random(2026);
+        static const int lessonHours[] = {8, 9, 10, 10, 11, 13, 14, 14, 15, 16, 19};
+        for (int i = 0; i < kRows; ++i) {
+            const QDate day = QDate(2026, 9, 1).addDays(random.bounded(120));
+            const int hour = lessonHours[random.bounded(int(std::size(lessonHours)))];
+            insert.addBindValue(
+                QStringLiteral("高%1 %2班").arg(random.bounded(3) + 1).arg(random.bounded(8) + 1));
+            insert.addBindValue(QString::number(random.bounded(60) + 1));
+            insert.addBindValue(day.toString(Qt::ISODate) +
+                                QStringLiteral(" %1:%2:%3")
+                                    .arg(hour, 2, 10, QLatin1Char('0'))
+                                    .arg(random.bounded(60), 2, 10, QLatin1Char('0'))
+                                    .arg(random.bounded(60), 2, 10, QLatin1Char('0')));
+            if (!insert.exec())
+                qFatal("cannot fill the benchmark database");
+        }
+        if (!db.commit())
+            qFatal("cannot fill the benchmark database");
+    }
+    QSqlDatabase::removeDatabase(name);
+    return fixture;
+}
+
+Fixture& fixture() {
+    static std::unique_ptr<Fixture> made = makeDatabase();
+    return *made;
+}
+
+UsageReport countedReport() {
+    UsageReport report;
+    report.filter = fixture().filter;
+    AdminDatabase db(fixture().settings);
+    report.counts = db.countRegistrations(report.filter);
+    report.generatedAt = QDateTime::currentDateTime();
+    return report;
+}
+
+void BM_Count(benchmark::State& state) {
+    for (auto _ : state) {
+        const UsageReport report = countedReport();
+        if (report.counts.total() != kRows)
+            state.SkipWithError("the report does not count every row");
+        benchmark::DoNotOptimize(report.counts.total());
+    }
+}
+BENCHMARK(BM_Count)->Unit(benchmark::kMillisecond);
+
+void BM_Html(benchmark::State& state) {
+    const UsageReport report = countedReport();
+    qsizetype size = 0;
+    for (auto _ : state) {
+        const QString html = usageReportHtml(report);
+        size = html.toUtf8().size();
+        benchmark::DoNotOptimize(size);
+    }
+    state.counters["page_bytes"] = double(size);
+}
+BENCHMARK(BM_Html)->Unit(benchmark::kMillisecond);
+
+void BM_Csv(benchmark::State& state) {
+    const UsageReport report = countedReport();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(usageReportCsv(report).toUtf8());
+}
+BENCHMARK(BM_Csv)->Unit(benchmark::kMillisecond);
+
+// What labcard-admin report --html --csv does after reading its settings.
+void BM_WholeReport(benchmark::State& state) {
+    for (auto _ : state) {
+        const UsageReport report = countedReport();
+        benchmark::DoNotOptimize(usageReportHtml(report).toUtf8());
+        benchmark::DoNotOptimize(usageReportCsv(report).toUtf8());
+    }
+}
+BENCHMARK(BM_WholeReport)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    fixture();
+    std::printf("%d registrations in %s\n", kRows, qPrintable(fixture().settings.sqlitePath));
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
