@@ -24,6 +24,7 @@ const char* const kDatabaseUsage = QT_TRANSLATE_NOOP(
     "  records list [--since DATE] [--unit ID]\n"
     "  records export [--since DATE] [--unit ID] [--output FILE] [--encoding utf-8|gbk]\n"
     "  machine show | set-unit N | set-computer-no TEXT\n"
+    "  queue show | retry | drop ID     the registrations waiting for the server\n"
     "DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time.\n");
 
 namespace {
