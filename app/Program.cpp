@@ -36,10 +36,9 @@ Program::Program(const InstallationSettings& settings, ProgramParts parts)
     m_form1 = std::make_unique<TForm1>();
     m_form2 = std::make_unique<TForm2>();
 
-    m_controller = std::make_unique<WorkflowController>(
-        WorkflowContext{*m_form1, *m_form2, m_state, *m_database, std::move(parts.machineSettings),
-                        *m_host, *m_browser, parts.idFileFolder, settings.registrationPageUrl,
-                        m_offline.get()});
+    m_controller = std::make_unique<WorkflowController>(WorkflowContext{
+        *m_form1, *m_form2, m_state, *m_database, std::move(parts.machineSettings), *m_host,
+        *m_browser, parts.idFileFolder, settings.registrationPageUrl, m_offline.get()});
     m_form1->setHandlers(m_controller.get());
     m_database->setWaitIndicator(
         [form1 = m_form1.get()](bool waiting) { form1->setWaiting(waiting); });

@@ -205,8 +205,9 @@ InstallationSettings InstallationSettings::load(const QString& path) {
     if (entries.contains(QStringLiteral("OfflineQueue"))) {
         const Entry& offline = entries[QStringLiteral("OfflineQueue")];
         if (offline.value != QLatin1String("on") && offline.value != QLatin1String("off"))
-            throw fault(offline.line, QCoreApplication::translate("InstallationSettings",
-                                                                  "OfflineQueue must be on or off"));
+            throw fault(offline.line,
+                        QCoreApplication::translate("InstallationSettings",
+                                                    "OfflineQueue must be on or off"));
         settings.offlineQueue = offline.value == QLatin1String("on");
     }
     return settings;

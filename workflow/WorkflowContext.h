@@ -30,5 +30,6 @@ struct WorkflowContext {
     WebPageOpener& browser;
     QString idFileFolder;        // the folder whose id.txt pre-fills the unit code
     QString registrationPageUrl; // where a unit obtains its unit code
-    OfflineStore* offline = nullptr; // set with OfflineQueue=on: registrations wait there
+    // Set with OfflineQueue=on: the unit's profile and the registrations that wait for the server.
+    OfflineStore* offline = nullptr;
 };
