@@ -41,7 +41,17 @@ OfflineStore::OfflineStore(const QString& filePath, bool createIfMissing)
     if (createIfMissing)
         QDir().mkpath(QFileInfo(filePath).absolutePath());
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-    m_db.setDatabaseName(filePath);
+    try {
+        open();
+    } catch (...) {
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connectionName);
+        throw;
+    }
+}
+
+void OfflineStore::open() {
+    m_db.setDatabaseName(m_filePath);
     m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyMilliseconds));
     if (!m_db.open())
         fail(m_db.lastError().text());

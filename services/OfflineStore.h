@@ -68,6 +68,7 @@ public:
     bool drop(const QString& id);
 
 private:
+    void open();
     QSqlQuery statement(const QString& text);
     void run(QSqlQuery& query);
     void inTransaction(const std::function<void()>& change);
