@@ -1,6 +1,5 @@
 #include "screens/OfflineMarks.h"
 
-#include "screens/LockScreenColours.h"
 #include "screens/ScreenFonts.h"
 #include "screens/TForm1.h"
 #include "screens/TForm2.h"
