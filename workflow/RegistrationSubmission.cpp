@@ -90,7 +90,8 @@ void queueRegistration(WorkflowContext& context, const TypedValues& typed) {
 }
 
 // Everything from the connection check to showing the status bar. Returns quietly when the
-// server cannot be reached: the user has been told and may submit again.
+// server cannot be reached: the user has been told and may submit again (with the offline
+// queue, the registration waits there instead).
 void writeRegistration(WorkflowContext& context, const TypedValues& typed) {
     RecordDatabase& database = context.database;
     if (context.offline) {
