@@ -1,14 +1,18 @@
 #include "app/Program.h"
 
+#include "app/QueueRetryTimer.h"
 #include "app/WorkflowController.h"
 #include "screens/Dialogs.h"
 #include "screens/TForm1.h"
 #include "screens/TForm2.h"
+#include "services/Failure.h"
 #include "services/HostIdentity.h"
+#include "services/OfflineStore.h"
 #include "services/RecordDatabase.h"
 #include "services/WebPageOpener.h"
 
 #include <QCoreApplication>
+#include <QtDebug>
 
 Program::Program(const InstallationSettings& settings, ProgramParts parts)
     : m_database(
@@ -20,22 +24,34 @@ Program::Program(const InstallationSettings& settings, ProgramParts parts)
         parts.machineSettings = &createMachineSettings;
     if (parts.idFileFolder.isEmpty())
         parts.idFileFolder = QCoreApplication::applicationDirPath();
+    if (settings.offlineQueue) {
+        // Without its file the program works as without the setting: a server that is away
+        // keeps the user at the lock screen, and nothing is lost.
+        try {
+            m_offline = std::make_unique<OfflineStore>(OfflineStore::defaultPath());
+        } catch (const Failure& failure) {
+            qWarning().noquote() << "offline queue off:" << failure.message();
+        }
+    }
 
     // The lock screen is created first and is the main window; the status bar is created hidden.
     m_form1 = std::make_unique<TForm1>();
     m_form2 = std::make_unique<TForm2>();
 
-    m_controller = std::make_unique<WorkflowController>(
-        WorkflowContext{*m_form1, *m_form2, m_state, *m_database, std::move(parts.machineSettings),
-                        *m_host, *m_browser, parts.idFileFolder, settings.registrationPageUrl});
+    m_controller = std::make_unique<WorkflowController>(WorkflowContext{
+        *m_form1, *m_form2, m_state, *m_database, std::move(parts.machineSettings), *m_host,
+        *m_browser, parts.idFileFolder, settings.registrationPageUrl, m_offline.get()});
     m_form1->setHandlers(m_controller.get());
     m_database->setWaitIndicator(
         [form1 = m_form1.get()](bool waiting) { form1->setWaiting(waiting); });
     m_form2->setHandlers(&m_controller->statusBar());
+    if (m_offline)
+        m_retryTimer = std::make_unique<QueueRetryTimer>(m_controller->context());
 }
 
 Program::~Program() {
     // The windows go after the workflow; nothing may reach it while they are torn down.
+    m_retryTimer.reset();
     m_database->setWaitIndicator({});
     m_form1->setHandlers(nullptr);
     m_form2->setHandlers(nullptr);

@@ -9,6 +9,8 @@
 #include <QString>
 #include <memory>
 
+class OfflineStore;
+class QueueRetryTimer;
 class RecordDatabase;
 class TForm1;
 class TForm2;
@@ -40,13 +42,18 @@ public:
     WorkflowState& state() { return m_state; }
     RecordDatabase& database() { return *m_database; }
     WorkflowController& controller() { return *m_controller; }
+    // Set with OfflineQueue=on (when its file could be opened).
+    OfflineStore* offlineStore() { return m_offline.get(); }
+    QueueRetryTimer* queueRetryTimer() { return m_retryTimer.get(); }
 
 private:
     WorkflowState m_state;
     std::unique_ptr<RecordDatabase> m_database;
+    std::unique_ptr<OfflineStore> m_offline;
     std::unique_ptr<HostIdentity> m_host;
     std::unique_ptr<WebPageOpener> m_browser;
     std::unique_ptr<TForm1> m_form1;
     std::unique_ptr<TForm2> m_form2;
     std::unique_ptr<WorkflowController> m_controller;
+    std::unique_ptr<QueueRetryTimer> m_retryTimer;
 };

@@ -10,7 +10,8 @@ create table dw (
 );
 create index dw_bzid on dw (bzid);
 
--- Registration records. The client inserts the columns dwid..zdy2 and djid and nothing else;
+-- Registration records. The client inserts the columns dwid..zdy2 and djid (and sj for a
+-- registration that waited in a computer's offline queue);
 -- the computer number is at most 10 bytes in the client's code page, so never more than 10
 -- characters. djid is the id the client gives each registration (a UUID) and keeps when it tries
 -- the same registration again, so a retry after a lost answer cannot write it twice; rows of
@@ -42,7 +43,9 @@ end
 $$;
 revoke all on dw, jl from public;
 grant select on dw to labcard_client;
-grant insert (dwid, ip, mac, class, jsjbh, name, zdy1, zdy2, djid) on jl to labcard_client;
+-- sj too: a registration kept on a computer while the server was away arrives later with the
+-- time the user registered.
+grant insert (dwid, ip, mac, class, jsjbh, name, zdy1, zdy2, djid, sj) on jl to labcard_client;
 
 -- The login itself is made by the administrator, with a password of its own, e.g. in psql:
 --   create role labcard_station login password 'a long random password' in role labcard_client;

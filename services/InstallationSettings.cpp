@@ -77,6 +77,7 @@ InstallationSettings InstallationSettings::load(const QString& path) {
         QStringLiteral("RegistrationPageUrl"),
         QStringLiteral("BrowserCommand"),
         QStringLiteral("Language"),
+        QStringLiteral("OfflineQueue"),
     };
     QHash<QString, Entry> entries;
     const QStringList lines = text.split(QLatin1Char('\n'));
@@ -201,5 +202,13 @@ InstallationSettings InstallationSettings::load(const QString& path) {
         throw fault(
             entries[QStringLiteral("Language")].line,
             QCoreApplication::translate("InstallationSettings", "Language must be zh or en"));
+    if (entries.contains(QStringLiteral("OfflineQueue"))) {
+        const Entry& offline = entries[QStringLiteral("OfflineQueue")];
+        if (offline.value != QLatin1String("on") && offline.value != QLatin1String("off"))
+            throw fault(offline.line,
+                        QCoreApplication::translate("InstallationSettings",
+                                                    "OfflineQueue must be on or off"));
+        settings.offlineQueue = offline.value == QLatin1String("on");
+    }
     return settings;
 }

@@ -28,6 +28,9 @@ struct InstallationSettings {
     QString registrationPageUrl;
     QString browserCommand; // empty: the platform's default browser (xdg-open %u on Linux)
     Language language = Language::Chinese; // Language=zh (the default) or en
+    // OfflineQueue=on: a server that is away does not stop a registration; it waits in the
+    // computer's offline store until the server is back. Off by default.
+    bool offlineQueue = false;
 
     // LABCARD_CONFIG when set; else /etc/labcard/labcard.conf (Linux) or labcard.conf beside the
     // executable (Windows).

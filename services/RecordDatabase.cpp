@@ -174,6 +174,14 @@ void RecordDatabase::setWaitIndicator(std::function<void(bool)> indicator) {
 }
 
 bool RecordDatabase::CheckConnection() {
+    if (connectQuietly())
+        return true;
+    if (d->connectionFailureNotice)
+        d->connectionFailureNotice();
+    return false;
+}
+
+bool RecordDatabase::connectQuietly() {
     CloseConnection();
     auto connection = std::make_shared<Connection>(d->settings);
     std::unique_ptr<DatabaseThread> thread = Impl::newThread(connection, d->commandLimit());
@@ -181,9 +189,6 @@ bool RecordDatabase::CheckConnection() {
         d->runWaiting(
             *thread, [connection] { connection->open(); }, d->connectLimit());
     } catch (const Failure&) {
-        thread.reset();
-        if (d->connectionFailureNotice)
-            d->connectionFailureNotice();
         return false;
     }
     d->thread = std::move(thread);
@@ -222,12 +227,16 @@ bool RecordDatabase::UnitExists(qint32 unitCode) {
 }
 
 void RecordDatabase::InsertRegistration(const RegistrationRecord& record,
-                                        const QString& registrationId) {
+                                        const QString& registrationId,
+                                        const QDateTime& clientTime) {
     const QString text =
-        QStringLiteral("insert into jl (dwid,ip,mac,class,jsjbh,name,zdy1,zdy2,djid) "
-                       "values (?,?,?,?,?,?,?,?,?)");
+        clientTime.isValid()
+            ? QStringLiteral("insert into jl (dwid,ip,mac,class,jsjbh,name,zdy1,zdy2,djid,sj) "
+                             "values (?,?,?,?,?,?,?,?,?,?)")
+            : QStringLiteral("insert into jl (dwid,ip,mac,class,jsjbh,name,zdy1,zdy2,djid) "
+                             "values (?,?,?,?,?,?,?,?,?)");
     d->lastStatement = text;
-    d->onConnection([text, record, registrationId](Connection& c) {
+    d->onConnection([text, record, registrationId, clientTime](Connection& c) {
         QSqlQuery& q = c.newStatement(text);
         q.addBindValue(QVariant(static_cast<int>(record.dwid)));
         for (const QString* value : {&record.ip, &record.mac, &record.class_, &record.jsjbh,
@@ -235,6 +244,14 @@ void RecordDatabase::InsertRegistration(const RegistrationRecord& record,
             q.addBindValue(QVariant(nonNullText(*value)));
         q.addBindValue(registrationId.isEmpty() ? QVariant(QMetaType::fromType<QString>())
                                                 : QVariant(registrationId));
+        if (clientTime.isValid()) {
+            // SQLite keeps the time as text in the form its own default writes; a server takes
+            // a timestamp.
+            const QDateTime seconds = clientTime.addMSecs(-clientTime.time().msec());
+            q.addBindValue(c.settings().kind == DatabaseKind::Sqlite
+                               ? QVariant(seconds.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                               : QVariant(seconds));
+        }
         try {
             executeStatement(q, c.settings());
         } catch (const ConnectionLost&) {

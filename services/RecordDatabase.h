@@ -2,6 +2,7 @@
 
 #include "services/InstallationSettings.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QtGlobal>
 #include <functional>
@@ -55,11 +56,17 @@ public:
 
     // Always closes and reopens. On failure gives the connection failure notice and returns false.
     bool CheckConnection();
+    // The same without the notice: for the offline queue, which tells the user in its own way,
+    // and for tools without windows.
+    bool connectQuietly();
     UnitLookup FindUnit(qint32 unitId);
     bool UnitExists(qint32 unitCode);
     // Writes the record with `registrationId` as its djid (NULL when empty). A row with that id
-    // already there (an earlier try whose answer was lost) counts as written.
-    void InsertRegistration(const RegistrationRecord& record, const QString& registrationId = {});
+    // already there (an earlier try whose answer was lost) counts as written. With `clientTime`
+    // (a registration delivered later from the offline queue) the row's time sj is that local
+    // time instead of the server's.
+    void InsertRegistration(const RegistrationRecord& record, const QString& registrationId = {},
+                            const QDateTime& clientTime = {});
     // Never fails: a connection that does not close in time is left to its thread.
     void CloseConnection() noexcept;
 

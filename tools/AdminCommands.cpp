@@ -29,6 +29,7 @@ const char* const kDatabaseUsage = QT_TRANSLATE_NOOP(
     "                                   registrations per day, hour of the week, computer and\n"
     "                                   class, as an HTML page and/or CSV; --until's day counts\n"
     "  machine show | set-unit N | set-computer-no TEXT\n"
+    "  queue show | retry | drop ID     the registrations waiting for the server\n"
     "DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time;\n"
     "DAY is yyyy-MM-dd, the stored registration times' own days.\n");
 

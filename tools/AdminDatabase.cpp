@@ -172,7 +172,8 @@ void AdminDatabase::upgradeSchema() {
                    << QStringLiteral(
                           "do $$\nbegin\n"
                           "if exists (select 1 from pg_roles where rolname = 'labcard_client') "
-                          "then\ngrant insert (djid) on jl to labcard_client;\nend if;\nend\n$$");
+                          "then\ngrant insert (djid, sj) on jl to labcard_client;\n"
+                          "end if;\nend\n$$");
     } else if (m_dialect == QLatin1String("sqlserver")) {
         // A plain unique index admits one NULL only; the rows of older clients hold many.
         statements << QStringLiteral("if col_length('dbo.jl', 'djid') is null "

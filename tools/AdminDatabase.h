@@ -48,7 +48,8 @@ public:
     // Creates dw and jl (and, on a server, the client's role); `replace` drops existing ones first.
     void initSchema(bool replace);
     // Brings tables made by an earlier labcard up to date: adds jl's registration id column
-    // (djid) with its unique index, and the client role's right to write it. Running it again
+    // (djid) with its unique index, and the client role's right to write it and the time sj
+    // (which registrations from a computer's offline queue bring along). Running it again
     // changes nothing.
     void upgradeSchema();
     void addUnit(const UnitChange& unit);

@@ -1,7 +1,9 @@
 #include "tools/AdminCommands.h"
 #include "tools/MachineCommands.h"
+#include "tools/QueueCommands.h"
 
 #include "services/Failure.h"
+#include "services/InstallationSettings.h"
 #include "services/Language.h"
 
 #include <QCoreApplication>
@@ -59,6 +61,10 @@ int main(int argc, char* argv[]) {
     const qsizetype command = args.size() >= 2 && args.first() == QLatin1String("--config") ? 2 : 0;
     if (args.value(command) == QLatin1String("machine"))
         return runMachineCommand(args.mid(command + 1), out, err);
+    if (args.value(command) == QLatin1String("queue"))
+        return runQueueCommand(args.mid(command + 1),
+                               command == 2 ? args.at(1) : InstallationSettings::defaultPath(), out,
+                               err);
     if (args.isEmpty() || args.first() == QLatin1String("--help") ||
         args.first() == QLatin1String("-h")) {
         (args.isEmpty() ? err : out)

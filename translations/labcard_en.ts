@@ -17,6 +17,7 @@
                                    registrations per day, hour of the week, computer and
                                    class, as an HTML page and/or CSV; --until's day counts
   machine show | set-unit N | set-computer-no TEXT
+  queue show | retry | drop ID     the registrations waiting for the server
 DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time;
 DAY is yyyy-MM-dd, the stored registration times' own days.
 </source>
@@ -33,6 +34,7 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
                                    registrations per day, hour of the week, computer and
                                    class, as an HTML page and/or CSV; --until's day counts
   machine show | set-unit N | set-computer-no TEXT
+  queue show | retry | drop ID     the registrations waiting for the server
 DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time;
 DAY is yyyy-MM-dd, the stored registration times' own days.
 </translation>
@@ -294,6 +296,10 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
         <source>Language must be zh or en</source>
         <translation>Language must be zh or en</translation>
     </message>
+    <message>
+        <source>OfflineQueue must be on or off</source>
+        <translation>OfflineQueue must be on or off</translation>
+    </message>
 </context>
 <context>
     <name>MachineCommands</name>
@@ -535,6 +541,69 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
     <message>
         <source>%1 holds "};", which the FreeTDS driver cannot take</source>
         <translation>%1 holds "};", which the FreeTDS driver cannot take</translation>
+    </message>
+</context>
+<context>
+    <name>OfflineMarks</name>
+    <message>
+        <source>服务器暂时无法连接：登记先保存在本机，恢复后自动上传。</source>
+        <translation>The server cannot be reached: registrations are kept on this computer and sent once it is back.</translation>
+    </message>
+    <message>
+        <source>%1条登记待上传</source>
+        <translation>%1 waiting to be sent</translation>
+    </message>
+</context>
+<context>
+    <name>OfflineStore</name>
+    <message>
+        <source>the file does not exist</source>
+        <translation>the file does not exist</translation>
+    </message>
+    <message>
+        <source>offline store %1: %2</source>
+        <translation>offline store %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>QueueCommands</name>
+    <message>
+        <source>usage: labcard-admin queue show
+       labcard-admin queue retry
+       labcard-admin queue drop ID
+</source>
+        <translation>usage: labcard-admin queue show
+       labcard-admin queue retry
+       labcard-admin queue drop ID
+</translation>
+    </message>
+    <message>
+        <source>refused</source>
+        <translation>refused</translation>
+    </message>
+    <message>
+        <source>waiting</source>
+        <translation>waiting</translation>
+    </message>
+    <message>
+        <source>%1 waiting, %2 refused (%3)</source>
+        <translation>%1 waiting, %2 refused (%3)</translation>
+    </message>
+    <message>
+        <source>the database server cannot be reached; %1 registrations still wait</source>
+        <translation>the database server cannot be reached; %1 registrations still wait</translation>
+    </message>
+    <message>
+        <source>%1 delivered, %2 refused, %3 still waiting (%4 refused before were tried again)</source>
+        <translation>%1 delivered, %2 refused, %3 still waiting (%4 refused before were tried again)</translation>
+    </message>
+    <message>
+        <source>no queued registration has the id "%1"</source>
+        <translation>no queued registration has the id "%1"</translation>
+    </message>
+    <message>
+        <source>dropped %1</source>
+        <translation>dropped %1</translation>
     </message>
 </context>
 <context>

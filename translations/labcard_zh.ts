@@ -17,6 +17,7 @@
                                    registrations per day, hour of the week, computer and
                                    class, as an HTML page and/or CSV; --until's day counts
   machine show | set-unit N | set-computer-no TEXT
+  queue show | retry | drop ID     the registrations waiting for the server
 DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time;
 DAY is yyyy-MM-dd, the stored registration times' own days.
 </source>
@@ -33,6 +34,7 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
                                    按天、一周中的小时、计算机和班级统计登记次数，
                                    输出 HTML 页面和/或 CSV；--until 当天也计入
   machine show | set-unit 数字 | set-computer-no 文字
+  queue show | retry | drop 编号     等待服务器的登记
 日期格式为 yyyy-MM-dd 或 yyyy-MM-ddTHH:mm[:ss]，按数据库服务器的本地时间；
 日的格式为 yyyy-MM-dd，按登记时记录的时间所在的那一天。
 </translation>
@@ -294,6 +296,10 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
         <source>Language must be zh or en</source>
         <translation>Language 必须是 zh 或 en</translation>
     </message>
+    <message>
+        <source>OfflineQueue must be on or off</source>
+        <translation>OfflineQueue 必须是 on 或 off</translation>
+    </message>
 </context>
 <context>
     <name>MachineCommands</name>
@@ -535,6 +541,69 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
     <message>
         <source>%1 holds "};", which the FreeTDS driver cannot take</source>
         <translation>%1 中含有 FreeTDS 驱动程序无法接受的“};”</translation>
+    </message>
+</context>
+<context>
+    <name>OfflineMarks</name>
+    <message>
+        <source>服务器暂时无法连接：登记先保存在本机，恢复后自动上传。</source>
+        <translation>服务器暂时无法连接：登记先保存在本机，恢复后自动上传。</translation>
+    </message>
+    <message>
+        <source>%1条登记待上传</source>
+        <translation>%1条登记待上传</translation>
+    </message>
+</context>
+<context>
+    <name>OfflineStore</name>
+    <message>
+        <source>the file does not exist</source>
+        <translation>文件不存在</translation>
+    </message>
+    <message>
+        <source>offline store %1: %2</source>
+        <translation>离线存储 %1：%2</translation>
+    </message>
+</context>
+<context>
+    <name>QueueCommands</name>
+    <message>
+        <source>usage: labcard-admin queue show
+       labcard-admin queue retry
+       labcard-admin queue drop ID
+</source>
+        <translation>用法：labcard-admin queue show
+      labcard-admin queue retry
+      labcard-admin queue drop 编号
+</translation>
+    </message>
+    <message>
+        <source>refused</source>
+        <translation>被拒绝</translation>
+    </message>
+    <message>
+        <source>waiting</source>
+        <translation>等待中</translation>
+    </message>
+    <message>
+        <source>%1 waiting, %2 refused (%3)</source>
+        <translation>%1 条等待，%2 条被拒绝（%3）</translation>
+    </message>
+    <message>
+        <source>the database server cannot be reached; %1 registrations still wait</source>
+        <translation>无法连接数据库服务器；仍有 %1 条登记在等待</translation>
+    </message>
+    <message>
+        <source>%1 delivered, %2 refused, %3 still waiting (%4 refused before were tried again)</source>
+        <translation>已送达 %1 条，被拒绝 %2 条，仍在等待 %3 条（先前被拒绝的 %4 条已重试）</translation>
+    </message>
+    <message>
+        <source>no queued registration has the id "%1"</source>
+        <translation>队列中没有编号为“%1”的登记</translation>
+    </message>
+    <message>
+        <source>dropped %1</source>
+        <translation>已删除 %1</translation>
     </message>
 </context>
 <context>

@@ -7,10 +7,12 @@
 #include "services/HostIdentity.h"
 #include "services/RecordDatabase.h"
 #include "services/TextRules.h"
+#include "workflow/OfflineRegistration.h"
 #include "workflow/WorkflowContext.h"
 #include "workflow/WorkflowState.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QUuid>
@@ -31,6 +33,7 @@ struct TypedValues {
     QString computerNo;
     QString name;
     QString className;
+    QDateTime clickTime; // the registration's time should it have to wait for the server
 };
 
 void rememberComputerNo(WorkflowContext& context, const QString& computerNo) {
@@ -55,15 +58,7 @@ QString registrationId(WorkflowState& state, const RegistrationRecord& record) {
     return state.pendingRegistration->id;
 }
 
-// Everything from the connection check to showing the status bar. Returns quietly when the
-// server cannot be reached: the user has been told and may submit again.
-void writeRegistration(WorkflowContext& context, const TypedValues& typed) {
-    TForm1& form1 = context.form1;
-    TForm2& form2 = context.form2;
-    RecordDatabase& database = context.database;
-    if (!database.CheckConnection())
-        return;
-
+RegistrationRecord gatherRecord(WorkflowContext& context, const TypedValues& typed) {
     RegistrationRecord record;
     record.dwid = context.state.UnitId;
     record.ip = context.host.GetLocalIp();
@@ -72,13 +67,57 @@ void writeRegistration(WorkflowContext& context, const TypedValues& typed) {
     record.jsjbh = typed.computerNo;
     record.name = typed.name;
     // The custom fields count whether the unit shows them or not.
-    record.zdy1 = trimBlanks(form1.Edit4->text());
-    record.zdy2 = trimBlanks(form1.Edit5->text());
+    record.zdy1 = trimBlanks(context.form1.Edit4->text());
+    record.zdy2 = trimBlanks(context.form1.Edit5->text());
+    return record;
+}
+
+void passToStatusBar(WorkflowContext& context, const TypedValues& typed);
+
+// The server cannot be reached (OfflineQueue=on): the registration waits in the queue under its
+// id and the user goes on as after a success. When the queue cannot take it either, the user is
+// told as without the queue and stays at the lock screen.
+// The registration is the pending one, with its id.
+void queueRegistration(WorkflowContext& context, const TypedValues& typed) {
+    const WorkflowState::PendingRegistration pending = *context.state.pendingRegistration;
+    if (!QueueRegistration(context, pending.record, pending.id, typed.clickTime)) {
+        Dialogs::showConnectionFailure();
+        return;
+    }
+    context.state.pendingRegistration.reset();
+    UpdateWaitingMark(context);
+    passToStatusBar(context, typed);
+}
+
+// Everything from the connection check to showing the status bar. Returns quietly when the
+// server cannot be reached: the user has been told and may submit again (with the offline
+// queue, the registration waits there instead).
+void writeRegistration(WorkflowContext& context, const TypedValues& typed) {
+    RecordDatabase& database = context.database;
+    if (context.offline) {
+        if (!database.connectQuietly()) {
+            registrationId(context.state, gatherRecord(context, typed));
+            queueRegistration(context, typed);
+            return;
+        }
+    } else if (!database.CheckConnection()) {
+        return;
+    }
+
+    const RegistrationRecord record = gatherRecord(context, typed);
     const QString id = registrationId(context.state, record);
     database.InsertRegistration(record, id);
     context.state.pendingRegistration.reset();
+    // The server is back: what waited goes first, before this connection closes.
+    if (context.offline)
+        DeliverOfflineQueue(context);
     database.CloseConnection();
+    passToStatusBar(context, typed);
+}
 
+void passToStatusBar(WorkflowContext& context, const TypedValues& typed) {
+    TForm1& form1 = context.form1;
+    TForm2& form2 = context.form2;
     form2.Label1->setText(typed.computerNo);
     form2.Label2->setText(typed.name);
     form2.Label4->setText(typed.className);
@@ -109,6 +148,7 @@ void SubmitRegistration(WorkflowContext& context) {
     typed.computerNo = trimBlanks(form1.Edit1->text());
     typed.name = trimBlanks(form1.Edit2->text());
     typed.className = trimBlanks(form1.Edit6->text());
+    typed.clickTime = QDateTime::currentDateTime();
 
     if (typed.name.isEmpty()) {
         Dialogs::showNotice(nameMissing());
@@ -126,6 +166,12 @@ void SubmitRegistration(WorkflowContext& context) {
         // is told and the lock screen stays with everything typed.
         qWarning().noquote() << "registration not confirmed:" << error.message();
         context.database.CloseConnection();
+        if (context.offline) {
+            // Queued under the id it was sent with: had the row arrived after all, its delivery
+            // hits the unique key and counts as written.
+            queueRegistration(context, typed);
+            return;
+        }
         Dialogs::showConnectionFailure();
     } catch (const std::exception& error) {
         // The registration could not be completed: the program ends without a message box; what

@@ -5,6 +5,7 @@
 #include "services/Failure.h"
 #include "services/RecordDatabase.h"
 #include "services/TextRules.h"
+#include "workflow/OfflineRegistration.h"
 #include "workflow/UnitProfile.h"
 #include "workflow/WorkflowContext.h"
 #include "workflow/WorkflowState.h"
@@ -35,6 +36,8 @@ void lookUpUnit(WorkflowContext& context, MachineSettings& settings) {
     } catch (const ConnectionLost&) {
         // The server stopped answering or the link broke: as when it cannot be reached at all.
         context.database.CloseConnection();
+        if (context.offline && ShowRegistrationPanelFromCache(context))
+            return;
         Dialogs::showConnectionFailure();
         form1.Close();
         return;
@@ -50,6 +53,8 @@ void lookUpUnit(WorkflowContext& context, MachineSettings& settings) {
         form1.Edit1->setText(settings.ReadString(kComputerNoValue));
     context.state.RegisteredComputerNo = trimBlanks(form1.Edit1->text());
     ApplyUnitProfile(UnitProfile::fromRow(row), context.state, form1, context.form2);
+    if (context.offline)
+        KeepProfileForOffline(context, row);
     form1.Panel1->show();
     form1.Panel2->hide();
     form1.Edit6->setFocus();
@@ -59,7 +64,16 @@ void lookUpUnit(WorkflowContext& context, MachineSettings& settings) {
 
 void RunStartUpSequence(WorkflowContext& context) {
     TForm1& form1 = context.form1;
-    if (!context.database.CheckConnection()) {
+    if (context.offline) {
+        // A server that is away is no end of the program when the unit's profile was kept.
+        if (!context.database.connectQuietly()) {
+            if (!ShowRegistrationPanelFromCache(context)) {
+                Dialogs::showConnectionFailure();
+                form1.Close();
+            }
+            return;
+        }
+    } else if (!context.database.CheckConnection()) {
         form1.Close();
         return;
     }
@@ -88,6 +102,8 @@ void RunStartUpSequence(WorkflowContext& context) {
     // No server connection is held while the user fills in a panel: a room of computers waiting
     // at their lock screens would otherwise hold as many connections. The submission and the
     // enrolment open their own.
+    if (context.offline)
+        DeliverOfflineQueue(context);
     context.database.CloseConnection();
     settings->CloseKey();
 }

@@ -11,6 +11,7 @@ class TForm2;
 class RecordDatabase;
 class HostIdentity;
 class WebPageOpener;
+class OfflineStore;
 struct WorkflowState;
 
 // Creates a settings accessor on the machine root for one handler; the handler releases it
@@ -29,4 +30,6 @@ struct WorkflowContext {
     WebPageOpener& browser;
     QString idFileFolder;        // the folder whose id.txt pre-fills the unit code
     QString registrationPageUrl; // where a unit obtains its unit code
+    // Set with OfflineQueue=on: the unit's profile and the registrations that wait for the server.
+    OfflineStore* offline = nullptr;
 };

@@ -4,6 +4,7 @@
 
 #include "screens/Dialogs.h"
 #include "services/ChineseCodePage.h"
+#include "services/OfflineStore.h"
 #include "services/RecordDatabase.h"
 #include "tools/AdminDatabase.h"
 
@@ -85,6 +86,7 @@ private slots:
     void speaksTheLocalesLanguage();
     void schemaScriptsSplitIntoStatements_data();
     void schemaScriptsSplitIntoStatements();
+    void queueShowRetryDrop();
 
 private:
     // The tool speaks the locale's language; the tests read its English unless they ask.
@@ -520,6 +522,99 @@ void TestAdminTool::schemaScriptsSplitIntoStatements() {
         QVERIFY2(!statements[i].endsWith(QLatin1Char(';')), qPrintable(statements[i]));
         QVERIFY2(!statements[i].contains(QLatin1String("\nGO")), qPrintable(statements[i]));
     }
+}
+
+// The offline queue of a computer: show lists every waiting and refused row, retry delivers them
+// with their client times and keeps what the server refuses aside with its reason, drop removes
+// one row.
+void TestAdminTool::queueShowRetryDrop() {
+    const QString file = QStringLiteral("queue-server-%1.db").arg(m_files + 1);
+    const QString config =
+        writeConfig(QStringLiteral("Database=sqlite\nSqlitePath=%1\n").arg(file));
+    ConnectionSettings settings;
+    settings.kind = DatabaseKind::Sqlite;
+    settings.sqlitePath = m_dir.filePath(file);
+    Run r = admin(config, {QStringLiteral("init")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    {
+        // The server's own rule, so that it refuses one row.
+        Inspector server(settings);
+        QVERIFY2(server.run(QStringLiteral("create trigger refuse before insert on jl when "
+                                           "new.name = '拒绝' begin select raise(abort, "
+                                           "'names like this are refused'); end")),
+                 qPrintable(server.lastError()));
+    }
+    const QString queuePath = m_dir.filePath(QStringLiteral("offline/queue.db"));
+    qputenv("LABCARD_OFFLINE_STORE", queuePath.toLocal8Bit());
+    const auto unset = qScopeGuard([] { qunsetenv("LABCARD_OFFLINE_STORE"); });
+
+    r = admin(config, {QStringLiteral("queue"), QStringLiteral("show")});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QDir::toNativeSeparators(queuePath)), qPrintable(r.err));
+    QVERIFY(!QFile::exists(queuePath));
+
+    const QStringList ids = {QStringLiteral("11111111-0000-4000-8000-000000000001"),
+                             QStringLiteral("11111111-0000-4000-8000-000000000002"),
+                             QStringLiteral("11111111-0000-4000-8000-000000000003")};
+    const QStringList names = {QStringLiteral("张三"), QStringLiteral("拒绝"),
+                               QStringLiteral("李四")};
+    {
+        OfflineStore store(queuePath);
+        for (int i = 0; i < 3; ++i)
+            store.append(ids[i],
+                         {1001,
+                          QStringLiteral("10.0.0.1"),
+                          {},
+                          QStringLiteral("一班"),
+                          QStringLiteral("A7"),
+                          names[i],
+                          {},
+                          {}},
+                         QDateTime(QDate(2026, 3, 9), QTime(8, i, 0)));
+    }
+    r = admin(config, {QStringLiteral("queue"), QStringLiteral("show")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    for (int i = 0; i < 3; ++i)
+        QVERIFY2(r.out.contains(QStringLiteral("waiting\t%1\t2026-03-09 08:0%2:00\t1001\tA7\t%3")
+                                    .arg(ids[i])
+                                    .arg(i)
+                                    .arg(names[i])),
+                 qPrintable(r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("3 waiting, 0 refused")), qPrintable(r.out));
+
+    r = admin(config, {QStringLiteral("queue"), QStringLiteral("retry")});
+    QCOMPARE(r.exitCode, 1); // one row was refused
+    QVERIFY2(r.out.contains(QStringLiteral("2 delivered, 1 refused, 0 still waiting")),
+             qPrintable(r.out));
+    {
+        Inspector look(settings);
+        QCOMPARE(look.scalar(QStringLiteral("select count(*) from jl")).toInt(), 2);
+        QCOMPARE(look.scalar(QStringLiteral("select sj from jl where djid = '%1'").arg(ids[2]))
+                     .toString(),
+                 QStringLiteral("2026-03-09 08:02:00"));
+    }
+    r = admin(config, {QStringLiteral("queue"), QStringLiteral("show")});
+    QVERIFY2(r.out.contains(QStringLiteral("refused\t%1").arg(ids[1])), qPrintable(r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("names like this are refused")), qPrintable(r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("0 waiting, 1 refused")), qPrintable(r.out));
+
+    // Tried again on the administrator's word, and refused again: still kept.
+    r = admin(config, {QStringLiteral("queue"), QStringLiteral("retry")});
+    QVERIFY2(r.out.contains(QStringLiteral("0 delivered, 1 refused, 0 still waiting (1 refused "
+                                           "before were tried again)")),
+             qPrintable(r.out));
+
+    r = admin(config, {QStringLiteral("queue"), QStringLiteral("drop"), ids[0]});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(ids[0]), qPrintable(r.err));
+    r = admin(config, {QStringLiteral("queue"), QStringLiteral("drop"), ids[1]});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    r = admin(config, {QStringLiteral("queue"), QStringLiteral("show")});
+    QVERIFY2(r.out.contains(QStringLiteral("0 waiting, 0 refused")), qPrintable(r.out));
+
+    r = admin(config, {QStringLiteral("queue")});
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.contains(QStringLiteral("labcard-admin queue show")), qPrintable(r.err));
 }
 
 QTEST_GUILESS_MAIN(TestAdminTool)

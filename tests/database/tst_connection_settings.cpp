@@ -51,6 +51,8 @@ private slots:
     void loadsSettingsFile();
     void readsLanguage_data();
     void readsLanguage();
+    void readsOfflineQueue_data();
+    void readsOfflineQueue();
     void refusesBadSettingsFileNamingTheLine_data();
     void refusesBadSettingsFileNamingTheLine();
     void missingSettingsFileIsNamed();
@@ -368,6 +370,20 @@ void TestConnectionSettings::readsLanguage() {
     QCOMPARE(int(InstallationSettings::load(write(content)).language), language);
 }
 
+void TestConnectionSettings::readsOfflineQueue_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("on");
+    QTest::newRow("not given: off") << QByteArray("SqlitePath=a\n") << false;
+    QTest::newRow("on") << QByteArray("SqlitePath=a\nOfflineQueue=on\n") << true;
+    QTest::newRow("off") << QByteArray("OfflineQueue = off\nSqlitePath=a\n") << false;
+}
+
+void TestConnectionSettings::readsOfflineQueue() {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, on);
+    QCOMPARE(InstallationSettings::load(write(content)).offlineQueue, on);
+}
+
 void TestConnectionSettings::refusesBadSettingsFileNamingTheLine_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<int>("line"); // 0: the fault is the file's, not one line's
@@ -414,6 +430,9 @@ void TestConnectionSettings::refusesBadSettingsFileNamingTheLine_data() {
                                << QStringLiteral("UTF-8");
     QTest::newRow("unknown language") << QByteArray("SqlitePath=a\nLanguage=fr\n") << 2
                                       << QStringLiteral("Language must be zh or en");
+    QTest::newRow("offline queue neither on nor off")
+        << QByteArray("SqlitePath=a\nOfflineQueue=yes\n") << 2
+        << QStringLiteral("OfflineQueue must be on or off");
 }
 
 void TestConnectionSettings::refusesBadSettingsFileNamingTheLine() {

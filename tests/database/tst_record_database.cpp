@@ -490,6 +490,18 @@ void TestRecordDatabase::clientLoginCanOnlyReadUnitsAndAddRecords() {
                                QStringLiteral("赵六"),
                                {},
                                {}});
+        // A registration that waited in a computer's offline queue brings the time the user
+        // registered.
+        db.InsertRegistration({1001,
+                               QStringLiteral("10.0.0.9"),
+                               {},
+                               {},
+                               QStringLiteral("01"),
+                               QStringLiteral("钱七"),
+                               {},
+                               {}},
+                              QStringLiteral("5d0f6a3e-1c2b-4d5e-8f90-a1b2c3d4e5f6"),
+                              QDateTime(QDate(2026, 3, 9), QTime(8, 15, 30)));
     }
     {
         Inspector asStation(station);
@@ -499,8 +511,8 @@ void TestRecordDatabase::clientLoginCanOnlyReadUnitsAndAddRecords() {
               QStringLiteral("update jl set name = 'x'"), QStringLiteral("delete from dw"),
               QStringLiteral("update dw set name = 'x'"),
               QStringLiteral("insert into dw (bzid, name) values (1, 'x')"),
-              QStringLiteral("insert into jl (dwid,ip,mac,class,jsjbh,name,zdy1,zdy2,sj) "
-                             "values (1,'','','','','x','','','2000-01-01')"),
+              QStringLiteral("insert into jl (id,dwid,ip,mac,class,jsjbh,name,zdy1,zdy2) "
+                             "values (99,1,'','','','','x','','')"),
               QStringLiteral("drop table jl"), QStringLiteral("create table t (a int)")}) {
             QVERIFY2(!asStation.run(forbidden), qPrintable(forbidden));
             QVERIFY2(!asStation.lastError().contains(password), qPrintable(asStation.lastError()));
@@ -508,6 +520,10 @@ void TestRecordDatabase::clientLoginCanOnlyReadUnitsAndAddRecords() {
     }
     Inspector look(owner);
     QCOMPARE(look.scalar(QStringLiteral("select count(*) from jl where name = '赵六'")).toInt(), 1);
+    QCOMPARE(look.scalar(QStringLiteral("select count(*) from jl where name = '钱七' and "
+                                        "sj = '2026-03-09 08:15:30'"))
+                 .toInt(),
+             1);
     look.run(QStringLiteral("drop owned by %1").arg(login));
     look.run(QStringLiteral("drop role %1").arg(login));
 }

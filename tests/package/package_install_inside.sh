@@ -36,6 +36,10 @@ expect_rights /etc/labcard/labcard.conf "root:root 644"
 man -w labcard-admin >/dev/null 2>&1 || [ -f /usr/share/man/man1/labcard-admin.1 ] ||
     fail "no man page for labcard-admin"
 
+expect_rights /var/lib/labcard/offline "root:root 755"
+expect_rights /var/lib/labcard/offline/queue.db "root:root 666"
+expect_rights /var/lib/labcard/offline/queue.db-journal "root:root 666"
+
 useradd -M -N -g users student
 useradd -M -N -g users -G labcard monitor
 
@@ -87,6 +91,23 @@ grep -q 'changed by the administrator' /etc/labcard/labcard.conf || fail "the ed
 grep -q 'PC-8' $store || fail "the store lost its values"
 # The lock follows the store, which the member's write left to the member.
 expect_rights $store.lock "monitor:labcard 660"
+
+echo "== the offline queue: every user's labcard may write it, nobody may swap it"
+# drop opens the queue for writing (and makes its tables); only the unknown id is refused.
+for user in student monitor; do
+    if refusal=$(as $user labcard-admin queue drop no-such-id 2>&1); then
+        fail "$user dropped a registration that does not exist"
+    fi
+    case $refusal in
+    *"no queued registration has the id"*) ;;
+    *) fail "$user cannot write the offline queue: $refusal" ;;
+    esac
+done
+expect_rights /var/lib/labcard/offline/queue.db "root:root 666"
+expect_rights /var/lib/labcard/offline/queue.db-journal "root:root 666"
+if as student touch /var/lib/labcard/offline/other 2>/dev/null; then
+    fail "an ordinary user made a file in the offline folder"
+fi
 
 echo "== dpkg -r: the programs go, the settings and the store stay"
 touch /var/lib/labcard/labcard.db

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+struct WorkflowContext;
+
+// While the status bar is up, tries every few minutes to deliver the registrations that wait for
+// the server. A round runs only between the user's actions: never while the lock screen is up or
+// a connection is open, and the bar takes no clicks during it.
+class QueueRetryTimer : public QObject {
+public:
+    static constexpr int kIntervalMinutes = 5;
+
+    explicit QueueRetryTimer(WorkflowContext& context);
+
+    // One round now (what the timer does); false when it was not the time for one.
+    bool retryNow();
+
+private:
+    WorkflowContext& m_context;
+    QTimer m_timer;
+    bool m_running = false;
+};

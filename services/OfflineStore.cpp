@@ -1,0 +1,249 @@
+#include "services/OfflineStore.h"
+
+#include "services/Failure.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+#include <QVariant>
+
+namespace {
+
+const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+const QStringList kSchema = {
+    QStringLiteral("create table if not exists profile ("
+                   "bzid integer not null, name text not null, bjlist text not null, "
+                   "zdy text not null, saved text not null)"),
+    QStringLiteral("create table if not exists queue ("
+                   "seq integer primary key autoincrement, djid text not null unique, "
+                   "dwid integer not null, ip text not null, mac text not null, "
+                   "class text not null, jsjbh text not null, name text not null, "
+                   "zdy1 text not null, zdy2 text not null, sj text not null, "
+                   "attempts integer not null default 0, reason text not null default '', "
+                   "refused integer not null default 0)"),
+};
+
+QString plain(const QString& text) {
+    return text.isNull() ? QString(QLatin1String("")) : text;
+}
+
+} // namespace
+
+OfflineStore::OfflineStore(const QString& filePath, bool createIfMissing)
+    : m_filePath(filePath), m_connectionName(QStringLiteral("labcard-offline-") +
+                                             QUuid::createUuid().toString(QUuid::Id128)) {
+    if (!createIfMissing && !QFileInfo::exists(filePath))
+        fail(QCoreApplication::translate("OfflineStore", "the file does not exist"));
+    if (createIfMissing)
+        QDir().mkpath(QFileInfo(filePath).absolutePath());
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    try {
+        open();
+    } catch (...) {
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connectionName);
+        throw;
+    }
+}
+
+void OfflineStore::open() {
+    m_db.setDatabaseName(m_filePath);
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyMilliseconds));
+    if (!m_db.open())
+        fail(m_db.lastError().text());
+    // The journal is truncated rather than deleted after each change: the folder may let users
+    // write the files in it without letting them create or delete files there.
+    QSqlQuery mode(m_db);
+    if (!mode.exec(QStringLiteral("pragma journal_mode=truncate")))
+        fail(mode.lastError().text());
+    mode.finish();
+    inTransaction([this] {
+        for (const QString& text : kSchema) {
+            QSqlQuery q = statement(text);
+            run(q);
+        }
+    });
+}
+
+OfflineStore::~OfflineStore() {
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+void OfflineStore::fail(const QString& reason) const {
+    throw Failure(QCoreApplication::translate("OfflineStore", "offline store %1: %2")
+                      .arg(QDir::toNativeSeparators(m_filePath), reason));
+}
+
+QSqlQuery OfflineStore::statement(const QString& text) {
+    QSqlQuery q(m_db);
+    if (!q.prepare(text))
+        fail(q.lastError().text());
+    return q;
+}
+
+void OfflineStore::run(QSqlQuery& query) {
+    if (!query.exec())
+        fail(query.lastError().text());
+}
+
+void OfflineStore::inTransaction(const std::function<void()>& change) {
+    // Immediate: the write lock is taken at the start, so two writers never both read and then
+    // fail to upgrade; the second waits its turn.
+    QSqlQuery begin(m_db);
+    if (!begin.exec(QStringLiteral("begin immediate")))
+        fail(begin.lastError().text());
+    try {
+        change();
+    } catch (...) {
+        QSqlQuery(m_db).exec(QStringLiteral("rollback"));
+        throw;
+    }
+    QSqlQuery commit(m_db);
+    if (!commit.exec(QStringLiteral("commit"))) {
+        const QString reason = commit.lastError().text();
+        QSqlQuery(m_db).exec(QStringLiteral("rollback"));
+        fail(reason);
+    }
+}
+
+void OfflineStore::saveProfile(const UnitRow& row) {
+    inTransaction([&] {
+        QSqlQuery clear = statement(QStringLiteral("delete from profile"));
+        run(clear);
+        QSqlQuery insert = statement(
+            QStringLiteral("insert into profile (bzid,name,bjlist,zdy,saved) values (?,?,?,?,?)"));
+        insert.addBindValue(static_cast<int>(row.bzid));
+        insert.addBindValue(plain(row.name));
+        insert.addBindValue(plain(row.bjlist));
+        insert.addBindValue(plain(row.zdy));
+        insert.addBindValue(QDateTime::currentDateTime().toString(kTimeFormat));
+        run(insert);
+    });
+}
+
+std::optional<UnitRow> OfflineStore::cachedProfile(qint32 unitId) {
+    QSqlQuery q = statement(QStringLiteral("select bzid,name,bjlist,zdy from profile"));
+    run(q);
+    std::optional<UnitRow> found;
+    while (q.next()) {
+        if (q.value(0).toInt() != unitId)
+            continue;
+        UnitRow row;
+        row.bzid = q.value(0).toInt();
+        row.name = plain(q.value(1).toString());
+        row.bjlist = plain(q.value(2).toString());
+        row.zdy = plain(q.value(3).toString());
+        found = row;
+    }
+    return found;
+}
+
+void OfflineStore::append(const QString& id, const RegistrationRecord& record,
+                          const QDateTime& clientTime) {
+    inTransaction([&] {
+        QSqlQuery q = statement(
+            QStringLiteral("insert into queue (djid,dwid,ip,mac,class,jsjbh,name,zdy1,zdy2,sj) "
+                           "values (?,?,?,?,?,?,?,?,?,?)"));
+        q.addBindValue(id);
+        q.addBindValue(static_cast<int>(record.dwid));
+        for (const QString* value : {&record.ip, &record.mac, &record.class_, &record.jsjbh,
+                                     &record.name, &record.zdy1, &record.zdy2})
+            q.addBindValue(plain(*value));
+        q.addBindValue(clientTime.toString(kTimeFormat));
+        run(q);
+    });
+}
+
+QList<QueuedRegistration> OfflineStore::rows(const QString& where) {
+    QSqlQuery q = statement(
+        QStringLiteral("select seq,djid,dwid,ip,mac,class,jsjbh,name,zdy1,zdy2,sj,attempts,"
+                       "reason,refused from queue ") +
+        where + QStringLiteral(" order by seq"));
+    run(q);
+    QList<QueuedRegistration> list;
+    while (q.next()) {
+        QueuedRegistration row;
+        row.seq = q.value(0).toLongLong();
+        row.id = q.value(1).toString();
+        RegistrationRecord& r = row.record;
+        r.dwid = q.value(2).toInt();
+        r.ip = plain(q.value(3).toString());
+        r.mac = plain(q.value(4).toString());
+        r.class_ = plain(q.value(5).toString());
+        r.jsjbh = plain(q.value(6).toString());
+        r.name = plain(q.value(7).toString());
+        r.zdy1 = plain(q.value(8).toString());
+        r.zdy2 = plain(q.value(9).toString());
+        row.clientTime = QDateTime::fromString(q.value(10).toString(), kTimeFormat);
+        row.attempts = q.value(11).toInt();
+        row.lastReason = q.value(12).toString();
+        row.refused = q.value(13).toInt() != 0;
+        list.append(row);
+    }
+    return list;
+}
+
+QList<QueuedRegistration> OfflineStore::waiting() {
+    return rows(QStringLiteral("where refused = 0"));
+}
+
+QList<QueuedRegistration> OfflineStore::all() {
+    return rows(QString());
+}
+
+int OfflineStore::waitingCount() {
+    QSqlQuery q = statement(QStringLiteral("select count(*) from queue where refused = 0"));
+    run(q);
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+void OfflineStore::remove(const QString& id) {
+    drop(id);
+}
+
+void OfflineStore::noteAttempt(const QString& id, const QString& reason) {
+    inTransaction([&] {
+        QSqlQuery q = statement(
+            QStringLiteral("update queue set attempts = attempts + 1, reason = ? where djid = ?"));
+        q.addBindValue(plain(reason));
+        q.addBindValue(id);
+        run(q);
+    });
+}
+
+void OfflineStore::setAside(const QString& id, const QString& reason) {
+    inTransaction([&] {
+        QSqlQuery q = statement(QStringLiteral(
+            "update queue set attempts = attempts + 1, reason = ?, refused = 1 where djid = ?"));
+        q.addBindValue(plain(reason));
+        q.addBindValue(id);
+        run(q);
+    });
+}
+
+int OfflineStore::retryRefused() {
+    int count = 0;
+    inTransaction([&] {
+        QSqlQuery q = statement(QStringLiteral("update queue set refused = 0 where refused = 1"));
+        run(q);
+        count = q.numRowsAffected();
+    });
+    return count;
+}
+
+bool OfflineStore::drop(const QString& id) {
+    bool removed = false;
+    inTransaction([&] {
+        QSqlQuery q = statement(QStringLiteral("delete from queue where djid = ?"));
+        q.addBindValue(id);
+        run(q);
+        removed = q.numRowsAffected() > 0;
+    });
+    return removed;
+}

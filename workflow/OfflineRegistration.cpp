@@ -1,0 +1,113 @@
+#include "workflow/OfflineRegistration.h"
+
+#include "screens/OfflineMarks.h"
+#include "screens/TForm1.h"
+#include "services/Failure.h"
+#include "services/MachineSettings.h"
+#include "services/OfflineDelivery.h"
+#include "services/OfflineStore.h"
+#include "services/TextRules.h"
+#include "workflow/UnitProfile.h"
+#include "workflow/WorkflowContext.h"
+#include "workflow/WorkflowState.h"
+
+#include <QFrame>
+#include <QLineEdit>
+#include <QtDebug>
+
+namespace {
+
+// The stored unit id and computer number, as the start-up reads them; nullopt without a unit.
+struct StoredMachine {
+    qint32 unitId = 0;
+    std::optional<QString> computerNo;
+};
+
+std::optional<StoredMachine> readStoredMachine(WorkflowContext& context) {
+    std::unique_ptr<MachineSettings> settings = context.machineSettings(SettingsAccess::Read);
+    std::optional<StoredMachine> stored;
+    try {
+        if (settings->OpenKey(kMachineKeyPath, true) && settings->ValueExists(kUnitIdValue)) {
+            stored = StoredMachine{settings->ReadInteger(kUnitIdValue), std::nullopt};
+            if (settings->ValueExists(kComputerNoValue))
+                stored->computerNo = settings->ReadString(kComputerNoValue);
+        }
+    } catch (...) {
+        settings->CloseKey();
+        throw;
+    }
+    settings->CloseKey();
+    return stored;
+}
+
+} // namespace
+
+bool ShowRegistrationPanelFromCache(WorkflowContext& context) {
+    TForm1& form1 = context.form1;
+    std::optional<StoredMachine> stored;
+    std::optional<UnitRow> row;
+    try {
+        stored = readStoredMachine(context);
+        if (stored)
+            row = context.offline->cachedProfile(stored->unitId);
+    } catch (const Failure& failure) {
+        qWarning().noquote() << "no cached unit profile:" << failure.message();
+        return false;
+    }
+    if (!row)
+        return false;
+
+    if (!form1.isVisible())
+        form1.CaptureScreen();
+    form1.CenterPanels();
+    context.state.UnitId = row->bzid;
+    if (stored->computerNo)
+        form1.Edit1->setText(*stored->computerNo);
+    context.state.RegisteredComputerNo = trimBlanks(form1.Edit1->text());
+    ApplyUnitProfile(UnitProfile::fromRow(*row), context.state, form1, context.form2);
+    form1.Panel1->show();
+    form1.Panel2->hide();
+    showServerAway(form1, true);
+    form1.Edit6->setFocus();
+    return true;
+}
+
+void KeepProfileForOffline(WorkflowContext& context, const UnitRow& row) {
+    showServerAway(context.form1, false);
+    try {
+        context.offline->saveProfile(row);
+    } catch (const Failure& failure) {
+        qWarning().noquote() << "unit profile not cached:" << failure.message();
+    }
+}
+
+void DeliverOfflineQueue(WorkflowContext& context) {
+    if (context.database.isOpen()) {
+        const DeliveryRound round = deliverQueuedRegistrations(context.database, *context.offline);
+        if (round.delivered > 0 || round.refused > 0)
+            qInfo().noquote() << "offline queue:" << round.delivered << "delivered,"
+                              << round.refused << "refused";
+    }
+    UpdateWaitingMark(context);
+}
+
+bool QueueRegistration(WorkflowContext& context, const RegistrationRecord& record,
+                       const QString& id, const QDateTime& clientTime) {
+    try {
+        context.offline->append(id, record, clientTime);
+    } catch (const Failure& failure) {
+        qWarning().noquote() << "registration not queued:" << failure.message();
+        return false;
+    }
+    return true;
+}
+
+void UpdateWaitingMark(WorkflowContext& context) {
+    int waiting = 0;
+    try {
+        waiting = context.offline->waitingCount();
+    } catch (const Failure& failure) {
+        qWarning().noquote() << "offline queue:" << failure.message();
+    }
+    showWaitingMark(context.form2, waiting);
+}
