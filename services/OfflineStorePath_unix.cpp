@@ -1,7 +1,7 @@
 #include "services/OfflineStore.h"
 
 QString OfflineStore::defaultPath() {
-    const QString fromEnvironment = qEnvironmentVariable("LABCARD_OFFLINE_STORE");
+    QString fromEnvironment = qEnvironmentVariable("LABCARD_OFFLINE_STORE");
     if (!fromEnvironment.isEmpty())
         return fromEnvironment;
     return QStringLiteral("/var/lib/labcard/offline/queue.db");

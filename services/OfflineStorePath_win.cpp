@@ -3,7 +3,7 @@
 #include <QDir>
 
 QString OfflineStore::defaultPath() {
-    const QString fromEnvironment = qEnvironmentVariable("LABCARD_OFFLINE_STORE");
+    QString fromEnvironment = qEnvironmentVariable("LABCARD_OFFLINE_STORE");
     if (!fromEnvironment.isEmpty())
         return fromEnvironment;
     // The machine-wide data folder, not a user's profile: every user of the computer shares it.
