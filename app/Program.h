@@ -10,6 +10,7 @@
 #include <memory>
 
 class RecordDatabase;
+class ScreenCovers;
 class TForm1;
 class TForm2;
 class WorkflowController;
@@ -40,6 +41,8 @@ public:
     WorkflowState& state() { return m_state; }
     RecordDatabase& database() { return *m_database; }
     WorkflowController& controller() { return *m_controller; }
+    // The other screens' covers (CoverAllScreens=on); null when the setting is off.
+    ScreenCovers* screenCovers() { return m_screenCovers.get(); }
 
 private:
     WorkflowState m_state;
@@ -48,5 +51,6 @@ private:
     std::unique_ptr<WebPageOpener> m_browser;
     std::unique_ptr<TForm1> m_form1;
     std::unique_ptr<TForm2> m_form2;
+    std::unique_ptr<ScreenCovers> m_screenCovers;
     std::unique_ptr<WorkflowController> m_controller;
 };

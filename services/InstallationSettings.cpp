@@ -77,6 +77,7 @@ InstallationSettings InstallationSettings::load(const QString& path) {
         QStringLiteral("RegistrationPageUrl"),
         QStringLiteral("BrowserCommand"),
         QStringLiteral("Language"),
+        QStringLiteral("CoverAllScreens"),
     };
     QHash<QString, Entry> entries;
     const QStringList lines = text.split(QLatin1Char('\n'));
@@ -201,5 +202,13 @@ InstallationSettings InstallationSettings::load(const QString& path) {
         throw fault(
             entries[QStringLiteral("Language")].line,
             QCoreApplication::translate("InstallationSettings", "Language must be zh or en"));
+    if (entries.contains(QStringLiteral("CoverAllScreens"))) {
+        const Entry cover = entries[QStringLiteral("CoverAllScreens")];
+        if (cover.value != QLatin1String("on") && cover.value != QLatin1String("off"))
+            throw fault(cover.line,
+                        QCoreApplication::translate("InstallationSettings",
+                                                    "CoverAllScreens must be on or off"));
+        settings.coverAllScreens = cover.value == QLatin1String("on");
+    }
     return settings;
 }

@@ -28,6 +28,7 @@ struct InstallationSettings {
     QString registrationPageUrl;
     QString browserCommand; // empty: the platform's default browser (xdg-open %u on Linux)
     Language language = Language::Chinese; // Language=zh (the default) or en
+    bool coverAllScreens = false; // CoverAllScreens=on: every other screen gets a cover too
 
     // LABCARD_CONFIG when set; else /etc/labcard/labcard.conf (Linux) or labcard.conf beside the
     // executable (Windows).
