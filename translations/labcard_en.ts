@@ -262,6 +262,10 @@ DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time
         <source>Language must be zh or en</source>
         <translation>Language must be zh or en</translation>
     </message>
+    <message>
+        <source>CoverAllScreens must be on or off</source>
+        <translation>CoverAllScreens must be on or off</translation>
+    </message>
 </context>
 <context>
     <name>MachineCommands</name>

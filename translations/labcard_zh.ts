@@ -262,6 +262,10 @@ DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time
         <source>Language must be zh or en</source>
         <translation>Language 必须是 zh 或 en</translation>
     </message>
+    <message>
+        <source>CoverAllScreens must be on or off</source>
+        <translation>CoverAllScreens 必须是 on 或 off</translation>
+    </message>
 </context>
 <context>
     <name>MachineCommands</name>

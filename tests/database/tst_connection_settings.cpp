@@ -51,6 +51,8 @@ private slots:
     void loadsSettingsFile();
     void readsLanguage_data();
     void readsLanguage();
+    void readsCoverAllScreens_data();
+    void readsCoverAllScreens();
     void refusesBadSettingsFileNamingTheLine_data();
     void refusesBadSettingsFileNamingTheLine();
     void missingSettingsFileIsNamed();
@@ -368,6 +370,20 @@ void TestConnectionSettings::readsLanguage() {
     QCOMPARE(int(InstallationSettings::load(write(content)).language), language);
 }
 
+void TestConnectionSettings::readsCoverAllScreens_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("cover");
+    QTest::newRow("not given: off") << QByteArray("SqlitePath=a\n") << false;
+    QTest::newRow("off") << QByteArray("SqlitePath=a\nCoverAllScreens=off\n") << false;
+    QTest::newRow("on") << QByteArray("CoverAllScreens = on\nSqlitePath=a\n") << true;
+}
+
+void TestConnectionSettings::readsCoverAllScreens() {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, cover);
+    QCOMPARE(InstallationSettings::load(write(content)).coverAllScreens, cover);
+}
+
 void TestConnectionSettings::refusesBadSettingsFileNamingTheLine_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<int>("line"); // 0: the fault is the file's, not one line's
@@ -414,6 +430,12 @@ void TestConnectionSettings::refusesBadSettingsFileNamingTheLine_data() {
                                << QStringLiteral("UTF-8");
     QTest::newRow("unknown language") << QByteArray("SqlitePath=a\nLanguage=fr\n") << 2
                                       << QStringLiteral("Language must be zh or en");
+    QTest::newRow("CoverAllScreens neither on nor off")
+        << QByteArray("SqlitePath=a\n\nCoverAllScreens=yes\n") << 3
+        << QStringLiteral("CoverAllScreens must be on or off");
+    QTest::newRow("CoverAllScreens in capitals")
+        << QByteArray("SqlitePath=a\nCoverAllScreens=ON\n") << 2
+        << QStringLiteral("CoverAllScreens must be on or off");
 }
 
 void TestConnectionSettings::refusesBadSettingsFileNamingTheLine() {
