@@ -120,7 +120,7 @@ private slots:
 
     void offByDefault() {
         QFETCH(QByteArray, setting);
-        const QImage desktop = g_desktop->grab(kRight);
+        const QImage desktop = settledGrab(kRight);
         startProgram(setting);
         QVERIFY(!m_program->screenCovers());
         QTRY_VERIFY(g_desktop->findClient(QStringLiteral("Form1")) != 0);
@@ -136,7 +136,7 @@ private slots:
     // windows and off the task bar, and the keys stay with the lock screen, also after a click on
     // the cover.
     void coversTheOtherMonitor() {
-        const QImage desktop = g_desktop->grab(kRight);
+        const QImage desktop = settledGrab(kRight);
         QImage smoothed = desktop;
         SmoothBitmap(smoothed);
         smoothed.convertTo(desktop.format());
@@ -200,7 +200,7 @@ private slots:
         // Something new on the right monitor before registering anew: the new cover shows it.
         const xcb_window_t blue =
             g_desktop->createWindow(QStringLiteral("blue"), QRect(1000, 900, 200, 100), 0x1E50C8);
-        QImage smoothed = g_desktop->grab(kRight);
+        QImage smoothed = settledGrab(kRight);
         SmoothBitmap(smoothed);
         smoothed.convertTo(desktop.format());
         m_program->form2().SpeedButton1Click();
@@ -277,6 +277,20 @@ private:
         painter.drawImage(0, 0, desktop.copy(corner).scaled(320, 240));
         painter.drawImage(328, 0, covered.copy(corner).scaled(320, 240));
         return both;
+    }
+
+    // What the screen shows once the window manager has finished drawing (a new window's frame
+    // comes a moment after the window is managed).
+    static QImage settledGrab(const QRect& area) {
+        QImage before = g_desktop->grab(area);
+        for (int i = 0; i < 50; ++i) {
+            QTest::qWait(100);
+            QImage now = g_desktop->grab(area);
+            if (now == before)
+                return now;
+            before = now;
+        }
+        return before;
     }
 
     static QScreen* rightScreen() {
