@@ -194,8 +194,8 @@ private slots:
         QVERIFY(m_program->form2().isVisible());
         QVERIFY(m_program->screenCovers()->covers().isEmpty());
         QTRY_COMPARE(g_desktop->findClient(QStringLiteral("ScreenCover")), xcb_window_t(0));
-        const QImage desktop = g_desktop->grab(kRight);
-        QVERIFY(desktop.pixelColor(1250 - 960, 300) == QColor(0xFF, 0xD8, 0x00));
+        QTRY_VERIFY(g_desktop->pixel(QPoint(1250, 300)) == QColor(0xFF, 0xD8, 0x00));
+        const QImage desktop = settledGrab(kRight);
 
         // Something new on the right monitor before registering anew: the new cover shows it.
         const xcb_window_t blue =
