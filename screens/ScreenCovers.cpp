@@ -113,14 +113,9 @@ void ScreenCovers::followScreens() {
             continue;
         // Taken before the cover is put on its screen, so the picture shows that screen's
         // desktop, not the cover.
-        const QImage backdrop =
-            snapshotSource ? snapshotSource(screen) : CaptureSmoothedScreen(screen);
-        auto added = std::make_unique<ScreenCover>(screen, backdrop);
+        auto added = std::make_unique<ScreenCover>(screen, CaptureSmoothedScreen(screen));
         keepOffTaskBar(added.get());
         added->show();
         m_covers.push_back(std::move(added));
     }
-    std::sort(m_covers.begin(), m_covers.end(), [&](const auto& a, const auto& b) {
-        return screens.indexOf(a->coveredScreen()) < screens.indexOf(b->coveredScreen());
-    });
 }

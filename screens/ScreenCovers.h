@@ -8,7 +8,6 @@
 #include <QScreen>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -50,10 +49,7 @@ public:
     explicit ScreenCovers(QWidget* lockScreen);
     ~ScreenCovers() override;
 
-    // Where a cover's picture comes from: the screen's smoothed snapshot, unless a test stands in.
-    std::function<QImage(QScreen*)> snapshotSource;
-
-    // The covers that are up, in the order of the screens they cover.
+    // The covers that are up.
     QList<ScreenCover*> covers() const;
 
 protected:
