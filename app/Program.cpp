@@ -3,6 +3,7 @@
 #include "app/QueueRetryTimer.h"
 #include "app/WorkflowController.h"
 #include "screens/Dialogs.h"
+#include "screens/ScreenCovers.h"
 #include "screens/TForm1.h"
 #include "screens/TForm2.h"
 #include "services/Failure.h"
@@ -37,6 +38,8 @@ Program::Program(const InstallationSettings& settings, ProgramParts parts)
     // The lock screen is created first and is the main window; the status bar is created hidden.
     m_form1 = std::make_unique<TForm1>();
     m_form2 = std::make_unique<TForm2>();
+    if (settings.coverAllScreens)
+        m_screenCovers = std::make_unique<ScreenCovers>(m_form1.get());
 
     m_controller = std::make_unique<WorkflowController>(WorkflowContext{
         *m_form1, *m_form2, m_state, *m_database, std::move(parts.machineSettings), *m_host,
@@ -56,6 +59,7 @@ Program::~Program() {
     m_form1->setHandlers(nullptr);
     m_form2->setHandlers(nullptr);
     m_controller.reset();
+    m_screenCovers.reset();
     m_form2.reset();
     m_form1.reset();
 }

@@ -12,6 +12,7 @@
 class OfflineStore;
 class QueueRetryTimer;
 class RecordDatabase;
+class ScreenCovers;
 class TForm1;
 class TForm2;
 class WorkflowController;
@@ -45,6 +46,8 @@ public:
     // Set with OfflineQueue=on (when its file could be opened).
     OfflineStore* offlineStore() { return m_offline.get(); }
     QueueRetryTimer* queueRetryTimer() { return m_retryTimer.get(); }
+    // The other screens' covers (CoverAllScreens=on); null when the setting is off.
+    ScreenCovers* screenCovers() { return m_screenCovers.get(); }
 
 private:
     WorkflowState m_state;
@@ -54,6 +57,7 @@ private:
     std::unique_ptr<WebPageOpener> m_browser;
     std::unique_ptr<TForm1> m_form1;
     std::unique_ptr<TForm2> m_form2;
+    std::unique_ptr<ScreenCovers> m_screenCovers;
     std::unique_ptr<WorkflowController> m_controller;
     std::unique_ptr<QueueRetryTimer> m_retryTimer;
 };

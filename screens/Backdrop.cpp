@@ -526,7 +526,10 @@ void SmoothBitmap(QImage& image) {
 }
 
 QImage CaptureSmoothedScreen() {
-    QScreen* screen = QGuiApplication::primaryScreen();
+    return CaptureSmoothedScreen(QGuiApplication::primaryScreen());
+}
+
+QImage CaptureSmoothedScreen(QScreen* screen) {
     if (!screen)
         return {};
     // Window 0 is the whole screen; the picture comes in device pixels.
@@ -537,13 +540,12 @@ QImage CaptureSmoothedScreen() {
         qWarning("The platform refused the screen grab for the lock screen's backdrop");
         return {};
     }
-    // Where the platform hands back the whole virtual desktop, keep the primary display's part.
+    // Where the platform hands back the whole virtual desktop, keep this screen's part.
     const qreal ratio = screen->devicePixelRatio();
-    const QRect primary(
-        ((screen->geometry().topLeft() - screen->virtualGeometry().topLeft()) * ratio),
-        (QSizeF(screen->geometry().size()) * ratio).toSize());
-    if (image.size() != primary.size() && QRect(QPoint(0, 0), image.size()).contains(primary))
-        image = image.copy(primary);
+    const QRect own(((screen->geometry().topLeft() - screen->virtualGeometry().topLeft()) * ratio),
+                    (QSizeF(screen->geometry().size()) * ratio).toSize());
+    if (image.size() != own.size() && QRect(QPoint(0, 0), image.size()).contains(own))
+        image = image.copy(own);
     SmoothBitmap(image);
     return image;
 }

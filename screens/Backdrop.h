@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+class QScreen;
+
 // A 3x3 mean filter over 24-bit pixels, in place and in one pass in row order, with clamped
 // borders and integer division by 9: the already smoothed row above and left neighbour feed
 // forward. Any image format is first converted to 24 bits per pixel (QImage::Format_BGR888 keeps
@@ -22,3 +24,5 @@ void SmoothBitmap(std::uint8_t* rows, int width, int height, qsizetype bytesPerL
 // null image (and a warning) when the platform refuses a screen grab, as Wayland without a
 // screen-cast portal does; the caller then shows a plain backdrop.
 QImage CaptureSmoothedScreen();
+// The same for any one screen of the desktop: that screen's pixels only, smoothed.
+QImage CaptureSmoothedScreen(QScreen* screen);

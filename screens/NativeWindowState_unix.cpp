@@ -211,7 +211,8 @@ private:
             return;
         }
         m_lastAnswered = now;
-        if (coveredByFullScreen)
+        // A window that takes no focus (a screen cover) cannot take it back: it is raised only.
+        if (coveredByFullScreen && !m_window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus))
             m_window->activateWindow(); // activation raises it too
         else
             m_window->raise();

@@ -78,6 +78,7 @@ InstallationSettings InstallationSettings::load(const QString& path) {
         QStringLiteral("BrowserCommand"),
         QStringLiteral("Language"),
         QStringLiteral("OfflineQueue"),
+        QStringLiteral("CoverAllScreens"),
     };
     QHash<QString, Entry> entries;
     const QStringList lines = text.split(QLatin1Char('\n'));
@@ -202,13 +203,20 @@ InstallationSettings InstallationSettings::load(const QString& path) {
         throw fault(
             entries[QStringLiteral("Language")].line,
             QCoreApplication::translate("InstallationSettings", "Language must be zh or en"));
-    if (entries.contains(QStringLiteral("OfflineQueue"))) {
-        const Entry& offline = entries[QStringLiteral("OfflineQueue")];
-        if (offline.value != QLatin1String("on") && offline.value != QLatin1String("off"))
-            throw fault(offline.line,
-                        QCoreApplication::translate("InstallationSettings",
-                                                    "OfflineQueue must be on or off"));
-        settings.offlineQueue = offline.value == QLatin1String("on");
-    }
+    // The on/off switches; any other value is a mistake worth pointing at.
+    const auto onOff = [&](const QString& key, const QString& wrongValue) {
+        if (!entries.contains(key))
+            return false;
+        const Entry& entry = entries[key];
+        if (entry.value != QLatin1String("on") && entry.value != QLatin1String("off"))
+            throw fault(entry.line, wrongValue);
+        return entry.value == QLatin1String("on");
+    };
+    settings.offlineQueue = onOff(
+        QStringLiteral("OfflineQueue"),
+        QCoreApplication::translate("InstallationSettings", "OfflineQueue must be on or off"));
+    settings.coverAllScreens = onOff(
+        QStringLiteral("CoverAllScreens"),
+        QCoreApplication::translate("InstallationSettings", "CoverAllScreens must be on or off"));
     return settings;
 }

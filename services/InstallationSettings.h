@@ -31,6 +31,8 @@ struct InstallationSettings {
     // OfflineQueue=on: a server that is away does not stop a registration; it waits in the
     // computer's offline store until the server is back. Off by default.
     bool offlineQueue = false;
+    // CoverAllScreens=on: every other screen gets a cover too. Off by default.
+    bool coverAllScreens = false;
 
     // LABCARD_CONFIG when set; else /etc/labcard/labcard.conf (Linux) or labcard.conf beside the
     // executable (Windows).

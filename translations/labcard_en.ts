@@ -300,6 +300,10 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
         <source>OfflineQueue must be on or off</source>
         <translation>OfflineQueue must be on or off</translation>
     </message>
+    <message>
+        <source>CoverAllScreens must be on or off</source>
+        <translation>CoverAllScreens must be on or off</translation>
+    </message>
 </context>
 <context>
     <name>MachineCommands</name>

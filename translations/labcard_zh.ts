@@ -300,6 +300,10 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
         <source>OfflineQueue must be on or off</source>
         <translation>OfflineQueue 必须是 on 或 off</translation>
     </message>
+    <message>
+        <source>CoverAllScreens must be on or off</source>
+        <translation>CoverAllScreens 必须是 on 或 off</translation>
+    </message>
 </context>
 <context>
     <name>MachineCommands</name>

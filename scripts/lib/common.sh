@@ -9,7 +9,7 @@ libxcb1-dev fonts-wqy-zenhei fonts-arphic-ukai xdg-utils qt6-l10n-tools"
 # What the tests need besides: the PostgreSQL server, an X server, the openbox window manager for
 # the desktop test, the Windows cross compiler and wine for the Windows-only code, Google
 # Benchmark, picture tools for screenshots, and the checker of the package's autostart entry.
-LABCARD_TEST_PACKAGES="postgresql xvfb xauth x11-utils xdotool openbox imagemagick sqlite3 \
+LABCARD_TEST_PACKAGES="postgresql xvfb xauth x11-utils x11-xserver-utils xdotool openbox imagemagick sqlite3 \
 g++-mingw-w64-x86-64 wine64 libbenchmark-dev desktop-file-utils clang-format clang-tidy"
 
 as_root() {

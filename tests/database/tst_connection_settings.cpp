@@ -51,8 +51,8 @@ private slots:
     void loadsSettingsFile();
     void readsLanguage_data();
     void readsLanguage();
-    void readsOfflineQueue_data();
-    void readsOfflineQueue();
+    void readsSwitches_data();
+    void readsSwitches();
     void refusesBadSettingsFileNamingTheLine_data();
     void refusesBadSettingsFileNamingTheLine();
     void missingSettingsFileIsNamed();
@@ -370,18 +370,30 @@ void TestConnectionSettings::readsLanguage() {
     QCOMPARE(int(InstallationSettings::load(write(content)).language), language);
 }
 
-void TestConnectionSettings::readsOfflineQueue_data() {
+void TestConnectionSettings::readsSwitches_data() {
     QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<bool>("on");
-    QTest::newRow("not given: off") << QByteArray("SqlitePath=a\n") << false;
-    QTest::newRow("on") << QByteArray("SqlitePath=a\nOfflineQueue=on\n") << true;
-    QTest::newRow("off") << QByteArray("OfflineQueue = off\nSqlitePath=a\n") << false;
+    QTest::addColumn<bool>("offlineQueue");
+    QTest::addColumn<bool>("coverAllScreens");
+    QTest::newRow("not given: off") << QByteArray("SqlitePath=a\n") << false << false;
+    QTest::newRow("offline queue on")
+        << QByteArray("SqlitePath=a\nOfflineQueue=on\n") << true << false;
+    QTest::newRow("offline queue off")
+        << QByteArray("OfflineQueue = off\nSqlitePath=a\n") << false << false;
+    QTest::newRow("covers off") << QByteArray("SqlitePath=a\nCoverAllScreens=off\n") << false
+                                << false;
+    QTest::newRow("covers on") << QByteArray("CoverAllScreens = on\nSqlitePath=a\n") << false
+                               << true;
+    QTest::newRow("both on") << QByteArray("OfflineQueue=on\nCoverAllScreens=on\nSqlitePath=a\n")
+                             << true << true;
 }
 
-void TestConnectionSettings::readsOfflineQueue() {
+void TestConnectionSettings::readsSwitches() {
     QFETCH(QByteArray, content);
-    QFETCH(bool, on);
-    QCOMPARE(InstallationSettings::load(write(content)).offlineQueue, on);
+    QFETCH(bool, offlineQueue);
+    QFETCH(bool, coverAllScreens);
+    const InstallationSettings settings = InstallationSettings::load(write(content));
+    QCOMPARE(settings.offlineQueue, offlineQueue);
+    QCOMPARE(settings.coverAllScreens, coverAllScreens);
 }
 
 void TestConnectionSettings::refusesBadSettingsFileNamingTheLine_data() {
@@ -433,6 +445,12 @@ void TestConnectionSettings::refusesBadSettingsFileNamingTheLine_data() {
     QTest::newRow("offline queue neither on nor off")
         << QByteArray("SqlitePath=a\nOfflineQueue=yes\n") << 2
         << QStringLiteral("OfflineQueue must be on or off");
+    QTest::newRow("CoverAllScreens neither on nor off")
+        << QByteArray("SqlitePath=a\n\nCoverAllScreens=yes\n") << 3
+        << QStringLiteral("CoverAllScreens must be on or off");
+    QTest::newRow("CoverAllScreens in capitals")
+        << QByteArray("SqlitePath=a\nCoverAllScreens=ON\n") << 2
+        << QStringLiteral("CoverAllScreens must be on or off");
 }
 
 void TestConnectionSettings::refusesBadSettingsFileNamingTheLine() {

@@ -148,18 +148,11 @@ QString OpenboxDesktop::startPanel() {
 }
 
 bool OpenboxDesktop::windowManagerRunning() {
-    const uint32_t redirect[] = {XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT};
-    xcb_generic_error_t* error = xcb_request_check(
-        m_connection,
-        xcb_change_window_attributes_checked(m_connection, m_root, XCB_CW_EVENT_MASK, redirect));
-    if (!error) {
-        const uint32_t none[] = {0};
-        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, none);
-        xcb_flush(m_connection);
-        return false;
-    }
-    std::free(error);
-    return true;
+    // Read from the root's event masks, without taking the redirection for a moment to try it:
+    // a window manager that asks for it in that moment finds it taken and gives up.
+    Owned<xcb_get_window_attributes_reply_t> attributes{xcb_get_window_attributes_reply(
+        m_connection, xcb_get_window_attributes(m_connection, m_root), nullptr)};
+    return attributes && (attributes->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT);
 }
 
 void OpenboxDesktop::drainEvents() {
