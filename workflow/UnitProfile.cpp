@@ -9,7 +9,6 @@
 
 UnitProfile UnitProfile::fromRow(const UnitRow& row) {
     UnitProfile profile;
-    profile.UnitId = row.bzid;
     profile.UnitName = row.name;
     profile.ClassList = SplitCommaText(row.bjlist);
     profile.Fields = ParseCustomFields(row.zdy);

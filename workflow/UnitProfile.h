@@ -11,7 +11,6 @@ class TForm1;
 class TForm2;
 
 struct UnitProfile {
-    qint32 UnitId = 0;
     QString UnitName;
     QStringList ClassList;
     CustomFields Fields;

@@ -94,7 +94,6 @@ private slots:
     void fromRow() {
         const UnitRow row{345, u"第一中学"_s, u"一班,二班"_s, u"z!学号z@z#主页z$L1z%S1z&"_s};
         const UnitProfile p = UnitProfile::fromRow(row);
-        QCOMPARE(p.UnitId, 345);
         QCOMPARE(p.UnitName, u"第一中学"_s);
         QCOMPARE(p.ClassList, (QStringList{u"一班"_s, u"二班"_s}));
         QCOMPARE(p.Fields.Custom1Caption, u"学号"_s);
