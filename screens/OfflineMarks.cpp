@@ -48,13 +48,20 @@ private:
 const char* const kAwayName = "ServerAwayLabel";
 const char* const kWaitingName = "QueueMark";
 
-void placeAway(TForm1& form1, QLabel* label) {
+// The followers hold the widgets they follow, never the window: their events also come while
+// the window is being destroyed, when it is no longer a TForm1 or TForm2.
+void placeAway(const QWidget* panel, QLabel* label) {
     // Just above the registration panel, as wide as it, and only while the panel is up.
-    const QRect panel = form1.Panel1->geometry();
+    const QRect area = panel->geometry();
     const int height = label->sizeHint().height() + 16;
-    label->setGeometry(panel.left(), panel.top() - height - kGap, panel.width(), height);
-    label->setVisible(label->property("away").toBool() && !form1.Panel1->isHidden());
+    label->setGeometry(area.left(), area.top() - height - kGap, area.width(), height);
+    label->setVisible(label->property("away").toBool() && !panel->isHidden());
     label->raise();
+}
+
+void placeWaiting(const QWidget* link, QLabel* label) {
+    label->adjustSize();
+    label->move(link->x() - label->width() - kGap, link->y());
 }
 
 QLabel* awayLabel(TForm1& form1) {
@@ -67,8 +74,8 @@ QLabel* awayLabel(TForm1& form1) {
     setColour(label, QPalette::Window, kAwayBackground);
     setColour(label, QPalette::WindowText, kAwayText);
     label->hide();
-    form1.Panel1->installEventFilter(
-        new Follower(label, [&form1, label] { placeAway(form1, label); }));
+    QWidget* panel = form1.Panel1;
+    panel->installEventFilter(new Follower(label, [panel, label] { placeAway(panel, label); }));
     return label;
 }
 
@@ -81,7 +88,7 @@ void showServerAway(TForm1& form1, bool away) {
     label->setText(QCoreApplication::translate(
         "OfflineMarks", "服务器暂时无法连接：登记先保存在本机，恢复后自动上传。"));
     label->setProperty("away", away);
-    placeAway(form1, label);
+    placeAway(form1.Panel1, label);
 }
 
 bool isServerAwayShown(const TForm1& form1) {
@@ -98,15 +105,11 @@ void showWaitingMark(TForm2& form2, int waiting) {
         label->setFont(ScreenFonts::song(14));
         label->setTextFormat(Qt::PlainText);
         setColour(label, QPalette::WindowText, kWaitingText);
-        auto place = [&form2, label] {
-            label->adjustSize();
-            label->move(form2.Label5->x() - label->width() - kGap, form2.Label5->y());
-        };
-        form2.Label5->installEventFilter(new Follower(label, place));
+        QWidget* link = form2.Label5;
+        link->installEventFilter(new Follower(label, [link, label] { placeWaiting(link, label); }));
     }
     label->setText(QCoreApplication::translate("OfflineMarks", "%1条登记待上传").arg(waiting));
-    label->adjustSize();
-    label->move(form2.Label5->x() - label->width() - kGap, form2.Label5->y());
+    placeWaiting(form2.Label5, label);
     label->setVisible(waiting > 0);
     form2.updateColourKeyMask();
 }
