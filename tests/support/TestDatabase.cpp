@@ -15,11 +15,10 @@ QString uniqueName() {
     return QStringLiteral("t") + QUuid::createUuid().toString(QUuid::Id128).left(12);
 }
 
-// The statements of one of the project's schema scripts: comment lines dropped, split at the
-// semicolons that end a statement (not those inside a $$ block).
+// The statements of a schema script (`file` relative to the source tree): comment lines dropped,
+// split at the semicolons that end a statement (not those inside a $$ block).
 QStringList schemaStatements(const QString& file) {
-    QFile script(QDir(qEnvironmentVariable("LABCARD_SOURCE_DIR"))
-                     .filePath(QStringLiteral("schema/") + file));
+    QFile script(QDir(qEnvironmentVariable("LABCARD_SOURCE_DIR")).filePath(file));
     if (!script.open(QIODevice::ReadOnly))
         qFatal("cannot read the schema %s", qPrintable(script.fileName()));
     QString text;
@@ -128,7 +127,8 @@ QString OwnPostgresDatabase::execOnServer(const QString& statement) const {
     return error;
 }
 
-TestDatabase::TestDatabase(Backend backend, const QString& folder, const QString& name)
+TestDatabase::TestDatabase(Backend backend, const QString& folder, const QString& name,
+                           Schema schemaVersion)
     : m_backend(backend), m_folder(folder), m_connectionName(uniqueName()) {
     QSqlDatabase database;
     QString schema;
@@ -151,8 +151,11 @@ TestDatabase::TestDatabase(Backend backend, const QString& folder, const QString
     }
     if (!database.open())
         qFatal("cannot open the test database: %s", qPrintable(database.lastError().text()));
+    const QString schemaFolder = schemaVersion == Current
+                                     ? QStringLiteral("schema/")
+                                     : QStringLiteral("tests/support/schema-before-djid/");
     QSqlQuery query(database);
-    for (const QString& sql : schemaStatements(schema))
+    for (const QString& sql : schemaStatements(schemaFolder + schema))
         mustExec(query, sql);
 }
 

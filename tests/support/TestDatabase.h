@@ -59,7 +59,12 @@ struct JlRow {
 class TestDatabase {
 public:
     enum Backend { Sqlite, Postgres };
-    TestDatabase(Backend backend, const QString& folder, const QString& name);
+    // Current: the project's schema/ scripts. BeforeRegistrationId: the tables an earlier labcard
+    // made, without jl.djid (tests/support/schema-before-djid), as a site that has not run
+    // labcard-admin upgrade still has them.
+    enum Schema { Current, BeforeRegistrationId };
+    TestDatabase(Backend backend, const QString& folder, const QString& name,
+                 Schema schema = Current);
     ~TestDatabase();
     static bool postgresAvailable() { return PostgresTestServer::available(); }
     static quint16 postgresPort() { return PostgresTestServer::port(); }
