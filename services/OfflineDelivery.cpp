@@ -23,6 +23,14 @@ DeliveryRound deliverQueuedRegistrations(RecordDatabase& database, OfflineStore&
                 store.noteAttempt(row.id, lost.message());
                 round.stopped = true;
                 break;
+            } catch (const StatementTimedOut& late) {
+                // The server is there but cancelled the row for its time-out: nothing was
+                // written, and the rest would fare no better now.
+                qWarning().noquote()
+                    << "queued registration" << row.id << "not delivered:" << late.message();
+                store.noteAttempt(row.id, late.message());
+                round.stopped = true;
+                break;
             } catch (const DatabaseError& refused) {
                 qWarning().noquote() << "queued registration" << row.id
                                      << "refused by the server:" << refused.message();

@@ -3,6 +3,7 @@
 #include "services/DatabaseThread.h"
 #include "services/Failure.h"
 #include "services/SqlConnection.h"
+#include "services/SystemLog.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
@@ -10,6 +11,7 @@
 #include <QSqlRecord>
 #include <QVariant>
 #include <QtDebug>
+#include <atomic>
 
 namespace {
 
@@ -79,12 +81,91 @@ public:
 
     const ConnectionSettings& settings() const { return m_settings; }
 
+    // Whether jl has the column djid, asked of the database's catalogue once per connection.
+    // Nothing when the catalogue does not show the table at all (a login that may not see it):
+    // then nobody can tell.
+    std::optional<bool> tableHasRegistrationId() {
+        if (!m_hasRegistrationId) {
+            m_query.reset();
+            const QSqlRecord columns = m_db.record(QStringLiteral("jl"));
+            if (columns.contains(QStringLiteral("dwid")))
+                m_hasRegistrationId = columns.contains(QStringLiteral("djid"));
+        }
+        return m_hasRegistrationId;
+    }
+
 private:
     ConnectionSettings m_settings;
     QString m_name;
     QSqlDatabase m_db;
     std::optional<QSqlQuery> m_query; // the one statement object, holding at most one result
+    std::optional<bool> m_hasRegistrationId;
 };
+
+// The columns of one insert into jl: the eight of every registration, then the registration's
+// id and its client time where they are written.
+struct InsertColumns {
+    bool registrationId = true;
+    bool clientTime = false;
+
+    QString statementText() const {
+        QString columns = QStringLiteral("dwid,ip,mac,class,jsjbh,name,zdy1,zdy2");
+        int count = 8;
+        if (registrationId) {
+            columns += QStringLiteral(",djid");
+            ++count;
+        }
+        if (clientTime) {
+            columns += QStringLiteral(",sj");
+            ++count;
+        }
+        QStringList marks(count, QStringLiteral("?"));
+        return QStringLiteral("insert into jl (%1) values (%2)").arg(columns, marks.join(u','));
+    }
+};
+
+void runInsert(Connection& c, const InsertColumns& columns, const RegistrationRecord& record,
+               const QString& registrationId, const QDateTime& clientTime) {
+    QSqlQuery& q = c.newStatement(columns.statementText());
+    q.addBindValue(QVariant(static_cast<int>(record.dwid)));
+    for (const QString* value : {&record.ip, &record.mac, &record.class_, &record.jsjbh,
+                                 &record.name, &record.zdy1, &record.zdy2})
+        q.addBindValue(QVariant(nonNullText(*value)));
+    if (columns.registrationId)
+        q.addBindValue(registrationId.isEmpty() ? QVariant(QMetaType::fromType<QString>())
+                                                : QVariant(registrationId));
+    if (columns.clientTime) {
+        // SQLite keeps the time as text in the form its own default writes; a server takes
+        // a timestamp.
+        const QDateTime seconds = clientTime.addMSecs(-clientTime.time().msec());
+        q.addBindValue(c.settings().kind == DatabaseKind::Sqlite
+                           ? QVariant(seconds.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                           : QVariant(seconds));
+    }
+    executeStatement(q, c.settings());
+    c.releaseStatement();
+}
+
+// The server's answer that a row with this registration's id is there already: an earlier try
+// whose answer was lost wrote it. Told by the error code and the index it names, jl_djid (SQLite
+// names the column, jl.djid).
+bool isSameRegistrationAgain(const DatabaseError& error) {
+    return error.cause() == DatabaseError::Cause::DuplicateKey &&
+           (error.message().contains(QLatin1String("jl_djid")) ||
+            error.message().contains(QLatin1String("jl.djid")));
+}
+
+// Said once per run: the table cannot keep a retry from writing twice.
+void noteTableWithoutRegistrationId() {
+    static std::atomic<bool> said{false};
+    if (said.exchange(true))
+        return;
+    SystemLog::warning(QCoreApplication::translate(
+        "RecordDatabase",
+        "table jl has no column djid (made by an earlier labcard): registrations are written "
+        "without their id, so a try repeated after a lost answer may write a second row; run "
+        "labcard-admin upgrade as the database's owner"));
+}
 
 } // namespace
 
@@ -95,6 +176,7 @@ struct RecordDatabase::Impl {
     std::unique_ptr<DatabaseThread> thread;
     std::shared_ptr<Connection> connection;
     QString lastStatement;
+    QString lastConnectionFailure;
     std::function<void(bool)> waitIndicator;
     ConnectionFailureNotice connectionFailureNotice;
 
@@ -176,6 +258,11 @@ void RecordDatabase::setWaitIndicator(std::function<void(bool)> indicator) {
 bool RecordDatabase::CheckConnection() {
     if (connectQuietly())
         return true;
+    // The box says only that the server cannot be reached; the driver's reason is for whoever
+    // looks after the computers.
+    SystemLog::warning(
+        QCoreApplication::translate("RecordDatabase", "the database cannot be reached: %1")
+            .arg(d->lastConnectionFailure));
     if (d->connectionFailureNotice)
         d->connectionFailureNotice();
     return false;
@@ -188,9 +275,11 @@ bool RecordDatabase::connectQuietly() {
     try {
         d->runWaiting(
             *thread, [connection] { connection->open(); }, d->connectLimit());
-    } catch (const Failure&) {
+    } catch (const Failure& failure) {
+        d->lastConnectionFailure = failure.message();
         return false;
     }
+    d->lastConnectionFailure.clear();
     d->thread = std::move(thread);
     d->connection = std::move(connection);
     return true;
@@ -229,41 +318,55 @@ bool RecordDatabase::UnitExists(qint32 unitCode) {
 void RecordDatabase::InsertRegistration(const RegistrationRecord& record,
                                         const QString& registrationId,
                                         const QDateTime& clientTime) {
-    const QString text =
-        clientTime.isValid()
-            ? QStringLiteral("insert into jl (dwid,ip,mac,class,jsjbh,name,zdy1,zdy2,djid,sj) "
-                             "values (?,?,?,?,?,?,?,?,?,?)")
-            : QStringLiteral("insert into jl (dwid,ip,mac,class,jsjbh,name,zdy1,zdy2,djid) "
-                             "values (?,?,?,?,?,?,?,?,?)");
-    d->lastStatement = text;
-    d->onConnection([text, record, registrationId, clientTime](Connection& c) {
-        QSqlQuery& q = c.newStatement(text);
-        q.addBindValue(QVariant(static_cast<int>(record.dwid)));
-        for (const QString* value : {&record.ip, &record.mac, &record.class_, &record.jsjbh,
-                                     &record.name, &record.zdy1, &record.zdy2})
-            q.addBindValue(QVariant(nonNullText(*value)));
-        q.addBindValue(registrationId.isEmpty() ? QVariant(QMetaType::fromType<QString>())
-                                                : QVariant(registrationId));
-        if (clientTime.isValid()) {
-            // SQLite keeps the time as text in the form its own default writes; a server takes
-            // a timestamp.
-            const QDateTime seconds = clientTime.addMSecs(-clientTime.time().msec());
-            q.addBindValue(c.settings().kind == DatabaseKind::Sqlite
-                               ? QVariant(seconds.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-                               : QVariant(seconds));
-        }
-        try {
-            executeStatement(q, c.settings());
-        } catch (const ConnectionLost&) {
-            throw;
-        } catch (const DatabaseError& error) {
-            // Every server names the unique index (jl_djid) or its column (jl.djid) when it
-            // refuses a second row with the same id.
-            if (registrationId.isEmpty() || !error.message().contains(QLatin1String("djid")))
+    InsertColumns columns;
+    columns.clientTime = clientTime.isValid();
+    d->lastStatement = columns.statementText();
+    auto lastStatement = std::make_shared<QString>(d->lastStatement);
+    d->onConnection(
+        [columns, record, registrationId, clientTime, lastStatement](Connection& c) mutable {
+            try {
+                runInsert(c, columns, record, registrationId, clientTime);
+                return;
+            } catch (const ConnectionLost&) {
                 throw;
-        }
-        c.releaseStatement();
-    });
+            } catch (const StatementTimedOut&) {
+                throw;
+            } catch (const DatabaseError& error) {
+                if (!registrationId.isEmpty() && isSameRegistrationAgain(error))
+                    return;
+                // A table made by an earlier labcard has no djid: the registration is written with
+                // the columns it has, rather than lost. Only the catalogue can say so, whatever the
+                // driver's text.
+                if (c.tableHasRegistrationId() != false)
+                    throw;
+            }
+            noteTableWithoutRegistrationId();
+            columns.registrationId = false;
+            *lastStatement = columns.statementText();
+            if (!columns.clientTime) {
+                runInsert(c, columns, record, registrationId, clientTime);
+                return;
+            }
+            try {
+                runInsert(c, columns, record, registrationId, clientTime);
+            } catch (const ConnectionLost&) {
+                throw;
+            } catch (const StatementTimedOut&) {
+                throw;
+            } catch (const DatabaseError& refused) {
+                // The earlier tables did not let the computers set sj either: the row then gets the
+                // server's time of its delivery.
+                columns.clientTime = false;
+                *lastStatement = columns.statementText();
+                runInsert(c, columns, record, registrationId, clientTime);
+                SystemLog::warning(QCoreApplication::translate(
+                                       "RecordDatabase",
+                                       "a registration kept on this computer was written with the "
+                                       "time of its delivery, as the server refused its own (%1)")
+                                       .arg(refused.message()));
+            }
+        });
+    d->lastStatement = *lastStatement;
 }
 
 void RecordDatabase::CloseConnection() noexcept {
@@ -272,6 +375,10 @@ void RecordDatabase::CloseConnection() noexcept {
 
 bool RecordDatabase::isOpen() const {
     return d->thread != nullptr;
+}
+
+QString RecordDatabase::lastConnectionFailure() const {
+    return d->lastConnectionFailure;
 }
 
 QString RecordDatabase::lastStatementText() const {

@@ -54,7 +54,8 @@ public:
     RecordDatabase(const RecordDatabase&) = delete;
     RecordDatabase& operator=(const RecordDatabase&) = delete;
 
-    // Always closes and reopens. On failure gives the connection failure notice and returns false.
+    // Always closes and reopens. On failure writes the driver's reason to the system log, gives the
+    // connection failure notice and returns false.
     bool CheckConnection();
     // The same without the notice: for the offline queue, which tells the user in its own way,
     // and for tools without windows.
@@ -64,7 +65,9 @@ public:
     // Writes the record with `registrationId` as its djid (NULL when empty). A row with that id
     // already there (an earlier try whose answer was lost) counts as written. With `clientTime`
     // (a registration delivered later from the offline queue) the row's time sj is that local
-    // time instead of the server's.
+    // time instead of the server's. Returns only once the server has confirmed the row.
+    // A jl made by an earlier labcard (no djid) gets the eight columns without the id (said once
+    // in the system log), and sj only where the server lets the computers write it.
     void InsertRegistration(const RegistrationRecord& record, const QString& registrationId = {},
                             const QDateTime& clientTime = {});
     // Never fails: a connection that does not close in time is left to its thread.
@@ -74,6 +77,9 @@ public:
     void setWaitIndicator(std::function<void(bool)> indicator);
 
     bool isOpen() const;
+    // Why the last connection attempt failed (the driver's text, password scrubbed); empty after
+    // one that succeeded.
+    QString lastConnectionFailure() const;
     // The text of the last statement run (for tests and diagnostics; never holds a secret).
     QString lastStatementText() const;
 

@@ -146,11 +146,17 @@ void prepareStatement(QSqlQuery& query, const QString& text, const ConnectionSet
 
 namespace {
 
-// The SQLSTATE of the first diagnostic the ODBC driver left on the statement; empty when none.
-QString odbcSqlState(const QSqlQuery& query) {
+// The first diagnostic the ODBC driver left on the statement: its SQLSTATE (empty when none) and
+// the server's own error number.
+struct OdbcDiagnostic {
+    QString sqlState;
+    qint32 nativeCode = 0;
+};
+
+OdbcDiagnostic odbcDiagnostic(const QSqlQuery& query) {
     const QVariant handle = query.result() ? query.result()->handle() : QVariant();
     if (!handle.isValid() || handle.metaType() != QMetaType::fromType<SQLHANDLE>())
-        return QString();
+        return {};
     SQLHANDLE statement = *static_cast<const SQLHANDLE*>(handle.constData());
     SQLWCHAR state[6] = {};
     SQLINTEGER native = 0;
@@ -158,9 +164,9 @@ QString odbcSqlState(const QSqlQuery& query) {
     const SQLRETURN r =
         SQLGetDiagRecW(SQL_HANDLE_STMT, statement, 1, state, &native, nullptr, 0, &length);
     if (!SQL_SUCCEEDED(r))
-        return QString();
+        return {};
     static_assert(sizeof(SQLWCHAR) == sizeof(char16_t));
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(state), 5);
+    return {QString::fromUtf16(reinterpret_cast<const char16_t*>(state), 5), native};
 }
 
 // Whether the driver knows its link to the server is gone (psqlODBC reports a lost link with the
@@ -176,28 +182,76 @@ bool odbcConnectionDead(const QSqlQuery& query) {
     return SQL_SUCCEEDED(r) && dead == SQL_CD_TRUE;
 }
 
-// Failures after which nobody knows what the server did with the statement, or that end by
-// themselves: a broken link, a time-out, a server shutting down, a locked or unreadable file.
-bool isConnectionFault(const QSqlQuery& query, const ConnectionSettings& settings) {
-    if (settings.kind == DatabaseKind::Sqlite) {
-        const int primary = query.lastError().nativeErrorCode().toInt() & 0xff;
-        return primary == 5 /* BUSY */ || primary == 6 /* LOCKED */ || primary == 10 /* IOERR */ ||
-               primary == 14 /* CANTOPEN */;
+enum class FailureKind { Refused, TimedOut, LinkLost };
+
+struct ClassifiedFailure {
+    FailureKind kind = FailureKind::Refused;
+    DatabaseError::Cause cause = DatabaseError::Cause::Other;
+};
+
+// SQLite's result codes (sqlite3.h); Qt reports the extended code of the failed call.
+constexpr int kSqliteBusy = 5;
+constexpr int kSqliteLocked = 6;
+constexpr int kSqliteIoErr = 10;
+constexpr int kSqliteCantOpen = 14;
+constexpr int kSqliteConstraintUnique = 2067;
+// SQL Server's errors for a second row under a unique index or key.
+constexpr qint32 kSqlServerDuplicateRow = 2601;
+constexpr qint32 kSqlServerDuplicateKey = 2627;
+
+ClassifiedFailure classifySqlite(const QSqlQuery& query) {
+    const int code = query.lastError().nativeErrorCode().toInt();
+    switch (code & 0xff) {
+    case kSqliteBusy:
+    case kSqliteLocked:
+        // Another connection held the file past the busy time-out.
+        return {FailureKind::TimedOut};
+    case kSqliteIoErr:
+    case kSqliteCantOpen:
+        return {FailureKind::LinkLost};
+    default:
+        break;
     }
-    const QString state = odbcSqlState(query);
-    return state.startsWith(QLatin1String("08")) || state == QLatin1String("HYT00") ||
-           state == QLatin1String("HYT01") || state == QLatin1String("HY008") ||
-           state == QLatin1String("57014") || state.startsWith(QLatin1String("57P")) ||
-           odbcConnectionDead(query);
+    if (code == kSqliteConstraintUnique)
+        return {FailureKind::Refused, DatabaseError::Cause::DuplicateKey};
+    return {};
+}
+
+ClassifiedFailure classifyOdbc(const QSqlQuery& query) {
+    const OdbcDiagnostic diagnostic = odbcDiagnostic(query);
+    const QString& state = diagnostic.sqlState;
+    // A link that is gone, or a server going away, leaves the statement's fate unknown.
+    if (state.startsWith(QLatin1String("08")) || state == QLatin1String("57P01") ||
+        state == QLatin1String("57P02") || state == QLatin1String("57P03") ||
+        odbcConnectionDead(query))
+        return {FailureKind::LinkLost};
+    // The query time-out (the driver's, on the statement handle, or the server's
+    // statement_timeout), answered by the server: the statement was cancelled.
+    if (state == QLatin1String("57014") || state == QLatin1String("HYT00") ||
+        state == QLatin1String("HYT01") || state == QLatin1String("HY008"))
+        return {FailureKind::TimedOut};
+    if (state == QLatin1String("23505") || (state.startsWith(QLatin1String("23")) &&
+                                            (diagnostic.nativeCode == kSqlServerDuplicateRow ||
+                                             diagnostic.nativeCode == kSqlServerDuplicateKey)))
+        return {FailureKind::Refused, DatabaseError::Cause::DuplicateKey};
+    return {};
 }
 
 } // namespace
 
 void throwStatementFailure(const QSqlQuery& query, const ConnectionSettings& settings) {
     const QString text = scrubbedErrorText(query.lastError(), settings);
-    if (isConnectionFault(query, settings))
+    const ClassifiedFailure failure =
+        settings.kind == DatabaseKind::Sqlite ? classifySqlite(query) : classifyOdbc(query);
+    switch (failure.kind) {
+    case FailureKind::LinkLost:
         throw ConnectionLost(text);
-    throw DatabaseError(text);
+    case FailureKind::TimedOut:
+        throw StatementTimedOut(text);
+    case FailureKind::Refused:
+        break;
+    }
+    throw DatabaseError(text, failure.cause);
 }
 
 void executeStatement(QSqlQuery& query, const ConnectionSettings& settings) {

@@ -36,8 +36,9 @@ QString scrubbedErrorText(const QSqlError& error, const ConnectionSettings& sett
 // Throws DatabaseError with the driver's (scrubbed) text.
 void prepareStatement(QSqlQuery& query, const QString& text, const ConnectionSettings& settings);
 
-// Runs the prepared statement. Throws DatabaseError with the driver's (scrubbed) text, or
-// ConnectionLost when the link broke or the statement timed out.
+// Runs the prepared statement. Throws DatabaseError with the driver's (scrubbed) text and the
+// cause its error code tells; StatementTimedOut when the server cancelled the statement for its
+// time-out (or SQLite's file stayed locked); ConnectionLost when the link broke.
 void executeStatement(QSqlQuery& query, const ConnectionSettings& settings);
 
 // Throws the failure `query` ended with, as executeStatement does.

@@ -620,6 +620,18 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
         <source>no database connection is open</source>
         <translation>no database connection is open</translation>
     </message>
+    <message>
+        <source>table jl has no column djid (made by an earlier labcard): registrations are written without their id, so a try repeated after a lost answer may write a second row; run labcard-admin upgrade as the database's owner</source>
+        <translation>table jl has no column djid (made by an earlier labcard): registrations are written without their id, so a try repeated after a lost answer may write a second row; run labcard-admin upgrade as the database's owner</translation>
+    </message>
+    <message>
+        <source>the database cannot be reached: %1</source>
+        <translation>the database cannot be reached: %1</translation>
+    </message>
+    <message>
+        <source>a registration kept on this computer was written with the time of its delivery, as the server refused its own (%1)</source>
+        <translation>a registration kept on this computer was written with the time of its delivery, as the server refused its own (%1)</translation>
+    </message>
 </context>
 <context>
     <name>RegistrationSubmission</name>
@@ -630,6 +642,22 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
     <message>
         <source>机号长度超限，请缩短文字长度！</source>
         <translation>The computer number is too long, please shorten it!</translation>
+    </message>
+    <message>
+        <source>computer number not remembered: %1</source>
+        <translation>computer number not remembered: %1</translation>
+    </message>
+    <message>
+        <source>registration not confirmed: %1</source>
+        <translation>registration not confirmed: %1</translation>
+    </message>
+    <message>
+        <source>registration not written in time: %1</source>
+        <translation>registration not written in time: %1</translation>
+    </message>
+    <message>
+        <source>labcard ends: the registration could not be completed: %1</source>
+        <translation>labcard ends: the registration could not be completed: %1</translation>
     </message>
 </context>
 <context>
@@ -707,6 +735,13 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
     </message>
 </context>
 <context>
+    <name>StartUpSequence</name>
+    <message>
+        <source>labcard ends: the database cannot be reached: %1</source>
+        <translation>labcard ends: the database cannot be reached: %1</translation>
+    </message>
+</context>
+<context>
     <name>TForm1</name>
     <message>
         <source>正在连接服务器…</source>
@@ -753,6 +788,10 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
     <message>
         <source>单位标识码已确认，请重新运行软件完成记录！</source>
         <translation>The unit code is confirmed. Please start the program again to register!</translation>
+    </message>
+    <message>
+        <source>labcard ends: the database cannot be reached: %1</source>
+        <translation>labcard ends: the database cannot be reached: %1</translation>
     </message>
 </context>
 <context>

@@ -620,6 +620,18 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
         <source>no database connection is open</source>
         <translation>没有打开的数据库连接</translation>
     </message>
+    <message>
+        <source>table jl has no column djid (made by an earlier labcard): registrations are written without their id, so a try repeated after a lost answer may write a second row; run labcard-admin upgrade as the database's owner</source>
+        <translation>表 jl 没有 djid 列（由早期的 labcard 建立）：登记写入时不带登记标识，连接中断后重试的登记可能被写入两次；请以数据库所有者身份运行 labcard-admin upgrade</translation>
+    </message>
+    <message>
+        <source>the database cannot be reached: %1</source>
+        <translation>无法连接数据库：%1</translation>
+    </message>
+    <message>
+        <source>a registration kept on this computer was written with the time of its delivery, as the server refused its own (%1)</source>
+        <translation>一条保存在本机的登记以上传时的时间写入，因为服务器拒绝了它自己的时间（%1）</translation>
+    </message>
 </context>
 <context>
     <name>RegistrationSubmission</name>
@@ -630,6 +642,22 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
     <message>
         <source>机号长度超限，请缩短文字长度！</source>
         <translation>机号长度超限，请缩短文字长度！</translation>
+    </message>
+    <message>
+        <source>computer number not remembered: %1</source>
+        <translation>未能保存机号：%1</translation>
+    </message>
+    <message>
+        <source>registration not confirmed: %1</source>
+        <translation>登记未得到确认：%1</translation>
+    </message>
+    <message>
+        <source>registration not written in time: %1</source>
+        <translation>登记未能及时写入：%1</translation>
+    </message>
+    <message>
+        <source>labcard ends: the registration could not be completed: %1</source>
+        <translation>labcard 退出：登记未能完成：%1</translation>
     </message>
 </context>
 <context>
@@ -707,6 +735,13 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
     </message>
 </context>
 <context>
+    <name>StartUpSequence</name>
+    <message>
+        <source>labcard ends: the database cannot be reached: %1</source>
+        <translation>labcard 退出：无法连接数据库：%1</translation>
+    </message>
+</context>
+<context>
     <name>TForm1</name>
     <message>
         <source>正在连接服务器…</source>
@@ -753,6 +788,10 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
     <message>
         <source>单位标识码已确认，请重新运行软件完成记录！</source>
         <translation>单位标识码已确认，请重新运行软件完成记录！</translation>
+    </message>
+    <message>
+        <source>labcard ends: the database cannot be reached: %1</source>
+        <translation>labcard 退出：无法连接数据库：%1</translation>
     </message>
 </context>
 <context>

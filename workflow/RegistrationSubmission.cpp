@@ -6,6 +6,7 @@
 #include "services/Failure.h"
 #include "services/HostIdentity.h"
 #include "services/RecordDatabase.h"
+#include "services/SystemLog.h"
 #include "services/TextRules.h"
 #include "workflow/OfflineRegistration.h"
 #include "workflow/WorkflowContext.h"
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QUuid>
-#include <QtDebug>
 
 namespace {
 
@@ -131,7 +131,9 @@ void passToStatusBar(WorkflowContext& context, const TypedValues& typed) {
         try {
             rememberComputerNo(context, typed.computerNo);
         } catch (const Failure& refused) {
-            qWarning().noquote() << "computer number not remembered:" << refused.message();
+            SystemLog::warning(QCoreApplication::translate("RegistrationSubmission",
+                                                           "computer number not remembered: %1")
+                                   .arg(refused.message()));
             Dialogs::showError(refused.message());
         }
     }
@@ -164,7 +166,9 @@ void SubmitRegistration(WorkflowContext& context) {
     } catch (const ConnectionLost& error) {
         // The link broke or the server stopped answering: as when it cannot be reached, the user
         // is told and the lock screen stays with everything typed.
-        qWarning().noquote() << "registration not confirmed:" << error.message();
+        SystemLog::warning(
+            QCoreApplication::translate("RegistrationSubmission", "registration not confirmed: %1")
+                .arg(error.message()));
         context.database.CloseConnection();
         if (context.offline) {
             // Queued under the id it was sent with: had the row arrived after all, its delivery
@@ -173,18 +177,27 @@ void SubmitRegistration(WorkflowContext& context) {
             return;
         }
         Dialogs::showConnectionFailure();
+    } catch (const StatementTimedOut& error) {
+        // The server answered that the row could not be written in time (another session holds
+        // a lock, a server under load): nothing was written. The user sees the server's text and
+        // may submit again, under the same id.
+        SystemLog::warning(QCoreApplication::translate("RegistrationSubmission",
+                                                       "registration not written in time: %1")
+                               .arg(error.message()));
+        context.database.CloseConnection();
+        Dialogs::showError(error.message());
     } catch (const std::exception& error) {
-        // The registration could not be completed: the program ends without a message box; what
-        // was written before the failure stands. The reason goes to the standard error stream.
-        const Failure* failure = dynamic_cast<const Failure*>(&error);
-        qWarning().noquote() << "registration failed:"
-                             << (failure ? failure->message() : QString::fromUtf8(error.what()));
-        try {
-            context.database.CloseConnection();
-        } catch (const std::exception& closeError) {
-            qWarning().noquote() << "closing the database failed:"
-                                 << QString::fromUtf8(closeError.what());
-        }
+        // The server refused the row (a right taken away, a value too long for the site's
+        // column) or the registration could not be completed: the program ends, as the
+        // registration cannot go through as it is, but only after telling the user why and
+        // leaving the reason where an administrator finds it. What was written stands.
+        const QString reason = failureText(error);
+        SystemLog::error(
+            QCoreApplication::translate("RegistrationSubmission",
+                                        "labcard ends: the registration could not be completed: %1")
+                .arg(reason));
+        context.database.CloseConnection();
+        Dialogs::showError(reason);
         form1.Close();
     }
 }

@@ -4,12 +4,14 @@
 #include "screens/TForm1.h"
 #include "services/Failure.h"
 #include "services/RecordDatabase.h"
+#include "services/SystemLog.h"
 #include "services/TextRules.h"
 #include "workflow/OfflineRegistration.h"
 #include "workflow/UnitProfile.h"
 #include "workflow/WorkflowContext.h"
 #include "workflow/WorkflowState.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QLineEdit>
 
@@ -20,6 +22,15 @@ namespace {
 void showEnrolmentPanel(TForm1& form1) {
     form1.Panel1->hide();
     form1.Panel2->show();
+}
+
+// The server cannot be reached (or stopped answering) at start-up: the user has been told by the
+// connection box; the program ends, with the reason where an administrator finds it.
+void endWithoutServer(WorkflowContext& context, const QString& reason) {
+    SystemLog::error(QCoreApplication::translate("StartUpSequence",
+                                                 "labcard ends: the database cannot be reached: %1")
+                         .arg(reason));
+    context.form1.Close();
 }
 
 // Steps that need the open settings key. Returns after showing one of the panels.
@@ -33,13 +44,15 @@ void lookUpUnit(WorkflowContext& context, MachineSettings& settings) {
     UnitLookup lookup;
     try {
         lookup = context.database.FindUnit(storedUnitId);
-    } catch (const ConnectionLost&) {
+    } catch (const ConnectionLost& lost) {
         // The server stopped answering or the link broke: as when it cannot be reached at all.
+        // (A statement the server itself cancelled for its time-out is no lost link: it goes to
+        // the error box, and the lock screen stays with its way to try again.)
         context.database.CloseConnection();
         if (context.offline && ShowRegistrationPanelFromCache(context))
             return;
         Dialogs::showConnectionFailure();
-        form1.Close();
+        endWithoutServer(context, lost.message());
         return;
     }
     if (lookup.rowCount <= 0 || !lookup.firstRow) {
@@ -69,12 +82,12 @@ void RunStartUpSequence(WorkflowContext& context) {
         if (!context.database.connectQuietly()) {
             if (!ShowRegistrationPanelFromCache(context)) {
                 Dialogs::showConnectionFailure();
-                form1.Close();
+                endWithoutServer(context, context.database.lastConnectionFailure());
             }
             return;
         }
     } else if (!context.database.CheckConnection()) {
-        form1.Close();
+        endWithoutServer(context, context.database.lastConnectionFailure());
         return;
     }
     // The backdrop is the desktop without the lock screen. Run again over the lock screen that is

@@ -4,6 +4,7 @@
 #include "screens/TForm1.h"
 #include "services/Failure.h"
 #include "services/RecordDatabase.h"
+#include "services/SystemLog.h"
 #include "services/WebPageOpener.h"
 #include "workflow/IdFile.h"
 #include "workflow/UnitCode.h"
@@ -41,6 +42,15 @@ void storeUnitCode(WorkflowContext& context, qint32 code) {
     settings->CloseKey();
 }
 
+// The server cannot be reached: the user has been told by the connection box; the program ends,
+// with the reason where an administrator finds it.
+void endWithoutServer(TForm1& form1, const QString& reason) {
+    SystemLog::error(QCoreApplication::translate("UnitEnrolment",
+                                                 "labcard ends: the database cannot be reached: %1")
+                         .arg(reason));
+    form1.Close();
+}
+
 } // namespace
 
 void PrefillUnitCode(WorkflowContext& context) {
@@ -62,18 +72,19 @@ void ConfirmUnitCode(WorkflowContext& context) {
     }
     RecordDatabase& database = context.database;
     if (!database.CheckConnection()) {
-        form1.Close();
+        endWithoutServer(form1, database.lastConnectionFailure());
         return;
     }
-    // A failing query leaves the connection open and the panel up; the next try reconnects.
-    // A server that stops answering ends the enrolment as one that cannot be reached does.
+    // A failing query (also one the server cancelled for its time-out) leaves the connection open
+    // and the panel up; the next try reconnects. A server that stops answering ends the enrolment
+    // as one that cannot be reached does.
     bool exists = false;
     try {
         exists = database.UnitExists(*code);
-    } catch (const ConnectionLost&) {
+    } catch (const ConnectionLost& lost) {
         database.CloseConnection();
         Dialogs::showConnectionFailure();
-        form1.Close();
+        endWithoutServer(form1, lost.message());
         return;
     }
     if (!exists) {

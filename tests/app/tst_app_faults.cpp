@@ -76,6 +76,16 @@ private:
         return settings;
     }
 
+    // The tables of an earlier labcard, with the unit, in place of the current ones.
+    void useEarlierTables() {
+        m_db.reset();
+        m_db = std::make_unique<TestDatabase>(TestDatabase::Postgres, m_dir->path(),
+                                              QStringLiteral("faults_earlier"),
+                                              TestDatabase::BeforeRegistrationId);
+        m_db->addUnit({1001, QStringLiteral("第一中学"), QStringLiteral("一班,二班"),
+                       QStringLiteral("z!学号z@电话z#z$z%z&")});
+    }
+
     static void type(TForm1& f1) {
         f1.Edit1->setText(QStringLiteral("A7"));
         f1.Edit2->setText(QStringLiteral("张三"));
@@ -121,21 +131,33 @@ private slots:
         QTest::addColumn<int>("delayMs");
         QTest::addColumn<Outcome>("outcome");
         QTest::addColumn<int>("rowsAfterClick");
+        QTest::addColumn<bool>("earlierTable");
+        QTest::addColumn<int>("rowsAtEnd");
         const QByteArray insert("insert into jl");
         const QByteArray committed("INSERT 0 1");
-        QTest::newRow("refused") << Fault::None << QByteArray() << true << 0
-                                 << Outcome::ConnectionBoxStays << 0;
-        QTest::newRow("cut before the insert")
-            << Fault::CutBefore << insert << false << 0 << Outcome::ConnectionBoxStays << 0;
-        QTest::newRow("cut after the commit")
-            << Fault::CutAfter << committed << false << 0 << Outcome::ConnectionBoxStays << 1;
-        QTest::newRow("stall before the insert")
-            << Fault::StallBefore << insert << false << 0 << Outcome::ConnectionBoxStays << 0;
-        QTest::newRow("stall after the commit")
-            << Fault::StallAfter << committed << false << 0 << Outcome::ConnectionBoxStays << 1;
-        // 100 ms each way: a registration's connect and insert take about 1.2 s of waiting.
-        QTest::newRow("slow link")
-            << Fault::None << QByteArray() << false << 100 << Outcome::Registered << 1;
+        // A table made by an earlier labcard (no djid) takes every registration too; only a retry
+        // after a lost answer may write it twice there, which the current table prevents.
+        for (const bool earlier : {false, true}) {
+            const QString table = earlier ? QStringLiteral("earlier table: ") : QString();
+            auto row = [&](const char* name) {
+                return &QTest::newRow(qPrintable(table + QLatin1String(name)));
+            };
+            *row("refused") << Fault::None << QByteArray() << true << 0
+                            << Outcome::ConnectionBoxStays << 0 << earlier << 1;
+            *row("cut before the insert") << Fault::CutBefore << insert << false << 0
+                                          << Outcome::ConnectionBoxStays << 0 << earlier << 1;
+            *row("cut after the commit")
+                << Fault::CutAfter << committed << false << 0 << Outcome::ConnectionBoxStays << 1
+                << earlier << (earlier ? 2 : 1);
+            *row("stall before the insert") << Fault::StallBefore << insert << false << 0
+                                            << Outcome::ConnectionBoxStays << 0 << earlier << 1;
+            *row("stall after the commit")
+                << Fault::StallAfter << committed << false << 0 << Outcome::ConnectionBoxStays << 1
+                << earlier << (earlier ? 2 : 1);
+            // 100 ms each way: a registration's connect and insert take about 1.2 s of waiting.
+            *row("slow link") << Fault::None << QByteArray() << false << 100 << Outcome::Registered
+                              << 1 << earlier << 1;
+        }
     }
     void submissionFaults() {
         QFETCH(Fault, fault);
@@ -144,6 +166,10 @@ private slots:
         QFETCH(int, delayMs);
         QFETCH(Outcome, outcome);
         QFETCH(int, rowsAfterClick);
+        QFETCH(bool, earlierTable);
+        QFETCH(int, rowsAtEnd);
+        if (earlierTable)
+            useEarlierTables();
         ProgramHarness h(throughProxy(), m_dir->path());
         QVERIFY(h.start());
         TForm1& f1 = h.program().form1();
@@ -179,7 +205,7 @@ private slots:
         QCOMPARE(log.boxes.size(), 1);
         QVERIFY(h.program().form2().isVisible());
         const QList<JlRow> rows = m_db->rows();
-        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.size(), rowsAtEnd);
         QCOMPARE(rows[0].name.toString(), QStringLiteral("张三"));
         QCOMPARE(rows[0].zdy2.toString(), QStringLiteral("x2"));
     }
@@ -303,6 +329,82 @@ private slots:
         QTest::mouseClick(h.program().form1().SpeedButton2, Qt::LeftButton);
         QVERIFY(log.boxes.isEmpty());
         QCOMPARE(m_db->rows().size(), 1);
+    }
+
+    // Another session holds a table: the server answers each statement with its time-out. That
+    // is no lost server: the user sees the server's text in the error box, the lock screen (or
+    // the enrolment panel) stays, and once the lock is gone the same screen goes on.
+    void serverTimeOutKeepsTheLockScreen_data() {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("start-up lookup") << QStringLiteral("start-up") << QStringLiteral("dw");
+        QTest::newRow("enrolment check") << QStringLiteral("enrolment") << QStringLiteral("dw");
+        QTest::newRow("submission") << QStringLiteral("submission") << QStringLiteral("jl");
+    }
+    void serverTimeOutKeepsTheLockScreen() {
+        QFETCH(QString, step);
+        QFETCH(QString, table);
+        if (step == QLatin1String("enrolment"))
+            useMachineStore(m_dir->filePath(QStringLiteral("empty-machine.reg")));
+        auto blocker = std::make_unique<Inspector>(m_db->connection());
+        auto lockTable = [&] {
+            QVERIFY(blocker->database().transaction());
+            QVERIFY2(
+                blocker->run(QStringLiteral("lock table %1 in access exclusive mode").arg(table)),
+                qPrintable(blocker->lastError()));
+        };
+        DialogLog log;
+        ProgramHarness h(throughProxy(), m_dir->path());
+        TForm1& f1 = h.program().form1();
+        QElapsedTimer clock;
+        if (step == QLatin1String("start-up")) {
+            lockTable();
+            clock.start();
+            h.start();
+        } else {
+            QVERIFY(h.start());
+            lockTable();
+            clock.start();
+            if (step == QLatin1String("enrolment")) {
+                f1.Edit3->setText(QStringLiteral("1001"));
+                QTest::mouseClick(f1.SpeedButton1, Qt::LeftButton);
+            } else {
+                type(f1);
+                QTest::mouseClick(f1.SpeedButton2, Qt::LeftButton);
+            }
+        }
+        QVERIFY2(clock.elapsed() < kActionLimitMs, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(log.boxes.size(), 1);
+        QCOMPARE(log.boxes[0].kind, DialogKind::Error);
+        QVERIFY2(log.boxes[0].text.contains(QLatin1String("statement timeout")),
+                 qPrintable(log.boxes[0].text));
+        QVERIFY(!f1.isClosed());
+        QVERIFY(f1.isVisible());
+        // (The enrolment keeps its connection until the next try, as after any failed query.)
+        if (step != QLatin1String("enrolment"))
+            QVERIFY(!h.program().database().isOpen());
+        if (step == QLatin1String("start-up"))
+            QVERIFY(f1.RetryPanel->isVisible());
+        else if (step == QLatin1String("enrolment"))
+            QVERIFY(f1.Panel2->isVisible());
+        else
+            QVERIFY(keepsEverythingTyped(f1));
+
+        QVERIFY(blocker->database().rollback());
+        blocker.reset();
+        if (step == QLatin1String("start-up")) {
+            QTest::mouseClick(f1.RetryButton, Qt::LeftButton);
+            QVERIFY(f1.Panel1->isVisible());
+        } else if (step == QLatin1String("enrolment")) {
+            f1.Edit3->setText(QStringLiteral("1001"));
+            QTest::mouseClick(f1.SpeedButton1, Qt::LeftButton);
+            QCOMPARE(storedInteger(kUnitIdValue), std::optional<qint32>(1001));
+        } else {
+            QTest::mouseClick(f1.SpeedButton2, Qt::LeftButton);
+            QVERIFY(h.program().form2().isVisible());
+            QCOMPARE(m_db->rows().size(), 1);
+        }
+        QCOMPARE(log.boxes.size(), step == QLatin1String("enrolment") ? 2 : 1); // "stored" notice
     }
 };
 

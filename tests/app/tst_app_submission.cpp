@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(TestDatabase::Backend)
@@ -296,29 +297,49 @@ private slots:
         QVERIFY(h->program().form2().isVisible());
     }
 
-    // The server refuses the row: the program ends without a message and remembers nothing.
+    // The server refuses the row: the program ends, but first the user sees the server's reason
+    // in the error box, and the reason goes to the system log; nothing is remembered.
     void refusedRowEndsTheProgram_data() {
         addBackends();
-        QTest::newRow("sqlite table gone") << TestDatabase::Sqlite;
-        QTest::newRow("postgresql check constraint") << TestDatabase::Postgres;
+        QTest::addColumn<bool>("asStation");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("reason"); // what the box and the log say, in part
+        QTest::newRow("sqlite table gone")
+            << TestDatabase::Sqlite << false << QStringLiteral("alter table jl rename to jl_away")
+            << QStringLiteral("no such table");
+        QTest::newRow("postgresql check constraint")
+            << TestDatabase::Postgres << false
+            << QStringLiteral("alter table jl add constraint no_test check (name <> '拒绝')")
+            << QStringLiteral("no_test");
+        QTest::newRow("postgresql insert right taken away")
+            << TestDatabase::Postgres << true
+            << QStringLiteral("revoke insert on jl from labcard_client")
+            << QStringLiteral("permission denied");
     }
     void refusedRowEndsTheProgram() {
         QFETCH(TestDatabase::Backend, backend);
+        QFETCH(bool, asStation);
+        QFETCH(QString, refusal);
+        QFETCH(QString, reason);
         LABCARD_REQUIRE_SERVICE(requireBackend(backend), "PostgreSQL test server");
         prepare(backend);
         storeString(kComputerNoValue, QStringLiteral("A1"));
-        auto h = started();
+        auto h = startedProgram(asStation ? m_db->stationConnection() : m_db->connection(),
+                                m_dir->path());
         TForm1& f1 = h->program().form1();
         QSignalSpy closed(&f1, &TForm1::closed);
-        if (backend == TestDatabase::Sqlite)
-            m_db->exec(QStringLiteral("alter table jl rename to jl_away"));
-        else
-            m_db->exec(
-                QStringLiteral("alter table jl add constraint no_test check (name <> '拒绝')"));
+        m_db->exec(refusal);
         DialogLog log;
+        bool closedWhileTheBoxWasOpen = false;
+        log.onOpen = [&](const DialogRecord&) { closedWhileTheBoxWasOpen = f1.isClosed(); };
+        // The log line (in the program's language) carries the server's reason.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(reason)));
         type(f1, {QStringLiteral("B9"), QStringLiteral("拒绝"), QString(), QString(), QString()});
         submit(f1);
-        QVERIFY(log.boxes.isEmpty());
+        QCOMPARE(log.boxes.size(), 1);
+        QCOMPARE(log.boxes[0].kind, DialogKind::Error);
+        QVERIFY2(log.boxes[0].text.contains(reason), qPrintable(log.boxes[0].text));
+        QVERIFY(!closedWhileTheBoxWasOpen);
         QVERIFY(f1.isClosed());
         QCOMPARE(closed.count(), 1);
         QVERIFY(!h->program().form2().isVisible());
@@ -336,8 +357,12 @@ private slots:
         TForm1& f1 = h->program().form1();
         DialogLog log;
         type(f1, {QStringLiteral("B9"), QStringLiteral("孙八"), QString(), QString(), QString()});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Host not found")));
         submit(f1);
-        QVERIFY(log.boxes.isEmpty());
+        // The program ends, after telling why.
+        QCOMPARE(log.boxes.size(), 1);
+        QCOMPARE(log.boxes[0].kind, DialogKind::Error);
+        QCOMPARE(log.boxes[0].text, QStringLiteral("Host not found."));
         QVERIFY(f1.isClosed());
         QVERIFY(m_db->rows().isEmpty());
         QVERIFY(!h->program().database().isOpen());

@@ -37,6 +37,12 @@ private slots:
     void closeConnection();
     void commandTimeoutEndsABlockedStatement_data();
     void commandTimeoutEndsABlockedStatement();
+    void earlierTableGetsEveryRegistration_data();
+    void earlierTableGetsEveryRegistration();
+    void refusedRowIsNeverTakenForWritten_data();
+    void refusedRowIsNeverTakenForWritten();
+    void sameRegistrationTwiceIsOneRow_data();
+    void sameRegistrationTwiceIsOneRow();
 
     void checkReplacesAnOpenConnection();
     void checkFailsWhenTheFileHasGone();
@@ -377,15 +383,184 @@ void TestRecordDatabase::commandTimeoutEndsABlockedStatement() {
             blocker.run(QStringLiteral("insert into jl (dwid,ip,mac,class,jsjbh,name,zdy1,zdy2) "
                                        "values (1,'','','','','lock','','')")),
             qPrintable(blocker.lastError()));
+    // The server answered: a statement it cancelled is no lost link, and the connection still
+    // works.
     QVERIFY_THROWS_EXCEPTION(
-        DatabaseError,
+        StatementTimedOut,
         db.InsertRegistration(
             {1001, QStringLiteral("10.0.0.1"), {}, {}, {}, QStringLiteral("x"), {}, {}}));
     if (backend == QLatin1String("postgresql"))
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, db.FindUnit(1001));
+        QVERIFY_THROWS_EXCEPTION(StatementTimedOut, db.FindUnit(1001));
     QVERIFY(db.isOpen());
     QVERIFY(blocker.database().rollback());
     QCOMPARE(db.FindUnit(1001).rowCount, 1);
+}
+
+namespace {
+
+const RegistrationRecord kRegistration{1001,
+                                       QStringLiteral("10.0.0.7"),
+                                       QStringLiteral("00-1A-2B-3C-4D-5E"),
+                                       QStringLiteral("一班"),
+                                       QStringLiteral("A7"),
+                                       QStringLiteral("张三"),
+                                       QStringLiteral("x1"),
+                                       QStringLiteral("x2")};
+const QString kRegistrationId = QStringLiteral("0b1f6f3e-2c4d-4e5f-8a9b-c0d1e2f3a4b5");
+const QDateTime kClientTime(QDate(2026, 3, 9), QTime(8, 15, 30));
+
+TestDatabase::Backend backendOf(const QString& name) {
+    return name == QLatin1String("postgresql") ? TestDatabase::Postgres : TestDatabase::Sqlite;
+}
+
+} // namespace
+
+void TestRecordDatabase::earlierTableGetsEveryRegistration_data() {
+    addBackendRows();
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QDateTime>("clientTime");
+    for (const QString& backend : {QStringLiteral("sqlite"), QStringLiteral("postgresql")}) {
+        QTest::newRow(qPrintable(backend + QLatin1String(": without an id")))
+            << backend << QString() << QDateTime();
+        QTest::newRow(qPrintable(backend + QLatin1String(": with its id")))
+            << backend << kRegistrationId << QDateTime();
+        QTest::newRow(qPrintable(backend + QLatin1String(": delivered later")))
+            << backend << kRegistrationId << kClientTime;
+    }
+}
+
+// A site that has not yet run labcard-admin upgrade: jl has no djid, and on a server the
+// computers' login may write the eight columns only. Every registration is still written, once.
+void TestRecordDatabase::earlierTableGetsEveryRegistration() {
+    QFETCH(QString, backend);
+    QFETCH(QString, id);
+    QFETCH(QDateTime, clientTime);
+    const TestDatabase::Backend kind = backendOf(backend);
+    LABCARD_REQUIRE_SERVICE(kind == TestDatabase::Sqlite || TestDatabase::postgresAvailable(),
+                            "PostgreSQL test server (LABCARD_TEST_PG_ODBC)");
+    QTemporaryDir dir;
+    TestDatabase earlier(kind, dir.path(), QStringLiteral("earlier"),
+                         TestDatabase::BeforeRegistrationId);
+    const ConnectionSettings settings =
+        kind == TestDatabase::Postgres ? earlier.stationConnection() : earlier.connection();
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-2);
+    {
+        RecordDatabase db(settings, &Dialogs::showConnectionFailure);
+        QVERIFY(db.CheckConnection());
+        db.InsertRegistration(kRegistration, id, clientTime);
+        // The columns the table has and the login may write: sj only where the file lets it.
+        QCOMPARE(db.lastStatementText(),
+                 clientTime.isValid() && kind == TestDatabase::Sqlite
+                     ? QStringLiteral("insert into jl (dwid,ip,mac,class,jsjbh,name,zdy1,zdy2,sj) "
+                                      "values (?,?,?,?,?,?,?,?,?)")
+                     : QStringLiteral("insert into jl (dwid,ip,mac,class,jsjbh,name,zdy1,zdy2) "
+                                      "values (?,?,?,?,?,?,?,?)"));
+        // The next registration on the same connection goes the same way.
+        RegistrationRecord second = kRegistration;
+        second.name = QStringLiteral("李四");
+        db.InsertRegistration(second, id.isEmpty() ? id : id + QLatin1Char('2'));
+    }
+    const QList<JlRow> rows = earlier.rows();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0].name.toString(), kRegistration.name);
+    QCOMPARE(rows[0].zdy2.toString(), kRegistration.zdy2);
+    QCOMPARE(rows[1].name.toString(), QStringLiteral("李四"));
+    Inspector look(earlier.connection());
+    const QDateTime stamped =
+        look.scalar(QStringLiteral("select sj from jl where name = '张三'")).toDateTime();
+    if (clientTime.isValid() && kind == TestDatabase::Sqlite)
+        QCOMPARE(stamped, clientTime); // the file lets every writer set the time
+    else
+        QVERIFY2(stamped >= before, qPrintable(stamped.toString(Qt::ISODate))); // the server's
+    QVERIFY(m_dialogs.isEmpty());
+}
+
+void TestRecordDatabase::refusedRowIsNeverTakenForWritten_data() {
+    addBackendRows();
+    QTest::addColumn<int>("schema");
+    QTest::addColumn<QString>("siteRule");
+    QTest::addColumn<QString>("firstName");
+    for (const QString& backend : {QStringLiteral("sqlite"), QStringLiteral("postgresql")}) {
+        for (const int schema :
+             {int(TestDatabase::Current), int(TestDatabase::BeforeRegistrationId)}) {
+            const QString prefix =
+                backend + (schema == TestDatabase::Current ? QLatin1String(", current table: ")
+                                                           : QLatin1String(", earlier table: "));
+            // A rule of the site's own refuses this name.
+            const QString refuse =
+                backend == QLatin1String("sqlite")
+                    ? QStringLiteral("create trigger jl_site before insert on jl when new.name = "
+                                     "'张三' begin select raise(abort, 'refused by the site'); end")
+                    : QStringLiteral(
+                          "alter table jl add constraint jl_site check (name <> '张三')");
+            QTest::newRow(qPrintable(prefix + QLatin1String("a rule of the site")))
+                << backend << schema << refuse << QString();
+            // A unique index of the site's own (not the registration id's) refuses a second row.
+            QTest::newRow(qPrintable(prefix + QLatin1String("another unique index")))
+                << backend << schema
+                << QStringLiteral("create unique index jl_site_once on jl (jsjbh)")
+                << QStringLiteral("王五");
+        }
+    }
+}
+
+// The gateway says a registration is written only when the server has the row.
+void TestRecordDatabase::refusedRowIsNeverTakenForWritten() {
+    QFETCH(QString, backend);
+    QFETCH(int, schema);
+    QFETCH(QString, siteRule);
+    QFETCH(QString, firstName);
+    const TestDatabase::Backend kind = backendOf(backend);
+    LABCARD_REQUIRE_SERVICE(kind == TestDatabase::Sqlite || TestDatabase::postgresAvailable(),
+                            "PostgreSQL test server (LABCARD_TEST_PG_ODBC)");
+    QTemporaryDir dir;
+    TestDatabase database(kind, dir.path(), QStringLiteral("refusing"),
+                          TestDatabase::Schema(schema));
+    database.exec(siteRule);
+    RecordDatabase db(database.connection(), &Dialogs::showConnectionFailure);
+    QVERIFY(db.CheckConnection());
+    if (!firstName.isEmpty()) {
+        RegistrationRecord first = kRegistration;
+        first.name = firstName;
+        db.InsertRegistration(first, QStringLiteral("11111111-2222-4333-8444-555555555555"));
+    }
+    try {
+        db.InsertRegistration(kRegistration, kRegistrationId);
+        QFAIL("a refused row was taken for written");
+    } catch (const ConnectionLost& lost) {
+        QFAIL(qPrintable(QLatin1String("a refusal taken for a lost link: ") + lost.message()));
+    } catch (const DatabaseError& refused) {
+        QVERIFY(!refused.message().isEmpty());
+    }
+    QVERIFY(db.isOpen());
+    const QList<JlRow> rows = database.rows();
+    QCOMPARE(rows.size(), firstName.isEmpty() ? 0 : 1);
+    QVERIFY(m_dialogs.isEmpty());
+}
+
+void TestRecordDatabase::sameRegistrationTwiceIsOneRow_data() {
+    addBackendRows();
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgresql") << QStringLiteral("postgresql");
+}
+
+// A try repeated after a lost answer brings the same id: the server's refusal under jl_djid is the
+// row written by the first try.
+void TestRecordDatabase::sameRegistrationTwiceIsOneRow() {
+    QFETCH(QString, backend);
+    const TestDatabase::Backend kind = backendOf(backend);
+    LABCARD_REQUIRE_SERVICE(kind == TestDatabase::Sqlite || TestDatabase::postgresAvailable(),
+                            "PostgreSQL test server (LABCARD_TEST_PG_ODBC)");
+    QTemporaryDir dir;
+    TestDatabase database(kind, dir.path(), QStringLiteral("twice"));
+    const ConnectionSettings settings =
+        kind == TestDatabase::Postgres ? database.stationConnection() : database.connection();
+    RecordDatabase db(settings, &Dialogs::showConnectionFailure);
+    QVERIFY(db.CheckConnection());
+    db.InsertRegistration(kRegistration, kRegistrationId);
+    db.InsertRegistration(kRegistration, kRegistrationId);
+    db.InsertRegistration(kRegistration, kRegistrationId, kClientTime);
+    QCOMPARE(database.rows().size(), 1);
 }
 
 void TestRecordDatabase::checkReplacesAnOpenConnection() {

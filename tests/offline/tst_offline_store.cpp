@@ -2,6 +2,7 @@
 // needs, survives a writer killed at any point, keeps refused rows aside, and two deliverers at
 // once write every row once. The profile cache keeps one unit's row and ignores it for another.
 #include "../app/AppTestSupport.h"
+#include "TestEnvironment.h"
 #include "support/UnreadableFile.h"
 
 #include "services/Failure.h"
@@ -265,6 +266,63 @@ private slots:
             QCOMPARE(rows.value(it.key()),
                      it.value().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         }
+    }
+    // (After the tests that fork: a connection's thread, once started, stays in this process, and
+    // a child forked after it would wait for that thread in vain.)
+    // Delivery into the server's table, current or made by an earlier labcard (no djid; on
+    // PostgreSQL the computers' login may write neither djid nor sj there): a row leaves the queue
+    // only once the server has it, every queued registration arrives once, and one the server
+    // refuses stays aside.
+    void deliveryLeavesTheQueueOnlyWithARow_data() {
+        QTest::addColumn<int>("backend");
+        QTest::addColumn<int>("schema");
+        for (const int backend : {int(TestDatabase::Sqlite), int(TestDatabase::Postgres)})
+            for (const int schema :
+                 {int(TestDatabase::Current), int(TestDatabase::BeforeRegistrationId)})
+                QTest::newRow(qPrintable(
+                    QLatin1String(backend == TestDatabase::Sqlite ? "sqlite" : "postgresql") +
+                    QLatin1String(schema == TestDatabase::Current ? ", current table"
+                                                                  : ", earlier table")))
+                    << backend << schema;
+    }
+    void deliveryLeavesTheQueueOnlyWithARow() {
+        QFETCH(int, backend);
+        QFETCH(int, schema);
+        LABCARD_REQUIRE_SERVICE(backend == TestDatabase::Sqlite ||
+                                    TestDatabase::postgresAvailable(),
+                                "PostgreSQL test server");
+        QTemporaryDir dir;
+        TestDatabase server(TestDatabase::Backend(backend), dir.path(), QStringLiteral("delivery"),
+                            TestDatabase::Schema(schema));
+        // A rule of the site's own refuses one name.
+        server.exec(backend == TestDatabase::Sqlite
+                        ? QStringLiteral("create trigger jl_site before insert on jl when "
+                                         "new.name = '拒绝' begin select raise(abort, 'no'); end")
+                        : QStringLiteral("alter table jl add constraint jl_site check (name <> "
+                                         "'拒绝')"));
+        OfflineStore store(dir.filePath(QStringLiteral("queue.db")));
+        for (const QString& name : {QStringLiteral("甲"), QStringLiteral("拒绝"),
+                                    QStringLiteral("乙"), QStringLiteral("丙")})
+            store.append(newId(), record(name), at(5));
+
+        RecordDatabase db(backend == TestDatabase::Postgres ? server.stationConnection()
+                                                            : server.connection());
+        QVERIFY(db.connectQuietly());
+        const DeliveryRound round = deliverQueuedRegistrations(db, store);
+        QCOMPARE(round.delivered, 3);
+        QCOMPARE(round.refused, 1);
+        QVERIFY(!round.stopped);
+        QCOMPARE(store.waitingCount(), 0);
+        const QList<QueuedRegistration> left = store.all();
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left[0].record.name, QStringLiteral("拒绝"));
+        QVERIFY(left[0].refused);
+
+        QStringList names;
+        for (const JlRow& row : server.rows())
+            names.append(row.name.toString());
+        QCOMPARE(names,
+                 (QStringList{QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}));
     }
 };
 

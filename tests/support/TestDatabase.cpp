@@ -162,9 +162,35 @@ TestDatabase::TestDatabase(Backend backend, const QString& folder, const QString
 TestDatabase::~TestDatabase() {
     {
         QSqlDatabase database = QSqlDatabase::database(m_connectionName, false);
+        if (!m_stationRole.isEmpty()) {
+            QSqlQuery query(database);
+            query.exec(QStringLiteral("drop owned by %1").arg(m_stationRole));
+        }
         database.close();
     }
     QSqlDatabase::removeDatabase(m_connectionName);
+    if (!m_stationRole.isEmpty())
+        m_postgres->execOnServer(QStringLiteral("drop role if exists %1").arg(m_stationRole));
+}
+
+ConnectionSettings TestDatabase::stationConnection() {
+    if (m_backend != Postgres)
+        qFatal("a computers' login exists on the database servers only");
+    const QString password = QUuid::createUuid().toString(QUuid::Id128);
+    if (m_stationRole.isEmpty()) {
+        m_stationRole = m_postgres->name() + QStringLiteral("_station");
+        QSqlQuery query(db());
+        mustExec(query, QStringLiteral("create role %1 login password '%2' in role labcard_client")
+                            .arg(m_stationRole, password));
+        mustExec(query, QStringLiteral("grant connect on database %1 to %2")
+                            .arg(m_postgres->name(), m_stationRole));
+    } else {
+        QSqlQuery query(db());
+        mustExec(query, QStringLiteral("alter role %1 password '%2'").arg(m_stationRole, password));
+    }
+    ConnectionSettings station = m_connection;
+    station.odbcConnectionString = m_postgres->odbcAs(m_stationRole, password);
+    return station;
 }
 
 QSqlDatabase TestDatabase::db() {

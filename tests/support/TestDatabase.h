@@ -77,6 +77,9 @@ public:
     void execOnServer(const QString& sql);
     QList<JlRow> rows();
     Backend backend() const { return m_backend; }
+    // PostgreSQL: the connection of a computers' login, a role in labcard_client made for this
+    // database (and dropped with it), with exactly the rights the schema gives the computers.
+    ConnectionSettings stationConnection();
     QString sqliteFolder() const { return m_folder; }
 
 private:
@@ -86,6 +89,7 @@ private:
     QString m_connectionName;
     std::unique_ptr<OwnPostgresDatabase> m_postgres;
     ConnectionSettings m_connection;
+    QString m_stationRole;
 };
 
 // A second connection of the test's own, to look at what the program under test wrote.
