@@ -60,32 +60,55 @@ SettingsError partError(qsizetype part, const QString& what) {
             .arg(what));
 }
 
-// The OLE DB keys labcard understands, in their canonical spelling.
-const QStringList& oleDbKeys() {
-    static const QStringList keys = {
-        QStringLiteral("Provider"),
-        QStringLiteral("Password"),
-        QStringLiteral("Persist Security Info"),
-        QStringLiteral("User ID"),
-        QStringLiteral("Initial Catalog"),
-        QStringLiteral("Data Source"),
-        QStringLiteral("Network Address"),
-        QStringLiteral("Use Procedure for Prepare"),
-        QStringLiteral("Auto Translate"),
-        QStringLiteral("Packet Size"),
-        QStringLiteral("Workstation ID"),
-        QStringLiteral("Use Encryption for Data"),
-        QStringLiteral("Tag with column collation when possible"),
+// The OLE DB keys labcard understands, in their canonical spelling (the initialization-string
+// name), with the provider-string names that mean the same.
+struct OleDbKey {
+    QString name;
+    QStringList synonyms;
+};
+
+const QList<OleDbKey>& oleDbKeys() {
+    static const QList<OleDbKey> keys = {
+        {QStringLiteral("Provider"), {}},
+        {QStringLiteral("Password"), {}},
+        {QStringLiteral("Persist Security Info"), {}},
+        {QStringLiteral("User ID"), {}},
+        {QStringLiteral("Initial Catalog"), {}},
+        {QStringLiteral("Data Source"), {}},
+        {QStringLiteral("Network Address"), {}},
+        {QStringLiteral("Use Procedure for Prepare"), {}},
+        {QStringLiteral("Auto Translate"), {}},
+        {QStringLiteral("Packet Size"), {QStringLiteral("PacketSize")}},
+        {QStringLiteral("Workstation ID"), {QStringLiteral("WSID")}},
+        {QStringLiteral("Use Encryption for Data"), {QStringLiteral("Encrypt")}},
+        {QStringLiteral("Tag with column collation when possible"), {}},
+        {QStringLiteral("Integrated Security"), {QStringLiteral("Trusted_Connection")}},
+        {QStringLiteral("Trust Server Certificate"), {QStringLiteral("TrustServerCertificate")}},
+        {QStringLiteral("Application Name"), {QStringLiteral("APP")}},
+        {QStringLiteral("Failover Partner"), {QStringLiteral("FailoverPartner")}},
+        {QStringLiteral("MultiSubnetFailover"), {}},
+        {QStringLiteral("Application Intent"), {QStringLiteral("ApplicationIntent")}},
     };
     return keys;
+}
+
+QString knownOleDbKeyNames() {
+    QStringList names;
+    for (const OleDbKey& key : oleDbKeys())
+        names << key.name;
+    return names.join(QStringLiteral(", "));
 }
 
 std::optional<QString> canonicalOleDbKey(const QString& key) {
     // A key's inner blanks are matched loosely: "User  ID" and "user id" both name User ID.
     const QString simplified = key.simplified();
-    for (const QString& known : oleDbKeys()) {
-        if (simplified.compare(known, Qt::CaseInsensitive) == 0)
-            return known;
+    for (const OleDbKey& known : oleDbKeys()) {
+        if (simplified.compare(known.name, Qt::CaseInsensitive) == 0)
+            return known.name;
+        for (const QString& synonym : known.synonyms) {
+            if (simplified.compare(synonym, Qt::CaseInsensitive) == 0)
+                return known.name;
+        }
     }
     return std::nullopt;
 }
@@ -99,6 +122,24 @@ std::optional<bool> parseBoolean(const QString& value) {
     return std::nullopt;
 }
 
+// What the providers' "Use Encryption for Data" (or Encrypt) asks for. The version 19 providers
+// added Optional (= False), Mandatory (= True) and Strict (TDS 8.0, the pre-login encrypted too).
+enum class Encryption { Optional, Mandatory, Strict };
+
+std::optional<Encryption> parseEncryption(const QString& value) {
+    const QString v = value.trimmed().toLower();
+    if (v == QLatin1String("optional"))
+        return Encryption::Optional;
+    if (v == QLatin1String("mandatory"))
+        return Encryption::Mandatory;
+    if (v == QLatin1String("strict"))
+        return Encryption::Strict;
+    const std::optional<bool> b = parseBoolean(value);
+    if (!b)
+        return std::nullopt;
+    return *b ? Encryption::Mandatory : Encryption::Optional;
+}
+
 struct OleDbSettings {
     QString userId;
     QString password;
@@ -110,7 +151,13 @@ struct OleDbSettings {
     bool autoTranslate = true;
     int packetSize = 4096;
     QString workstationId;
-    bool encrypt = false;
+    Encryption encryption = Encryption::Optional;
+    bool integratedSecurity = false;
+    std::optional<bool> trustServerCertificate;
+    QString applicationName;
+    QString failoverPartner;
+    bool multiSubnetFailover = false;
+    bool applicationIntentGiven = false;
 };
 
 OleDbSettings interpretOleDb(const QString& text) {
@@ -126,7 +173,7 @@ OleDbSettings interpretOleDb(const QString& text) {
                                     "OdbcConnectionString",
                                     "the connection string holds a key that labcard does not "
                                     "know (known keys: %1)")
-                                    .arg(oleDbKeys().join(QStringLiteral(", "))));
+                                    .arg(knownOleDbKeyNames()));
         if (seen.contains(*key))
             throw SettingsError(QCoreApplication::translate("OdbcConnectionString",
                                                             "the connection string gives %1 twice")
@@ -197,13 +244,116 @@ OleDbSettings interpretOleDb(const QString& text) {
         } else if (*key == QLatin1String("Workstation ID")) {
             s.workstationId = value.trimmed();
         } else if (*key == QLatin1String("Use Encryption for Data")) {
-            s.encrypt = requireBoolean();
+            const std::optional<Encryption> encryption = parseEncryption(value);
+            if (!encryption)
+                throw SettingsError(QCoreApplication::translate(
+                                        "OdbcConnectionString",
+                                        "%1 must be True or False (or Optional, Mandatory, Strict)")
+                                        .arg(*key));
+            s.encryption = *encryption;
+        } else if (*key == QLatin1String("Integrated Security")) {
+            // "SSPI" is the providers' own value; True and Yes come from the other spellings.
+            const QString v = value.trimmed();
+            const std::optional<bool> b = parseBoolean(v);
+            if (v.compare(QLatin1String("SSPI"), Qt::CaseInsensitive) == 0)
+                s.integratedSecurity = true;
+            else if (b)
+                s.integratedSecurity = *b;
+            else if (!v.isEmpty())
+                throw SettingsError(QCoreApplication::translate("OdbcConnectionString",
+                                                                "%1 must be SSPI, True or False")
+                                        .arg(*key));
+        } else if (*key == QLatin1String("Trust Server Certificate")) {
+            s.trustServerCertificate = requireBoolean();
+        } else if (*key == QLatin1String("Application Name")) {
+            s.applicationName = value.trimmed();
+        } else if (*key == QLatin1String("Failover Partner")) {
+            s.failoverPartner = value.trimmed();
+        } else if (*key == QLatin1String("MultiSubnetFailover")) {
+            s.multiSubnetFailover = requireBoolean();
+        } else if (*key == QLatin1String("Application Intent")) {
+            // A read-only connection (routed to a readable secondary) cannot insert registrations.
+            if (value.trimmed().compare(QLatin1String("ReadWrite"), Qt::CaseInsensitive) != 0)
+                throw SettingsError(QCoreApplication::translate(
+                    "OdbcConnectionString",
+                    "Application Intent must be ReadWrite: labcard writes registrations, which a "
+                    "read-only connection cannot"));
+            s.applicationIntentGiven = true;
         }
     }
     if (!s.hasNetworkAddress && s.dataSource.isEmpty())
         throw SettingsError(QStringLiteral(
             "the connection string names no server (Data Source or Network Address)"));
     return s;
+}
+
+// The ODBC drivers for SQL Server, by what their connection strings can say.
+enum class SqlServerDriver {
+    FreeTds,
+    Legacy,       // Windows' own "SQL Server" (SQLSRV32), and any driver not recognised below
+    NativeClient, // "SQL Server Native Client 11.0"
+    Microsoft17,  // "ODBC Driver 11/13/17 for SQL Server"
+    Microsoft18,  // "ODBC Driver 18 for SQL Server" and later: Encrypt=strict, encrypted by default
+};
+
+SqlServerDriver sqlServerDriverOf(const QString& driverName) {
+    if (isFreeTdsDriver(driverName))
+        return SqlServerDriver::FreeTds;
+    // By name ("ODBC Driver 18 for SQL Server") or by file (msodbcsql18.dll).
+    static const QRegularExpression microsoft(
+        QStringLiteral("ODBC Driver (\\d+) for SQL Server|msodbcsql(\\d+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = microsoft.match(driverName);
+    if (match.hasMatch()) {
+        const int version =
+            (match.captured(1).isEmpty() ? match.captured(2) : match.captured(1)).toInt();
+        return version >= 18 ? SqlServerDriver::Microsoft18 : SqlServerDriver::Microsoft17;
+    }
+    if (driverName.contains(QLatin1String("Native Client 11.0"), Qt::CaseInsensitive) ||
+        driverName.contains(QLatin1String("sqlncli11"), Qt::CaseInsensitive))
+        return SqlServerDriver::NativeClient;
+    // The oldest driver's keys are the ones every Microsoft driver knows.
+    return SqlServerDriver::Legacy;
+}
+
+[[noreturn]] void throwNoSuchSetting(const QString& oleDbKey, const QString& driverName) {
+    throw SettingsError(
+        QCoreApplication::translate("OdbcConnectionString",
+                                    "%1 cannot be passed on: the ODBC driver \"%2\" has no such "
+                                    "setting (remove %1, or name another driver in OdbcDriver)")
+            .arg(oleDbKey, driverName));
+}
+
+// Refuses what the connection string asks for and the driver cannot do, rather than connect
+// in a way the administrator did not ask for.
+void refuseWhatTheDriverCannotDo(const OleDbSettings& s, SqlServerDriver driver,
+                                 const QString& driverName) {
+    const bool freeTds = driver == SqlServerDriver::FreeTds;
+    const bool legacy = driver == SqlServerDriver::Legacy;
+    if (freeTds && s.integratedSecurity)
+        throw SettingsError(QCoreApplication::translate(
+            "OdbcConnectionString",
+            "Integrated Security (Windows authentication) through the FreeTDS driver needs "
+            "Kerberos, which labcard does not set up: give User ID and Password instead (a SQL "
+            "Server login, or DOMAIN\\user for a Windows account)"));
+    if (s.encryption == Encryption::Strict && driver != SqlServerDriver::Microsoft18)
+        throw SettingsError(QCoreApplication::translate(
+                                "OdbcConnectionString",
+                                "Use Encryption for Data=Strict needs ODBC Driver 18 for "
+                                "SQL Server; the ODBC driver \"%1\" cannot encrypt that way")
+                                .arg(driverName));
+    if (s.trustServerCertificate == true && legacy)
+        throwNoSuchSetting(QStringLiteral("Trust Server Certificate"), driverName);
+    if (s.trustServerCertificate == false && freeTds && s.encryption != Encryption::Optional)
+        throw SettingsError(QCoreApplication::translate(
+            "OdbcConnectionString",
+            "Trust Server Certificate=False cannot be honoured: the FreeTDS driver does not check "
+            "the server's certificate for labcard (leave the key out to encrypt unchecked, or use "
+            "ODBC Driver 18 for SQL Server)"));
+    if (!s.failoverPartner.isEmpty() && (freeTds || legacy))
+        throwNoSuchSetting(QStringLiteral("Failover Partner"), driverName);
+    if (s.multiSubnetFailover && (freeTds || legacy))
+        throwNoSuchSetting(QStringLiteral("MultiSubnetFailover"), driverName);
 }
 
 // The OLE DB key an ODBC key comes from, for messages the administrator can act on.
@@ -214,6 +364,8 @@ QString oleDbName(const QString& odbcKey) {
         {QStringLiteral("UID"), QStringLiteral("User ID")},
         {QStringLiteral("PWD"), QStringLiteral("Password")},
         {QStringLiteral("WSID"), QStringLiteral("Workstation ID")},
+        {QStringLiteral("APP"), QStringLiteral("Application Name")},
+        {QStringLiteral("Failover_Partner"), QStringLiteral("Failover Partner")},
     };
     return names.value(odbcKey, odbcKey);
 }
@@ -368,25 +520,42 @@ bool isFreeTdsDriver(const QString& driverName) {
 QString sqlServerOdbcConnectionString(const QString& oleDbConnectionString,
                                       const QString& driverName) {
     const OleDbSettings s = interpretOleDb(oleDbConnectionString);
-    const QString driver = driverName.isEmpty() ? defaultSqlServerOdbcDriver() : driverName;
-    const bool freeTds = isFreeTdsDriver(driver);
+    const QString driverShown = driverName.isEmpty() ? defaultSqlServerOdbcDriver() : driverName;
+    const SqlServerDriver driver = sqlServerDriverOf(driverShown);
+    refuseWhatTheDriverCannotDo(s, driver, driverShown);
+    const bool freeTds = driver == SqlServerDriver::FreeTds;
+    const bool legacy = driver == SqlServerDriver::Legacy;
     const OdbcBraces braces = freeTds ? OdbcBraces::FreeTds : OdbcBraces::Standard;
+    auto yesNo = [](bool b) { return b ? QStringLiteral("yes") : QStringLiteral("no"); };
     QString out;
     // The driver's name always goes in braces: names such as "ODBC Driver 18 for SQL Server" hold
     // blanks.
     out = QStringLiteral("DRIVER={") +
-          QString(driver).replace(QLatin1Char('}'), QLatin1String("}}")) + QLatin1Char('}');
+          QString(driverShown).replace(QLatin1Char('}'), QLatin1String("}}")) + QLatin1Char('}');
     append(out, QStringLiteral("Server"),
            s.hasNetworkAddress ? s.host + QLatin1Char(',') + QString::number(s.port) : s.dataSource,
            braces);
     if (!s.initialCatalog.isEmpty())
         append(out, QStringLiteral("Database"), s.initialCatalog, braces);
-    if (!s.userId.isEmpty())
-        append(out, QStringLiteral("UID"), s.userId, braces);
-    if (!s.password.isEmpty())
-        append(out, QStringLiteral("PWD"), s.password, braces);
+    if (s.integratedSecurity) {
+        // The drivers ignore UID and PWD then; the password is not handed on for nothing.
+        append(out, QStringLiteral("Trusted_Connection"), QStringLiteral("Yes"), braces);
+    } else {
+        if (!s.userId.isEmpty())
+            append(out, QStringLiteral("UID"), s.userId, braces);
+        if (!s.password.isEmpty())
+            append(out, QStringLiteral("PWD"), s.password, braces);
+    }
     if (!s.workstationId.isEmpty())
         append(out, QStringLiteral("WSID"), s.workstationId, braces);
+    if (!s.applicationName.isEmpty())
+        append(out, QStringLiteral("APP"), s.applicationName, braces);
+    if (!s.failoverPartner.isEmpty())
+        append(out, QStringLiteral("Failover_Partner"), s.failoverPartner, braces);
+    if (s.multiSubnetFailover)
+        append(out, QStringLiteral("MultiSubnetFailover"), QStringLiteral("Yes"), braces);
+    if (s.applicationIntentGiven && !legacy)
+        append(out, QStringLiteral("ApplicationIntent"), QStringLiteral("ReadWrite"), braces);
     if (freeTds) {
         // "auto" can wait for ever on a server that accepts the connection and never answers.
         append(out, QStringLiteral("TDS_Version"), QStringLiteral("7.4"), braces);
@@ -395,13 +564,20 @@ QString sqlServerOdbcConnectionString(const QString& oleDbConnectionString,
         append(out, QStringLiteral("ClientCharset"), QStringLiteral("UTF-8"), braces);
         append(out, QStringLiteral("PacketSize"), QString::number(s.packetSize), braces);
         append(out, QStringLiteral("Encryption"),
-               s.encrypt ? QStringLiteral("require") : QStringLiteral("off"), braces);
+               s.encryption == Encryption::Mandatory ? QStringLiteral("require")
+                                                     : QStringLiteral("off"),
+               braces);
     } else {
-        // Version 18 of Microsoft's driver encrypts unless told otherwise.
+        // Always said, as version 18 of Microsoft's driver encrypts unless told otherwise.
         append(out, QStringLiteral("Encrypt"),
-               s.encrypt ? QStringLiteral("yes") : QStringLiteral("no"), braces);
-        append(out, QStringLiteral("AutoTranslate"),
-               s.autoTranslate ? QStringLiteral("yes") : QStringLiteral("no"), braces);
+               s.encryption == Encryption::Strict ? QStringLiteral("strict")
+                                                  : yesNo(s.encryption == Encryption::Mandatory),
+               braces);
+        // The oldest driver always checks the certificate; False asks for nothing else there.
+        if (s.trustServerCertificate && !legacy)
+            append(out, QStringLiteral("TrustServerCertificate"), yesNo(*s.trustServerCertificate),
+                   braces);
+        append(out, QStringLiteral("AutoTranslate"), yesNo(s.autoTranslate), braces);
     }
     return out;
 }

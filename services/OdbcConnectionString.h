@@ -36,8 +36,11 @@ QString defaultSqlServerOdbcDriver();
 bool isFreeTdsDriver(const QString& driverName);
 
 // The ODBC connection string for the SQL Server that an OLE DB connection string describes, for the
-// named ODBC driver (FreeTDS or one of Microsoft's). Throws SettingsError for a string that names
-// an unknown key, another provider, or no server.
+// named ODBC driver (FreeTDS, or Microsoft's "SQL Server", "SQL Server Native Client 11.0", "ODBC
+// Driver 17/18 for SQL Server"), in the keys that driver documents. Throws SettingsError for a
+// string that names an unknown key, another provider, or no server, and for what the driver
+// cannot do (Windows authentication through FreeTDS, a certificate setting or a failover partner
+// the driver has no key for, Strict encryption before Driver 18).
 QString sqlServerOdbcConnectionString(const QString& oleDbConnectionString,
                                       const QString& driverName);
 

@@ -546,6 +546,34 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
         <source>%1 holds "};", which the FreeTDS driver cannot take</source>
         <translation>%1 holds "};", which the FreeTDS driver cannot take</translation>
     </message>
+    <message>
+        <source>%1 must be True or False (or Optional, Mandatory, Strict)</source>
+        <translation>%1 must be True or False (or Optional, Mandatory, Strict)</translation>
+    </message>
+    <message>
+        <source>%1 must be SSPI, True or False</source>
+        <translation>%1 must be SSPI, True or False</translation>
+    </message>
+    <message>
+        <source>Application Intent must be ReadWrite: labcard writes registrations, which a read-only connection cannot</source>
+        <translation>Application Intent must be ReadWrite: labcard writes registrations, which a read-only connection cannot</translation>
+    </message>
+    <message>
+        <source>%1 cannot be passed on: the ODBC driver "%2" has no such setting (remove %1, or name another driver in OdbcDriver)</source>
+        <translation>%1 cannot be passed on: the ODBC driver "%2" has no such setting (remove %1, or name another driver in OdbcDriver)</translation>
+    </message>
+    <message>
+        <source>Integrated Security (Windows authentication) through the FreeTDS driver needs Kerberos, which labcard does not set up: give User ID and Password instead (a SQL Server login, or DOMAIN\user for a Windows account)</source>
+        <translation>Integrated Security (Windows authentication) through the FreeTDS driver needs Kerberos, which labcard does not set up: give User ID and Password instead (a SQL Server login, or DOMAIN\user for a Windows account)</translation>
+    </message>
+    <message>
+        <source>Use Encryption for Data=Strict needs ODBC Driver 18 for SQL Server; the ODBC driver "%1" cannot encrypt that way</source>
+        <translation>Use Encryption for Data=Strict needs ODBC Driver 18 for SQL Server; the ODBC driver "%1" cannot encrypt that way</translation>
+    </message>
+    <message>
+        <source>Trust Server Certificate=False cannot be honoured: the FreeTDS driver does not check the server's certificate for labcard (leave the key out to encrypt unchecked, or use ODBC Driver 18 for SQL Server)</source>
+        <translation>Trust Server Certificate=False cannot be honoured: the FreeTDS driver does not check the server's certificate for labcard (leave the key out to encrypt unchecked, or use ODBC Driver 18 for SQL Server)</translation>
+    </message>
 </context>
 <context>
     <name>OfflineMarks</name>

@@ -546,6 +546,34 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
         <source>%1 holds "};", which the FreeTDS driver cannot take</source>
         <translation>%1 中含有 FreeTDS 驱动程序无法接受的“};”</translation>
     </message>
+    <message>
+        <source>%1 must be True or False (or Optional, Mandatory, Strict)</source>
+        <translation>%1 必须是 True 或 False（或 Optional、Mandatory、Strict）</translation>
+    </message>
+    <message>
+        <source>%1 must be SSPI, True or False</source>
+        <translation>%1 必须是 SSPI、True 或 False</translation>
+    </message>
+    <message>
+        <source>Application Intent must be ReadWrite: labcard writes registrations, which a read-only connection cannot</source>
+        <translation>Application Intent 必须是 ReadWrite：labcard 要写入上机记录，只读连接做不到</translation>
+    </message>
+    <message>
+        <source>%1 cannot be passed on: the ODBC driver "%2" has no such setting (remove %1, or name another driver in OdbcDriver)</source>
+        <translation>无法传递 %1：ODBC 驱动程序“%2”没有这项设置（请去掉 %1，或在 OdbcDriver 中指定别的驱动程序）</translation>
+    </message>
+    <message>
+        <source>Integrated Security (Windows authentication) through the FreeTDS driver needs Kerberos, which labcard does not set up: give User ID and Password instead (a SQL Server login, or DOMAIN\user for a Windows account)</source>
+        <translation>通过 FreeTDS 驱动程序使用 Integrated Security（Windows 身份验证）需要 Kerberos，而 labcard 不设置 Kerberos：请改为给出 User ID 和 Password（SQL Server 登录名，或 Windows 账户的 DOMAIN\user）</translation>
+    </message>
+    <message>
+        <source>Use Encryption for Data=Strict needs ODBC Driver 18 for SQL Server; the ODBC driver "%1" cannot encrypt that way</source>
+        <translation>Use Encryption for Data=Strict 需要 ODBC Driver 18 for SQL Server；ODBC 驱动程序“%1”不能这样加密</translation>
+    </message>
+    <message>
+        <source>Trust Server Certificate=False cannot be honoured: the FreeTDS driver does not check the server's certificate for labcard (leave the key out to encrypt unchecked, or use ODBC Driver 18 for SQL Server)</source>
+        <translation>Trust Server Certificate=False 无法做到：FreeTDS 驱动程序不会为 labcard 检查服务器的证书（去掉这个键则加密但不检查证书，或改用 ODBC Driver 18 for SQL Server）</translation>
+    </message>
 </context>
 <context>
     <name>OfflineMarks</name>

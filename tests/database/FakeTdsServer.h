@@ -19,6 +19,7 @@ struct TdsLogin {
     QString workstation;
     QString user;
     QString password;
+    QString application;
     QString database;
 };
 
@@ -124,6 +125,7 @@ private:
                 m_login.workstation = field(body, 0);
                 m_login.user = field(body, 1);
                 m_login.password = field(body, 2, true);
+                m_login.application = field(body, 3);
                 m_login.database = field(body, 8);
             }
         }

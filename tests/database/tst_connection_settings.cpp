@@ -1,9 +1,12 @@
+#include "FakeTdsServer.h"
 #include "services/Failure.h"
 #include "services/InstallationSettings.h"
 #include "services/OdbcConnectionString.h"
 #include "services/SqlConnection.h"
 
 #include <QDir>
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -30,6 +33,55 @@ QString valueOf(const QList<ConnectionPair>& pairs, const QString& key, int* cou
     return value;
 }
 
+QStringList keywords(const char* list) {
+    return QString::fromLatin1(list).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// The keywords each ODBC driver for SQL Server documents for its connection strings. labcard must
+// hand a driver nothing else: a driver ignores a key it does not know, or refuses the connection.
+// (DRIVER is the driver manager's own keyword.)
+
+// FreeTDS User Guide, "Connection attributes"
+// (https://www.freetds.org/userguide/OdbcConnAttr.html). Encrypt, ServerCertificate and
+// HostNameInCertificate came after Debian 12's FreeTDS 1.3, which knows Encryption only.
+const QStringList kFreeTdsKeys = keywords(
+    "DSN UID PWD WSID Servername Server Port TDS_Version ClientCharset Client_Charset APP Language "
+    "Address Database TextSize PacketSize Trusted_Connection Encryption Encrypt ServerCertificate "
+    "HostNameInCertificate MARS_Connection UseNTLMv2 REALM ServerSPN AttachDbFilename DumpFile "
+    "DumpFileAppend DumpFlags ApplicationIntent Timeout ConnectionTimeout");
+
+// Windows' own "SQL Server" driver (SQLSRV32.DLL): "SQLDriverConnect" in "ODBC and SQL Server" of
+// the SQL Server 2000 Books Online.
+const QStringList kSqlServerKeys = keywords(
+    "Address AnsiNPW APP AttachDBFileName AutoTranslate Database Driver DSN Encrypt Fallback "
+    "FileDSN Language Network PWD QueryLog_On QueryLogFile QueryLogTime QuotedId Regional SaveFile "
+    "Server StatsLog_On StatsLogFile Trusted_Connection UID UseProcForPrepare WSID");
+
+// "Using Connection String Keywords with SQL Server Native Client", the ODBC driver's table: the
+// keys above and these.
+const QStringList kNativeClientKeys =
+    kSqlServerKeys + keywords("Addr ApplicationIntent Failover_Partner FailoverPartnerSPN "
+                              "MARS_Connection MultiSubnetFailover Net ServerSPN "
+                              "TrustServerCertificate");
+
+// "DSN and Connection String Keywords and Attributes" of the Microsoft ODBC Driver for SQL Server
+// (https://learn.microsoft.com/sql/connect/odbc/dsn-connection-string-attribute): the keys above
+// and these; then those the page marks v18.0 and later (where Encrypt also takes strict).
+const QStringList kDriver17Keys =
+    kNativeClientKeys +
+    keywords("Authentication ColumnEncryption ConnectRetryCount ConnectRetryInterval Description "
+             "KeepAlive KeepAliveInterval KeystoreAuthentication KeystorePrincipalId "
+             "KeystoreSecret Replication TransparentNetworkIPResolution UseFMTONLY");
+const QStringList kDriver18Keys =
+    kDriver17Keys + keywords("GetDataExtensions HostnameInCertificate IpAddressPreference "
+                             "LongAsMax RetryExec ServerCertificate");
+
+const QString kDriver17 = QStringLiteral("ODBC Driver 17 for SQL Server");
+const QString kDriver18 = QStringLiteral("ODBC Driver 18 for SQL Server");
+const QString kNativeClient = QStringLiteral("SQL Server Native Client 11.0");
+const QString kSqlServer = QStringLiteral("SQL Server");
+const QString kFreeTds = QStringLiteral("FreeTDS");
+
 } // namespace
 
 class TestConnectionSettings : public QObject {
@@ -38,6 +90,12 @@ class TestConnectionSettings : public QObject {
 private slots:
     void mapsOleDbToOdbc_data();
     void mapsOleDbToOdbc();
+    void mapsSqlServerKeysForEachDriver_data();
+    void mapsSqlServerKeysForEachDriver();
+    void refusesWhatTheDriverCannotDo_data();
+    void refusesWhatTheDriverCannotDo();
+    void freeTdsTakesTheMappedKeys_data();
+    void freeTdsTakesTheMappedKeys();
     void refusesBadOleDbWithoutShowingSecrets_data();
     void refusesBadOleDbWithoutShowingSecrets();
     void passwordCannotInjectKeys_data();
@@ -123,12 +181,274 @@ void TestConnectionSettings::mapsOleDbToOdbc() {
 #endif
 }
 
+void TestConnectionSettings::mapsSqlServerKeysForEachDriver_data() {
+    QTest::addColumn<QString>("oleDb");
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<QString>("odbc");
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<QStringList>("documented");
+
+    // Windows authentication against a server with a self-signed certificate, as sites write it.
+    const QString windowsLogin = QStringLiteral(
+        "Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;Initial "
+        "Catalog=sjdj;Data Source=DBHOST;Application Name=labcard;Workstation ID=PC-01;Packet "
+        "Size=8192;Use Encryption for Data=True");
+    const QString trusted = QStringLiteral(";Trust Server Certificate=True");
+    const QString windowsLoginOut =
+        QStringLiteral("Server=DBHOST;Database=sjdj;Trusted_Connection=Yes;WSID=PC-01;APP=labcard;"
+                       "Encrypt=yes");
+    const QString packet8192 = QStringLiteral("SQL_ATTR_PACKET_SIZE=8192");
+    const QString packet4096 = QStringLiteral("SQL_ATTR_PACKET_SIZE=4096");
+    QTest::newRow("Windows login, self-signed certificate, Driver 18")
+        << windowsLogin + trusted << kDriver18
+        << QStringLiteral("DRIVER={ODBC Driver 18 for SQL Server};") + windowsLoginOut +
+               QStringLiteral(";TrustServerCertificate=yes;AutoTranslate=yes")
+        << packet8192 << kDriver18Keys;
+    QTest::newRow("Windows login, self-signed certificate, Driver 17")
+        << windowsLogin + trusted << kDriver17
+        << QStringLiteral("DRIVER={ODBC Driver 17 for SQL Server};") + windowsLoginOut +
+               QStringLiteral(";TrustServerCertificate=yes;AutoTranslate=yes")
+        << packet8192 << kDriver17Keys;
+    QTest::newRow("Windows login, self-signed certificate, Native Client")
+        << windowsLogin + trusted << kNativeClient
+        << QStringLiteral("DRIVER={SQL Server Native Client 11.0};") + windowsLoginOut +
+               QStringLiteral(";TrustServerCertificate=yes;AutoTranslate=yes")
+        << packet8192 << kNativeClientKeys;
+    QTest::newRow("Windows login, SQL Server driver (which checks every certificate)")
+        << windowsLogin << kSqlServer
+        << QStringLiteral("DRIVER={SQL Server};") + windowsLoginOut +
+               QStringLiteral(";AutoTranslate=yes")
+        << packet8192 << kSqlServerKeys;
+    QTest::newRow("the same with a SQL Server login, FreeTDS")
+        << QStringLiteral("Provider=SQLOLEDB.1;User ID=quorin;Password=pw;Initial Catalog=sjdj;"
+                          "Network Address=db.example.org,1433;Application Name=labcard;"
+                          "Workstation ID=PC-01;Packet Size=8192;Use Encryption for Data=True;"
+                          "Trust Server Certificate=True;Application Intent=ReadWrite")
+        << kFreeTds
+        << QStringLiteral("DRIVER={FreeTDS};Server=db.example.org,1433;Database=sjdj;UID=quorin;"
+                          "PWD=pw;WSID=PC-01;APP=labcard;ApplicationIntent=ReadWrite;"
+                          "TDS_Version=7.4;ClientCharset=UTF-8;PacketSize=8192;Encryption=require")
+        << QString() << kFreeTdsKeys;
+    // Driver 18 encrypts unless told otherwise: False has to be said.
+    QTest::newRow("Driver 18 told not to encrypt")
+        << QStringLiteral("Data Source=h;Use Encryption for Data=False") << kDriver18
+        << QStringLiteral("DRIVER={ODBC Driver 18 for SQL Server};Server=h;Encrypt=no;"
+                          "AutoTranslate=yes")
+        << packet4096 << kDriver18Keys;
+    QTest::newRow("Driver 18, the version 19 providers' Mandatory")
+        << QStringLiteral("Data Source=h;Use Encryption for Data=Mandatory") << kDriver18
+        << QStringLiteral("DRIVER={ODBC Driver 18 for SQL Server};Server=h;Encrypt=yes;"
+                          "AutoTranslate=yes")
+        << packet4096 << kDriver18Keys;
+    QTest::newRow("Driver 18, Strict in the provider-string spelling")
+        << QStringLiteral("Data Source=h;Encrypt=Strict;TrustServerCertificate=no") << kDriver18
+        << QStringLiteral("DRIVER={ODBC Driver 18 for SQL Server};Server=h;Encrypt=strict;"
+                          "TrustServerCertificate=no;AutoTranslate=yes")
+        << packet4096 << kDriver18Keys;
+    QTest::newRow("Driver 17, Optional and the provider-string spellings")
+        << QStringLiteral("Data Source=h;Trusted_Connection=yes;APP=lab;WSID=PC;PacketSize=1024;"
+                          "Encrypt=Optional;TrustServerCertificate=yes")
+        << kDriver17
+        << QStringLiteral("DRIVER={ODBC Driver 17 for SQL Server};Server=h;Trusted_Connection=Yes;"
+                          "WSID=PC;APP=lab;Encrypt=no;TrustServerCertificate=yes;AutoTranslate=yes")
+        << QStringLiteral("SQL_ATTR_PACKET_SIZE=1024") << kDriver17Keys;
+    QTest::newRow("database mirroring, Native Client")
+        << QStringLiteral("Data Source=DBHOST;Failover Partner=DBHOST2;User ID=u;Password=p")
+        << kNativeClient
+        << QStringLiteral("DRIVER={SQL Server Native Client 11.0};Server=DBHOST;UID=u;PWD=p;"
+                          "Failover_Partner=DBHOST2;Encrypt=no;AutoTranslate=yes")
+        << packet4096 << kNativeClientKeys;
+    QTest::newRow("availability group listener, Driver 18")
+        << QStringLiteral("Data Source=aglisten;MultiSubnetFailover=True;Application "
+                          "Intent=ReadWrite;Integrated Security=SSPI")
+        << kDriver18
+        << QStringLiteral("DRIVER={ODBC Driver 18 for SQL Server};Server=aglisten;"
+                          "Trusted_Connection=Yes;MultiSubnetFailover=Yes;"
+                          "ApplicationIntent=ReadWrite;Encrypt=no;AutoTranslate=yes")
+        << packet4096 << kDriver18Keys;
+    QTest::newRow("SQL Server driver: defaults said again are left out")
+        << QStringLiteral("Data Source=h;Trust Server Certificate=False;MultiSubnetFailover=False;"
+                          "Application Intent=ReadWrite;Integrated Security=False;User ID=u;"
+                          "Password=p")
+        << kSqlServer
+        << QStringLiteral("DRIVER={SQL Server};Server=h;UID=u;PWD=p;Encrypt=no;AutoTranslate=yes")
+        << packet4096 << kSqlServerKeys;
+    QTest::newRow("FreeTDS: no certificate check asked for without encryption")
+        << QStringLiteral("Network Address=10.0.0.5;User ID=u;Password=p;Integrated "
+                          "Security=False;Trust Server Certificate=False;MultiSubnetFailover=No")
+        << kFreeTds
+        << QStringLiteral("DRIVER={FreeTDS};Server=10.0.0.5,5219;UID=u;PWD=p;TDS_Version=7.4;"
+                          "ClientCharset=UTF-8;PacketSize=4096;Encryption=off")
+        << QString() << kFreeTdsKeys;
+    QTest::newRow("Driver 18 named by its file")
+        << QStringLiteral("Data Source=h;Encrypt=strict")
+        << QStringLiteral("/opt/microsoft/msodbcsql18/lib64/libmsodbcsql-18.3.so.2.1")
+        << QStringLiteral("DRIVER={/opt/microsoft/msodbcsql18/lib64/libmsodbcsql-18.3.so.2.1};"
+                          "Server=h;Encrypt=strict;AutoTranslate=yes")
+        << packet4096 << kDriver18Keys;
+    QTest::newRow("a driver labcard does not know: the SQL Server driver's keys")
+        << QStringLiteral("Data Source=h;Integrated Security=SSPI;Use Encryption for Data=True")
+        << QStringLiteral("SQL Server Native Client 10.0")
+        << QStringLiteral("DRIVER={SQL Server Native Client 10.0};Server=h;Trusted_Connection=Yes;"
+                          "Encrypt=yes;AutoTranslate=yes")
+        << packet4096 << kSqlServerKeys;
+}
+
+// Each driver gets the OLE DB string's meaning in the keys it documents.
+void TestConnectionSettings::mapsSqlServerKeysForEachDriver() {
+    QFETCH(QString, oleDb);
+    QFETCH(QString, driver);
+    QFETCH(QString, odbc);
+    QFETCH(QString, options);
+    QFETCH(QStringList, documented);
+    const QString mapped = sqlServerOdbcConnectionString(oleDb, driver);
+    QCOMPARE(mapped, odbc);
+    QCOMPARE(sqlServerConnectOptions(oleDb, driver), options);
+    for (const ConnectionPair& pair : parseOdbcConnectionString(mapped)) {
+        QVERIFY2(pair.first == QLatin1String("DRIVER") ||
+                     documented.contains(pair.first, Qt::CaseInsensitive),
+                 qPrintable(pair.first + QLatin1String(" is not a keyword of ") + driver));
+    }
+}
+
+void TestConnectionSettings::refusesWhatTheDriverCannotDo_data() {
+    QTest::addColumn<QString>("oleDb");
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<QString>("fragment");
+
+    QTest::newRow("Windows login through FreeTDS")
+        << QStringLiteral("Data Source=h;Integrated Security=SSPI") << kFreeTds
+        << QStringLiteral("Integrated Security (Windows authentication) through the FreeTDS "
+                          "driver needs Kerberos");
+    QTest::newRow("Windows login through FreeTDS, provider-string spelling")
+        << QStringLiteral("Data Source=h;User ID=u;Trusted_Connection=yes") << kFreeTds
+        << QStringLiteral("needs Kerberos");
+    QTest::newRow("self-signed certificate, SQL Server driver")
+        << QStringLiteral("Data Source=h;Use Encryption for Data=True;TrustServerCertificate=True")
+        << kSqlServer
+        << QStringLiteral(
+               "Trust Server Certificate cannot be passed on: the ODBC driver \"SQL Server\" has "
+               "no such setting");
+    QTest::newRow("certificate check asked of FreeTDS")
+        << QStringLiteral("Data Source=h;Use Encryption for Data=True;Trust Server "
+                          "Certificate=False")
+        << kFreeTds << QStringLiteral("Trust Server Certificate=False cannot be honoured");
+    QTest::newRow("mirroring, SQL Server driver")
+        << QStringLiteral("Data Source=h;Failover Partner=h2") << kSqlServer
+        << QStringLiteral("Failover Partner cannot be passed on");
+    QTest::newRow("mirroring, FreeTDS")
+        << QStringLiteral("Data Source=h;FailoverPartner=h2") << kFreeTds
+        << QStringLiteral("Failover Partner cannot be passed on: the ODBC driver \"FreeTDS\"");
+    QTest::newRow("multi-subnet listener, FreeTDS")
+        << QStringLiteral("Data Source=h;MultiSubnetFailover=True") << kFreeTds
+        << QStringLiteral("MultiSubnetFailover cannot be passed on");
+    QTest::newRow("multi-subnet listener, SQL Server driver")
+        << QStringLiteral("Data Source=h;MultiSubnetFailover=Yes") << kSqlServer
+        << QStringLiteral("MultiSubnetFailover cannot be passed on");
+    QTest::newRow("Strict, Driver 17")
+        << QStringLiteral("Data Source=h;Use Encryption for Data=Strict") << kDriver17
+        << QStringLiteral("Strict needs ODBC Driver 18 for SQL Server; the ODBC driver \"ODBC "
+                          "Driver 17 for SQL Server\" cannot");
+    QTest::newRow("Strict, Native Client")
+        << QStringLiteral("Data Source=h;Encrypt=strict") << kNativeClient
+        << QStringLiteral("Strict needs ODBC Driver 18");
+    QTest::newRow("Strict, FreeTDS (TDS 7.4)")
+        << QStringLiteral("Data Source=h;Encrypt=Strict") << kFreeTds
+        << QStringLiteral("Strict needs ODBC Driver 18");
+    QTest::newRow("read-only intent")
+        << QStringLiteral("Data Source=h;Application Intent=ReadOnly") << kDriver18
+        << QStringLiteral("Application Intent must be ReadWrite");
+    QTest::newRow("encryption neither yes nor no")
+        << QStringLiteral("Data Source=h;Encrypt=sometimes") << kDriver18
+        << QStringLiteral("Use Encryption for Data must be True or False");
+    QTest::newRow("integrated security neither SSPI nor a boolean")
+        << QStringLiteral("Data Source=h;Integrated Security=Kerberos") << kDriver18
+        << QStringLiteral("Integrated Security must be SSPI, True or False");
+    QTest::newRow("both spellings of one key")
+        << QStringLiteral("Data Source=h;Integrated Security=SSPI;Trusted_Connection=yes")
+        << kDriver18 << QStringLiteral("gives Integrated Security twice");
+}
+
+// What a driver cannot do is refused with the key named and no password shown, rather than
+// connecting otherwise than the string asks.
+void TestConnectionSettings::refusesWhatTheDriverCannotDo() {
+    QFETCH(QString, oleDb);
+    QFETCH(QString, driver);
+    QFETCH(QString, fragment);
+    try {
+        sqlServerOdbcConnectionString(oleDb + QStringLiteral(";Password=\"Zq9x;secret\""), driver);
+        QFAIL("the connection string was accepted");
+    } catch (const SettingsError& error) {
+        QVERIFY2(error.message().contains(fragment), qPrintable(error.message()));
+        QVERIFY2(!error.message().contains(QLatin1String("Zq9x")), qPrintable(error.message()));
+        QVERIFY2(!error.message().contains(QLatin1String("secret")), qPrintable(error.message()));
+    }
+}
+
+void TestConnectionSettings::freeTdsTakesTheMappedKeys_data() {
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<bool>("loginSent");
+    QTest::addColumn<QString>("application");
+    QTest::addColumn<QString>("workstation");
+    QTest::addColumn<quint32>("packetSize");
+
+    QTest::newRow("application, workstation, packet size")
+        << QStringLiteral("Application Name=labcard;Workstation ID=PC-07;Packet Size=8192;"
+                          "Application Intent=ReadWrite;Trust Server Certificate=True")
+        << true << QStringLiteral("labcard") << QStringLiteral("PC-07") << 8192u;
+    QTest::newRow("provider-string spellings, a semicolon in the name")
+        << QStringLiteral("APP=\"lab;card\";WSID=PC-08;PacketSize=16384") << true
+        << QStringLiteral("lab;card") << QStringLiteral("PC-08") << 16384u;
+    // The stand-in server cannot encrypt: FreeTDS must not send the login (and its password) in
+    // the clear.
+    QTest::newRow("encryption required, the server cannot")
+        << QStringLiteral("Use Encryption for Data=Mandatory;Application Name=labcard") << false
+        << QString() << QString() << 0u;
+}
+
+// The real FreeTDS driver takes the string labcard makes for it: the keys reach the server's
+// login packet, and required encryption stops the login before it leaves.
+void TestConnectionSettings::freeTdsTakesTheMappedKeys() {
+    QFETCH(QString, keys);
+    QFETCH(bool, loginSent);
+    QFETCH(QString, application);
+    QFETCH(QString, workstation);
+    QFETCH(quint32, packetSize);
+    FakeTdsServer server;
+    ConnectionSettings settings;
+    settings.kind = DatabaseKind::SqlServer;
+    settings.odbcDriver = kFreeTds;
+    settings.connectTimeoutSeconds = 10;
+    settings.oleDbConnectionString =
+        QStringLiteral("Provider=SQLOLEDB.1;User ID=quorin;Password=k3j9x0q2;Initial "
+                       "Catalog=sjdj;Network Address=127.0.0.1,%1;")
+            .arg(server.port()) +
+        keys;
+    const QString name = uniqueConnectionName(QStringLiteral("freetds-keys"));
+    {
+        QSqlDatabase db = addConfiguredDatabase(settings, name);
+        QVERIFY(!db.open()); // the stand-in server hangs up after the login packet
+        const QString text = scrubbedErrorText(db.lastError(), settings);
+        QVERIFY2(!text.contains(QLatin1String("k3j9x0q2")), qPrintable(text));
+        const TdsLogin& login = server.finish();
+        QVERIFY2(login.received == loginSent, qPrintable(text));
+        if (loginSent) {
+            QCOMPARE(login.application, application);
+            QCOMPARE(login.workstation, workstation);
+            QCOMPARE(login.packetSize, packetSize);
+            QCOMPARE(login.user, QStringLiteral("quorin"));
+            QCOMPARE(login.database, QStringLiteral("sjdj"));
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
 void TestConnectionSettings::refusesBadOleDbWithoutShowingSecrets_data() {
     QTest::addColumn<QString>("oleDb");
     QTest::addColumn<QString>("fragment");
     QTest::addColumn<QStringList>("secrets");
 
-    QTest::newRow("unknown key") << QStringLiteral("Data Source=h;Integrated Security=SSPI")
+    QTest::newRow("unknown key") << QStringLiteral("Data Source=h;Network Library=DBMSSOCN")
                                  << QStringLiteral("does not know") << QStringList();
     QTest::newRow("unquoted password with a semicolon")
         << QStringLiteral("Data Source=h;Password=hunter;Zq9x=rest")
@@ -435,6 +755,10 @@ void TestConnectionSettings::refusesBadSettingsFileNamingTheLine_data() {
         << QByteArray("Database=sqlserver\n\nConnectionString=Provider=SQLOLEDB.1;Password="
                       "Secret99;Foo=1;Data Source=h\n")
         << 3 << QStringLiteral("does not know");
+    QTest::newRow("Windows login through FreeTDS")
+        << QByteArray("Database=sqlserver\nOdbcDriver=FreeTDS\nConnectionString=Data Source=h;"
+                      "Integrated Security=SSPI;Password=Secret99\n")
+        << 3 << QStringLiteral("needs Kerberos");
     QTest::newRow("bad ODBC string")
         << QByteArray("Database=odbc\nConnectionString=DRIVER={x};PWD={Secret99\n") << 2
         << QStringLiteral("closing brace");
