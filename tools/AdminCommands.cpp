@@ -246,11 +246,13 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
             throw UsageError{
                 QCoreApplication::translate("AdminCommands", "upgrade takes no arguments")};
         AdminDatabase db(InstallationSettings::load(configPath).connection);
-        db.upgradeSchema();
-        out << QCoreApplication::translate("AdminCommands",
-                                           "the table jl has its registration id column djid (%1)")
-                   .arg(db.dialect())
-            << "\n";
+        const QStringList changes = db.upgradeSchema();
+        for (const QString& change : changes)
+            out << change << "\n";
+        if (changes.isEmpty())
+            out << QCoreApplication::translate("AdminCommands",
+                                               "nothing to do: the tables are up to date")
+                << "\n";
         return 0;
     }
     if (command == QLatin1String("unit") &&
