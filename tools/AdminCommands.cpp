@@ -4,6 +4,7 @@
 #include "services/Failure.h"
 #include "services/InstallationSettings.h"
 #include "tools/AdminDatabase.h"
+#include "tools/CheckCommand.h"
 #include "tools/UsageReport.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,7 @@ const char* const kDatabaseUsage = QT_TRANSLATE_NOOP(
     "usage: labcard-admin [--config FILE] COMMAND\n"
     "  init [--replace]                 create the tables dw and jl (--replace drops them first)\n"
     "  upgrade                          bring tables of an earlier labcard up to date\n"
+    "  check                            whether a computer with these settings can register\n"
     "  unit add ID --name TEXT [--classes TEXT] [--custom1 TEXT] [--custom2 TEXT]\n"
     "           [--link-caption TEXT] [--link-url URL] [--start-page URL]\n"
     "  unit set ID [the options of unit add]   change only the values given\n"
@@ -246,12 +248,20 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
             throw UsageError{
                 QCoreApplication::translate("AdminCommands", "upgrade takes no arguments")};
         AdminDatabase db(InstallationSettings::load(configPath).connection);
-        db.upgradeSchema();
-        out << QCoreApplication::translate("AdminCommands",
-                                           "the table jl has its registration id column djid (%1)")
-                   .arg(db.dialect())
-            << "\n";
+        const QStringList changes = db.upgradeSchema();
+        for (const QString& change : changes)
+            out << change << "\n";
+        if (changes.isEmpty())
+            out << QCoreApplication::translate("AdminCommands",
+                                               "nothing to do: the tables are up to date")
+                << "\n";
         return 0;
+    }
+    if (command == QLatin1String("check")) {
+        if (rest.size() > 1)
+            throw UsageError{
+                QCoreApplication::translate("AdminCommands", "check takes no arguments")};
+        return runCheck(configPath, out);
     }
     if (command == QLatin1String("unit") &&
         (sub == QLatin1String("add") || sub == QLatin1String("set"))) {

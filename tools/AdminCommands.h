@@ -4,6 +4,8 @@
 #include <QTextStream>
 
 // labcard-admin init [--replace]
+// labcard-admin upgrade
+// labcard-admin check (tools/CheckCommand.h)
 // labcard-admin unit add ID --name TEXT [--classes TEXT] [--custom1 TEXT] [--custom2 TEXT]
 //                        [--link-caption TEXT] [--link-url URL] [--start-page URL]
 // labcard-admin unit set ID [the same options; only those given change]

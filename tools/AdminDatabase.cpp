@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QSqlDriver>
 #include <QSqlRecord>
+#include <QUuid>
 #include <QVariant>
 #include <array>
 
@@ -155,39 +156,66 @@ void AdminDatabase::initSchema(bool replace) {
     runSchemaStatements(statements);
 }
 
-void AdminDatabase::upgradeSchema() {
-    QStringList statements;
-    if (m_dialect == QLatin1String("sqlite")) {
-        QSqlQuery columns(m_db);
-        if (!columns.exec(QStringLiteral("select count(*) from pragma_table_info('jl') "
-                                         "where name = 'djid'")) ||
-            !columns.next())
-            throw DatabaseError(scrubbedErrorText(columns.lastError(), m_settings));
-        if (columns.value(0).toInt() == 0)
-            statements << QStringLiteral("alter table jl add column djid text");
-        statements << QStringLiteral("create unique index if not exists jl_djid on jl (djid)");
-    } else if (m_dialect == QLatin1String("postgresql")) {
-        statements << QStringLiteral("alter table jl add column if not exists djid varchar(36)")
-                   << QStringLiteral("create unique index if not exists jl_djid on jl (djid)")
-                   << QStringLiteral(
-                          "do $$\nbegin\n"
-                          "if exists (select 1 from pg_roles where rolname = 'labcard_client') "
-                          "then\ngrant insert (djid, sj) on jl to labcard_client;\n"
-                          "end if;\nend\n$$");
-    } else if (m_dialect == QLatin1String("sqlserver")) {
-        // A plain unique index admits one NULL only; the rows of older clients hold many.
-        statements << QStringLiteral("if col_length('dbo.jl', 'djid') is null "
-                                     "alter table dbo.jl add djid varchar(36) null")
-                   << QStringLiteral("if not exists (select 1 from sys.indexes where name = "
-                                     "'jl_djid' and object_id = object_id('dbo.jl')) "
-                                     "create unique index jl_djid on dbo.jl (djid) "
-                                     "where djid is not null");
-    } else {
+QStringList AdminDatabase::upgradeSchema() {
+    const bool sqlite = m_dialect == QLatin1String("sqlite");
+    const bool postgresql = m_dialect == QLatin1String("postgresql");
+    if (!sqlite && !postgresql && m_dialect != QLatin1String("sqlserver"))
         throw Failure(QCoreApplication::translate(
             "AdminDatabase",
             "upgrade knows SQLite, PostgreSQL and SQL Server; this server is none of them"));
+    const bool column = hasRegistrationIdColumn();
+    const bool index = registrationIdIndexIsUnique().has_value();
+    QStringList statements;
+    QStringList changes;
+    // The statements keep their own guards, so an upgrade run at the same time elsewhere does
+    // not make this one fail.
+    if (!column) {
+        if (sqlite)
+            statements << QStringLiteral("alter table jl add column djid text");
+        else if (postgresql)
+            statements << QStringLiteral(
+                "alter table jl add column if not exists djid varchar(36)");
+        else
+            statements << QStringLiteral("if col_length('dbo.jl', 'djid') is null "
+                                         "alter table dbo.jl add djid varchar(36) null");
+        changes << QCoreApplication::translate("AdminDatabase", "added column jl.djid");
+    }
+    if (!index) {
+        if (sqlite || postgresql)
+            statements << QStringLiteral("create unique index if not exists jl_djid on jl (djid)");
+        else
+            // A plain unique index admits one NULL only; the rows of older clients hold many.
+            statements << QStringLiteral("if not exists (select 1 from sys.indexes where name = "
+                                         "'jl_djid' and object_id = object_id('dbo.jl')) "
+                                         "create unique index jl_djid on dbo.jl (djid) "
+                                         "where djid is not null");
+        changes << QCoreApplication::translate("AdminDatabase", "added unique index jl_djid");
+    }
+    // On SQL Server the client role may insert into the whole table; on PostgreSQL it is given
+    // the columns one by one.
+    if (postgresql && count(QStringLiteral(
+                          "select count(*) from pg_roles where rolname = 'labcard_client'")) > 0) {
+        QStringList missing;
+        if (column)
+            missing = lacksInsertRight({QStringLiteral("djid"), QStringLiteral("sj")},
+                                       QStringLiteral("'labcard_client', "));
+        else
+            missing =
+                QStringList{QStringLiteral("djid")} +
+                lacksInsertRight({QStringLiteral("sj")}, QStringLiteral("'labcard_client', "));
+        if (!missing.isEmpty()) {
+            statements << QStringLiteral("grant insert (%1) on jl to labcard_client")
+                              .arg(missing.join(QLatin1String(", ")));
+            QStringList named;
+            for (const QString& name : missing)
+                named << QStringLiteral("jl.") + name;
+            changes << QCoreApplication::translate("AdminDatabase",
+                                                   "granted insert on %1 to labcard_client")
+                           .arg(named.join(QLatin1String(", ")));
+        }
     }
     runSchemaStatements(statements);
+    return changes;
 }
 
 // One transaction where the server allows DDL in one, so a failing script leaves nothing half
@@ -344,4 +372,143 @@ UsageCounts AdminDatabase::countRegistrations(const UsageReportFilter& filter) {
     if (query.lastError().isValid())
         throw DatabaseError(scrubbedErrorText(query.lastError(), m_settings));
     return counts;
+}
+
+int AdminDatabase::count(const QString& text) {
+    QSqlQuery query = prepared(text);
+    run(query);
+    if (!query.next())
+        throwStatementFailure(query, m_settings);
+    return query.value(0).toInt();
+}
+
+UnitLookup AdminDatabase::findUnit(qint32 unitId) {
+    QSqlQuery query = prepared(QStringLiteral("select bzid,name,bjlist,zdy from dw where bzid=?"));
+    query.addBindValue(static_cast<int>(unitId));
+    run(query);
+    UnitLookup lookup;
+    while (query.next()) {
+        if (lookup.rowCount++ == 0)
+            lookup.firstRow = UnitRow{query.value(0).toInt(), textOf(query.value(1)),
+                                      textOf(query.value(2)), textOf(query.value(3))};
+    }
+    if (query.lastError().isValid())
+        throwStatementFailure(query, m_settings);
+    return lookup;
+}
+
+// The catalogs every login may read, so that the computers' login can be asked too.
+bool AdminDatabase::hasRegistrationIdColumn() {
+    if (m_dialect == QLatin1String("sqlite"))
+        return count(QStringLiteral(
+                   "select count(*) from pragma_table_info('jl') where name = 'djid'")) > 0;
+    if (m_dialect == QLatin1String("postgresql"))
+        return count(QStringLiteral("select count(*) from pg_attribute where attrelid = "
+                                    "to_regclass('jl') and attname = 'djid' and attnum > 0 "
+                                    "and not attisdropped")) > 0;
+    if (m_dialect == QLatin1String("sqlserver"))
+        return count(QStringLiteral("select count(*) from sys.columns where object_id = "
+                                    "object_id('dbo.jl') and name = 'djid'")) > 0;
+    unknownCatalogs();
+}
+
+void AdminDatabase::unknownCatalogs() const {
+    throw Failure(QCoreApplication::translate(
+        "AdminDatabase", "labcard-admin knows the catalogs of SQLite, PostgreSQL and SQL Server; "
+                         "this server is none of them"));
+}
+
+std::optional<bool> AdminDatabase::registrationIdIndexIsUnique() {
+    QString text;
+    if (m_dialect == QLatin1String("sqlite"))
+        text =
+            QStringLiteral("select \"unique\" from pragma_index_list('jl') where name = 'jl_djid'");
+    else if (m_dialect == QLatin1String("postgresql"))
+        text = QStringLiteral("select case when i.indisunique then 1 else 0 end from pg_index i "
+                              "join pg_class c on c.oid = i.indexrelid where i.indrelid = "
+                              "to_regclass('jl') and c.relname = 'jl_djid'");
+    else if (m_dialect == QLatin1String("sqlserver"))
+        text = QStringLiteral("select case when is_unique = 1 then 1 else 0 end from sys.indexes "
+                              "where object_id = object_id('dbo.jl') and name = 'jl_djid'");
+    else
+        unknownCatalogs();
+    QSqlQuery query = prepared(text);
+    run(query);
+    if (!query.next()) {
+        if (query.lastError().isValid())
+            throwStatementFailure(query, m_settings);
+        return std::nullopt;
+    }
+    return query.value(0).toInt() != 0;
+}
+
+void AdminDatabase::tryRegistration(qint32 unitId, bool registrationId, bool clientTime) {
+    QStringList columns = {QStringLiteral("dwid"),  QStringLiteral("ip"),    QStringLiteral("mac"),
+                           QStringLiteral("class"), QStringLiteral("jsjbh"), QStringLiteral("name"),
+                           QStringLiteral("zdy1"),  QStringLiteral("zdy2")};
+    if (registrationId)
+        columns << QStringLiteral("djid");
+    if (clientTime)
+        columns << QStringLiteral("sj");
+    const QString text =
+        QStringLiteral("insert into jl (%1) values (%2)")
+            .arg(columns.join(QLatin1Char(',')),
+                 QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+    // Without a transaction the row would stay: then nothing is tried.
+    if (!m_db.transaction())
+        throw DatabaseError(scrubbedErrorText(m_db.lastError(), m_settings));
+    try {
+        QSqlQuery insert = prepared(text);
+        insert.addBindValue(static_cast<int>(unitId));
+        for (const char* value : {"127.0.0.1", "", "", "check", "labcard-admin check", "", ""})
+            insert.addBindValue(nonNullText(QString::fromUtf8(value)));
+        if (registrationId)
+            insert.addBindValue(QUuid::createUuid().toString(QUuid::WithoutBraces));
+        if (clientTime) {
+            const QDateTime now = QDateTime::currentDateTime();
+            const QDateTime seconds = now.addMSecs(-now.time().msec());
+            insert.addBindValue(
+                m_settings.kind == DatabaseKind::Sqlite
+                    ? QVariant(seconds.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                    : QVariant(seconds));
+        }
+        run(insert);
+    } catch (...) {
+        m_db.rollback();
+        throw;
+    }
+    if (!m_db.rollback())
+        throw DatabaseError(scrubbedErrorText(m_db.lastError(), m_settings));
+}
+
+QStringList AdminDatabase::columnsWithoutInsertRight(const QStringList& columns) {
+    return lacksInsertRight(columns, QString());
+}
+
+// `grantee` is empty for this login, or a quoted role name and a comma (PostgreSQL only). The
+// column names are labcard's own, never a user's text.
+QStringList AdminDatabase::lacksInsertRight(const QStringList& columns, const QString& grantee) {
+    QStringList tests;
+    for (const QString& column : columns) {
+        if (m_dialect == QLatin1String("postgresql"))
+            tests << QStringLiteral("case when has_column_privilege(%1'jl', '%2', 'INSERT') "
+                                    "then 1 else 0 end")
+                         .arg(grantee, column);
+        else if (m_dialect == QLatin1String("sqlserver") && grantee.isEmpty())
+            tests << QStringLiteral("has_perms_by_name('dbo.jl', 'OBJECT', 'INSERT', '%1', "
+                                    "'COLUMN')")
+                         .arg(column);
+    }
+    if (tests.isEmpty())
+        return {};
+    QSqlQuery query = prepared(QStringLiteral("select ") + tests.join(QLatin1String(", ")));
+    run(query);
+    if (!query.next())
+        throwStatementFailure(query, m_settings);
+    QStringList missing;
+    for (int i = 0; i < columns.size(); ++i) {
+        if (query.value(i).toInt() != 1)
+            missing << columns[i];
+    }
+    return missing;
 }

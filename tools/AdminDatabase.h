@@ -49,9 +49,9 @@ public:
     void initSchema(bool replace);
     // Brings tables made by an earlier labcard up to date: adds jl's registration id column
     // (djid) with its unique index, and the client role's right to write it and the time sj
-    // (which registrations from a computer's offline queue bring along). Running it again
-    // changes nothing.
-    void upgradeSchema();
+    // (which registrations from a computer's offline queue bring along). Returns what it
+    // changed, one line each; empty when nothing was needed. Running it again changes nothing.
+    QStringList upgradeSchema();
     void addUnit(const UnitChange& unit);
     void setUnit(const UnitChange& change);
     QList<UnitRow> listUnits();
@@ -59,6 +59,21 @@ public:
                                            const std::optional<qint32>& unit);
     // The usage report's counts of the registrations `filter` picks.
     UsageCounts countRegistrations(const UsageReportFilter& filter);
+
+    // What labcard-admin check asks, each a question the computers' own login may put.
+    // The unit's rows in dw, as the computers look a unit up.
+    UnitLookup findUnit(qint32 unitId);
+    // Whether jl has the registration id column djid.
+    bool hasRegistrationIdColumn();
+    // jl's index jl_djid: none, or whether it is unique.
+    std::optional<bool> registrationIdIndexIsUnique();
+    // Writes one made-up registration as a computer does (with djid when `registrationId`, with
+    // the client time sj when `clientTime`) in a transaction that is then rolled back, so no row
+    // stays. Throws DatabaseError with the server's reason when the row is refused.
+    void tryRegistration(qint32 unitId, bool registrationId, bool clientTime);
+    // Those of jl's `columns` this login may not insert into, as the server's privilege
+    // functions tell; always empty on SQLite, which has no rights.
+    QStringList columnsWithoutInsertRight(const QStringList& columns);
 
     // The statements of a schema script, in order: split at a ";" that ends a line (outside a
     // $$-quoted body) and at a line holding only GO; lines that are only comments are dropped.
@@ -69,6 +84,9 @@ private:
     void run(QSqlQuery& query);
     void runDirect(const QString& text);
     void runSchemaStatements(const QStringList& statements);
+    int count(const QString& text);
+    QStringList lacksInsertRight(const QStringList& columns, const QString& grantee);
+    [[noreturn]] void unknownCatalogs() const;
 
     ConnectionSettings m_settings;
     QString m_connectionName;

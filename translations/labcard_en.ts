@@ -4,42 +4,6 @@
 <context>
     <name>AdminCommands</name>
     <message>
-        <source>usage: labcard-admin [--config FILE] COMMAND
-  init [--replace]                 create the tables dw and jl (--replace drops them first)
-  upgrade                          bring tables of an earlier labcard up to date
-  unit add ID --name TEXT [--classes TEXT] [--custom1 TEXT] [--custom2 TEXT]
-           [--link-caption TEXT] [--link-url URL] [--start-page URL]
-  unit set ID [the options of unit add]   change only the values given
-  unit list
-  records list [--since DATE] [--unit ID]
-  records export [--since DATE] [--unit ID] [--output FILE] [--encoding utf-8|gbk]
-  report --since DAY [--until DAY] [--unit ID] [--html FILE] [--csv FILE]
-                                   registrations per day, hour of the week, computer and
-                                   class, as an HTML page and/or CSV; --until's day counts
-  machine show | set-unit N | set-computer-no TEXT
-  queue show | retry | drop ID     the registrations waiting for the server
-DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time;
-DAY is yyyy-MM-dd, the stored registration times' own days.
-</source>
-        <translation>usage: labcard-admin [--config FILE] COMMAND
-  init [--replace]                 create the tables dw and jl (--replace drops them first)
-  upgrade                          bring tables of an earlier labcard up to date
-  unit add ID --name TEXT [--classes TEXT] [--custom1 TEXT] [--custom2 TEXT]
-           [--link-caption TEXT] [--link-url URL] [--start-page URL]
-  unit set ID [the options of unit add]   change only the values given
-  unit list
-  records list [--since DATE] [--unit ID]
-  records export [--since DATE] [--unit ID] [--output FILE] [--encoding utf-8|gbk]
-  report --since DAY [--until DAY] [--unit ID] [--html FILE] [--csv FILE]
-                                   registrations per day, hour of the week, computer and
-                                   class, as an HTML page and/or CSV; --until's day counts
-  machine show | set-unit N | set-computer-no TEXT
-  queue show | retry | drop ID     the registrations waiting for the server
-DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time;
-DAY is yyyy-MM-dd, the stored registration times' own days.
-</translation>
-    </message>
-    <message>
         <source>unknown option or argument "%1"</source>
         <translation>unknown option or argument "%1"</translation>
     </message>
@@ -104,10 +68,6 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
         <translation>upgrade takes no arguments</translation>
     </message>
     <message>
-        <source>the table jl has its registration id column djid (%1)</source>
-        <translation>the table jl has its registration id column djid (%1)</translation>
-    </message>
-    <message>
         <source>unit %1 needs a unit id</source>
         <translation>unit %1 needs a unit id</translation>
     </message>
@@ -147,6 +107,52 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
         <source>unknown command "%1"</source>
         <translation>unknown command "%1"</translation>
     </message>
+    <message>
+        <source>usage: labcard-admin [--config FILE] COMMAND
+  init [--replace]                 create the tables dw and jl (--replace drops them first)
+  upgrade                          bring tables of an earlier labcard up to date
+  check                            whether a computer with these settings can register
+  unit add ID --name TEXT [--classes TEXT] [--custom1 TEXT] [--custom2 TEXT]
+           [--link-caption TEXT] [--link-url URL] [--start-page URL]
+  unit set ID [the options of unit add]   change only the values given
+  unit list
+  records list [--since DATE] [--unit ID]
+  records export [--since DATE] [--unit ID] [--output FILE] [--encoding utf-8|gbk]
+  report --since DAY [--until DAY] [--unit ID] [--html FILE] [--csv FILE]
+                                   registrations per day, hour of the week, computer and
+                                   class, as an HTML page and/or CSV; --until's day counts
+  machine show | set-unit N | set-computer-no TEXT
+  queue show | retry | drop ID     the registrations waiting for the server
+DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time;
+DAY is yyyy-MM-dd, the stored registration times' own days.
+</source>
+        <translation>usage: labcard-admin [--config FILE] COMMAND
+  init [--replace]                 create the tables dw and jl (--replace drops them first)
+  upgrade                          bring tables of an earlier labcard up to date
+  check                            whether a computer with these settings can register
+  unit add ID --name TEXT [--classes TEXT] [--custom1 TEXT] [--custom2 TEXT]
+           [--link-caption TEXT] [--link-url URL] [--start-page URL]
+  unit set ID [the options of unit add]   change only the values given
+  unit list
+  records list [--since DATE] [--unit ID]
+  records export [--since DATE] [--unit ID] [--output FILE] [--encoding utf-8|gbk]
+  report --since DAY [--until DAY] [--unit ID] [--html FILE] [--csv FILE]
+                                   registrations per day, hour of the week, computer and
+                                   class, as an HTML page and/or CSV; --until's day counts
+  machine show | set-unit N | set-computer-no TEXT
+  queue show | retry | drop ID     the registrations waiting for the server
+DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time;
+DAY is yyyy-MM-dd, the stored registration times' own days.
+</translation>
+    </message>
+    <message>
+        <source>nothing to do: the tables are up to date</source>
+        <translation>nothing to do: the tables are up to date</translation>
+    </message>
+    <message>
+        <source>check takes no arguments</source>
+        <translation>check takes no arguments</translation>
+    </message>
 </context>
 <context>
     <name>AdminDatabase</name>
@@ -177,6 +183,217 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
     <message>
         <source>unit %1 does not exist; add it with unit add</source>
         <translation>unit %1 does not exist; add it with unit add</translation>
+    </message>
+    <message>
+        <source>added column jl.djid</source>
+        <translation>added column jl.djid</translation>
+    </message>
+    <message>
+        <source>added unique index jl_djid</source>
+        <translation>added unique index jl_djid</translation>
+    </message>
+    <message>
+        <source>granted insert on %1 to labcard_client</source>
+        <translation>granted insert on %1 to labcard_client</translation>
+    </message>
+    <message>
+        <source>labcard-admin knows the catalogs of SQLite, PostgreSQL and SQL Server; this server is none of them</source>
+        <translation>labcard-admin knows the catalogs of SQLite, PostgreSQL and SQL Server; this server is none of them</translation>
+    </message>
+</context>
+<context>
+    <name>CheckCommand</name>
+    <message>
+        <source>run labcard-admin upgrade as the database owner</source>
+        <translation>run labcard-admin upgrade as the database owner</translation>
+    </message>
+    <message>
+        <source>table dw is not readable: %1</source>
+        <translation>table dw is not readable: %1</translation>
+    </message>
+    <message>
+        <source>the server's reason is above: the computers' login needs the right to read dw (the schema scripts give it to the role labcard_client), and a new database needs labcard-admin init as its owner</source>
+        <translation>the server's reason is above: the computers' login needs the right to read dw (the schema scripts give it to the role labcard_client), and a new database needs labcard-admin init as its owner</translation>
+    </message>
+    <message>
+        <source>table dw readable</source>
+        <translation>table dw readable</translation>
+    </message>
+    <message>
+        <source>this computer's unit cannot be read: %1</source>
+        <translation>this computer's unit cannot be read: %1</translation>
+    </message>
+    <message>
+        <source>labcard stops with the same error on this computer; labcard-admin machine show shows the store</source>
+        <translation>labcard stops with the same error on this computer; labcard-admin machine show shows the store</translation>
+    </message>
+    <message>
+        <source>this computer has no unit (dwid) yet: labcard will show the enrolment panel, where the unit's code is typed once</source>
+        <translation>this computer has no unit (dwid) yet: labcard will show the enrolment panel, where the unit's code is typed once</translation>
+    </message>
+    <message>
+        <source>or enrol it now, as an administrator: labcard-admin machine set-unit CODE</source>
+        <translation>or enrol it now, as an administrator: labcard-admin machine set-unit CODE</translation>
+    </message>
+    <message>
+        <source>unit %1 of this computer is not in table dw: labcard will show the enrolment panel instead of registering</source>
+        <translation>unit %1 of this computer is not in table dw: labcard will show the enrolment panel instead of registering</translation>
+    </message>
+    <message>
+        <source>add the unit (labcard-admin unit add %1 --name NAME) or enrol this computer in a unit that exists (labcard-admin machine set-unit CODE)</source>
+        <translation>add the unit (labcard-admin unit add %1 --name NAME) or enrol this computer in a unit that exists (labcard-admin machine set-unit CODE)</translation>
+    </message>
+    <message>
+        <source>unit %1 has %2 rows in table dw; labcard takes the first the server returns</source>
+        <translation>unit %1 has %2 rows in table dw; labcard takes the first the server returns</translation>
+    </message>
+    <message>
+        <source>keep one row per unit</source>
+        <translation>keep one row per unit</translation>
+    </message>
+    <message>
+        <source>unit %1 of this computer is in dw: %2</source>
+        <translation>unit %1 of this computer is in dw: %2</translation>
+    </message>
+    <message>
+        <source>the version of table jl cannot be told: %1</source>
+        <translation>the version of table jl cannot be told: %1</translation>
+    </message>
+    <message>
+        <source>table jl has no registration id column djid (the tables of an earlier labcard): registrations still work, but a retry after a lost answer may write a registration twice</source>
+        <translation>table jl has no registration id column djid (the tables of an earlier labcard): registrations still work, but a retry after a lost answer may write a registration twice</translation>
+    </message>
+    <message>
+        <source>table jl has the registration id djid but not its unique index jl_djid: a retry after a lost answer may write a registration twice</source>
+        <translation>table jl has the registration id djid but not its unique index jl_djid: a retry after a lost answer may write a registration twice</translation>
+    </message>
+    <message>
+        <source>the index jl_djid is not unique: a retry after a lost answer may write a registration twice</source>
+        <translation>the index jl_djid is not unique: a retry after a lost answer may write a registration twice</translation>
+    </message>
+    <message>
+        <source>as the database owner, drop the index jl_djid and run labcard-admin upgrade</source>
+        <translation>as the database owner, drop the index jl_djid and run labcard-admin upgrade</translation>
+    </message>
+    <message>
+        <source>table jl has the registration id djid and its unique index jl_djid</source>
+        <translation>table jl has the registration id djid and its unique index jl_djid</translation>
+    </message>
+    <message>
+        <source> (the login's rights could not be read either: %1)</source>
+        <translation> (the login's rights could not be read either: %1)</translation>
+    </message>
+    <message>
+        <source>registrations from the offline queue cannot be written: this login has no insert right on %1</source>
+        <translation>registrations from the offline queue cannot be written: this login has no insert right on %1</translation>
+    </message>
+    <message>
+        <source>a registration cannot be written: this login has no insert right on %1</source>
+        <translation>a registration cannot be written: this login has no insert right on %1</translation>
+    </message>
+    <message>
+        <source>as the database owner, grant the computers' login (or its role labcard_client) insert on these columns of jl; labcard-admin upgrade gives labcard_client djid and sj</source>
+        <translation>as the database owner, grant the computers' login (or its role labcard_client) insert on these columns of jl; labcard-admin upgrade gives labcard_client djid and sj</translation>
+    </message>
+    <message>
+        <source>registrations from the offline queue cannot be written to jl: %1</source>
+        <translation>registrations from the offline queue cannot be written to jl: %1</translation>
+    </message>
+    <message>
+        <source>a registration cannot be written to jl: %1</source>
+        <translation>a registration cannot be written to jl: %1</translation>
+    </message>
+    <message>
+        <source>every user who registers needs write access to the database file and its folder</source>
+        <translation>every user who registers needs write access to the database file and its folder</translation>
+    </message>
+    <message>
+        <source>the server refuses the row the computers write, for the reason above; mend the table or the login's rights as the database owner</source>
+        <translation>the server refuses the row the computers write, for the reason above; mend the table or the login's rights as the database owner</translation>
+    </message>
+    <message>
+        <source>registrations from the offline queue can be written to jl with their time sj (tried, then rolled back)</source>
+        <translation>registrations from the offline queue can be written to jl with their time sj (tried, then rolled back)</translation>
+    </message>
+    <message>
+        <source>a registration can be written to jl (tried in a transaction that was rolled back: no row stays)</source>
+        <translation>a registration can be written to jl (tried in a transaction that was rolled back: no row stays)</translation>
+    </message>
+    <message>
+        <source>the database file and its folder are writable for this user; every user who registers needs that</source>
+        <translation>the database file and its folder are writable for this user; every user who registers needs that</translation>
+    </message>
+    <message>
+        <source>the database file %1 or its folder is not writable for this user, who therefore cannot register</source>
+        <translation>the database file %1 or its folder is not writable for this user, who therefore cannot register</translation>
+    </message>
+    <message>
+        <source>check SqlitePath in the settings; labcard-admin init makes the database file</source>
+        <translation>check SqlitePath in the settings; labcard-admin init makes the database file</translation>
+    </message>
+    <message>
+        <source>the server was not reached or refused the login: check the server's address and port in the settings, that it runs and this computer may reach it, and the login's name and password</source>
+        <translation>the server was not reached or refused the login: check the server's address and port in the settings, that it runs and this computer may reach it, and the login's name and password</translation>
+    </message>
+    <message>
+        <source>database file opened: %1</source>
+        <translation>database file opened: %1</translation>
+    </message>
+    <message>
+        <source>server reached</source>
+        <translation>server reached</translation>
+    </message>
+    <message>
+        <source>login accepted</source>
+        <translation>login accepted</translation>
+    </message>
+    <message>
+        <source>the server did not answer in time, or the link to it broke: %1</source>
+        <translation>the server did not answer in time, or the link to it broke: %1</translation>
+    </message>
+    <message>
+        <source>labcard meets the same on this computer: look at the server's load and locks, the network, and the ConnectTimeout and CommandTimeout settings</source>
+        <translation>labcard meets the same on this computer: look at the server's load and locks, the network, and the ConnectTimeout and CommandTimeout settings</translation>
+    </message>
+    <message>
+        <source>offline queue: the store %1 does not exist yet</source>
+        <translation>offline queue: the store %1 does not exist yet</translation>
+    </message>
+    <message>
+        <source>labcard makes it at its first start when the user may create it there; otherwise make it as the README says (standalone mode)</source>
+        <translation>labcard makes it at its first start when the user may create it there; otherwise make it as the README says (standalone mode)</translation>
+    </message>
+    <message>
+        <source>offline queue: %1 waiting, %2 refused (%3)</source>
+        <translation>offline queue: %1 waiting, %2 refused (%3)</translation>
+    </message>
+    <message>
+        <source>the server refused those rows: see them with labcard-admin queue show, then queue retry once the cause is mended, or queue drop ID</source>
+        <translation>the server refused those rows: see them with labcard-admin queue show, then queue retry once the cause is mended, or queue drop ID</translation>
+    </message>
+    <message>
+        <source>the offline store is not writable for this user: labcard registers without the queue for such users</source>
+        <translation>the offline store is not writable for this user: labcard registers without the queue for such users</translation>
+    </message>
+    <message>
+        <source>every user who registers needs write access to it (README, standalone mode)</source>
+        <translation>every user who registers needs write access to it (README, standalone mode)</translation>
+    </message>
+    <message>
+        <source>offline queue: %1</source>
+        <translation>offline queue: %1</translation>
+    </message>
+    <message>
+        <source>labcard registers without the queue while the store cannot be opened</source>
+        <translation>labcard registers without the queue while the store cannot be opened</translation>
+    </message>
+    <message>
+        <source>mend the settings file: labcard stops with the same error on this computer</source>
+        <translation>mend the settings file: labcard stops with the same error on this computer</translation>
+    </message>
+    <message>
+        <source>settings read: %1</source>
+        <translation>settings read: %1</translation>
     </message>
 </context>
 <context>

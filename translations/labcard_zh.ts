@@ -4,42 +4,6 @@
 <context>
     <name>AdminCommands</name>
     <message>
-        <source>usage: labcard-admin [--config FILE] COMMAND
-  init [--replace]                 create the tables dw and jl (--replace drops them first)
-  upgrade                          bring tables of an earlier labcard up to date
-  unit add ID --name TEXT [--classes TEXT] [--custom1 TEXT] [--custom2 TEXT]
-           [--link-caption TEXT] [--link-url URL] [--start-page URL]
-  unit set ID [the options of unit add]   change only the values given
-  unit list
-  records list [--since DATE] [--unit ID]
-  records export [--since DATE] [--unit ID] [--output FILE] [--encoding utf-8|gbk]
-  report --since DAY [--until DAY] [--unit ID] [--html FILE] [--csv FILE]
-                                   registrations per day, hour of the week, computer and
-                                   class, as an HTML page and/or CSV; --until's day counts
-  machine show | set-unit N | set-computer-no TEXT
-  queue show | retry | drop ID     the registrations waiting for the server
-DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time;
-DAY is yyyy-MM-dd, the stored registration times' own days.
-</source>
-        <translation>用法：labcard-admin [--config 文件] 命令
-  init [--replace]                 建立 dw 和 jl 两张表（--replace 先删除它们）
-  upgrade                          把早期 labcard 的表升级到当前版本
-  unit add 编号 --name 文字 [--classes 文字] [--custom1 文字] [--custom2 文字]
-           [--link-caption 文字] [--link-url 地址] [--start-page 地址]
-  unit set 编号 [unit add 的选项]   只修改给出的值
-  unit list
-  records list [--since 日期] [--unit 编号]
-  records export [--since 日期] [--unit 编号] [--output 文件] [--encoding utf-8|gbk]
-  report --since 日 [--until 日] [--unit 编号] [--html 文件] [--csv 文件]
-                                   按天、一周中的小时、计算机和班级统计登记次数，
-                                   输出 HTML 页面和/或 CSV；--until 当天也计入
-  machine show | set-unit 数字 | set-computer-no 文字
-  queue show | retry | drop 编号     等待服务器的登记
-日期格式为 yyyy-MM-dd 或 yyyy-MM-ddTHH:mm[:ss]，按数据库服务器的本地时间；
-日的格式为 yyyy-MM-dd，按登记时记录的时间所在的那一天。
-</translation>
-    </message>
-    <message>
         <source>unknown option or argument "%1"</source>
         <translation>未知的选项或参数“%1”</translation>
     </message>
@@ -104,10 +68,6 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
         <translation>upgrade 不接受参数</translation>
     </message>
     <message>
-        <source>the table jl has its registration id column djid (%1)</source>
-        <translation>jl 表已有登记编号列 djid（%1）</translation>
-    </message>
-    <message>
         <source>unit %1 needs a unit id</source>
         <translation>unit %1 需要单位编号</translation>
     </message>
@@ -147,6 +107,52 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
         <source>unknown command "%1"</source>
         <translation>未知的命令“%1”</translation>
     </message>
+    <message>
+        <source>usage: labcard-admin [--config FILE] COMMAND
+  init [--replace]                 create the tables dw and jl (--replace drops them first)
+  upgrade                          bring tables of an earlier labcard up to date
+  check                            whether a computer with these settings can register
+  unit add ID --name TEXT [--classes TEXT] [--custom1 TEXT] [--custom2 TEXT]
+           [--link-caption TEXT] [--link-url URL] [--start-page URL]
+  unit set ID [the options of unit add]   change only the values given
+  unit list
+  records list [--since DATE] [--unit ID]
+  records export [--since DATE] [--unit ID] [--output FILE] [--encoding utf-8|gbk]
+  report --since DAY [--until DAY] [--unit ID] [--html FILE] [--csv FILE]
+                                   registrations per day, hour of the week, computer and
+                                   class, as an HTML page and/or CSV; --until's day counts
+  machine show | set-unit N | set-computer-no TEXT
+  queue show | retry | drop ID     the registrations waiting for the server
+DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time;
+DAY is yyyy-MM-dd, the stored registration times' own days.
+</source>
+        <translation>用法：labcard-admin [--config 文件] 命令
+  init [--replace]                 建立 dw 和 jl 两张表（--replace 先删除它们）
+  upgrade                          把早期 labcard 的表升级到当前版本
+  check                            检查用这些设置的计算机能否登记
+  unit add 编号 --name 文字 [--classes 文字] [--custom1 文字] [--custom2 文字]
+           [--link-caption 文字] [--link-url 地址] [--start-page 地址]
+  unit set 编号 [unit add 的选项]   只修改给出的值
+  unit list
+  records list [--since 日期] [--unit 编号]
+  records export [--since 日期] [--unit 编号] [--output 文件] [--encoding utf-8|gbk]
+  report --since 日 [--until 日] [--unit 编号] [--html 文件] [--csv 文件]
+                                   按天、一周中的小时、计算机和班级统计登记次数，
+                                   输出 HTML 页面和/或 CSV；--until 当天也计入
+  machine show | set-unit 数字 | set-computer-no 文字
+  queue show | retry | drop 编号     等待服务器的登记
+日期格式为 yyyy-MM-dd 或 yyyy-MM-ddTHH:mm[:ss]，按数据库服务器的本地时间；
+日的格式为 yyyy-MM-dd，按登记时记录的时间所在的那一天。
+</translation>
+    </message>
+    <message>
+        <source>nothing to do: the tables are up to date</source>
+        <translation>无需改动：表已是最新的</translation>
+    </message>
+    <message>
+        <source>check takes no arguments</source>
+        <translation>check 不接受参数</translation>
+    </message>
 </context>
 <context>
     <name>AdminDatabase</name>
@@ -177,6 +183,217 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
     <message>
         <source>unit %1 does not exist; add it with unit add</source>
         <translation>单位 %1 不存在；请用 unit add 添加</translation>
+    </message>
+    <message>
+        <source>added column jl.djid</source>
+        <translation>已添加列 jl.djid</translation>
+    </message>
+    <message>
+        <source>added unique index jl_djid</source>
+        <translation>已添加唯一索引 jl_djid</translation>
+    </message>
+    <message>
+        <source>granted insert on %1 to labcard_client</source>
+        <translation>已授予 labcard_client 对 %1 的插入权限</translation>
+    </message>
+    <message>
+        <source>labcard-admin knows the catalogs of SQLite, PostgreSQL and SQL Server; this server is none of them</source>
+        <translation>labcard-admin 只认识 SQLite、PostgreSQL 和 SQL Server 的系统目录，这个服务器不是其中之一</translation>
+    </message>
+</context>
+<context>
+    <name>CheckCommand</name>
+    <message>
+        <source>run labcard-admin upgrade as the database owner</source>
+        <translation>请以数据库所有者的身份运行 labcard-admin upgrade</translation>
+    </message>
+    <message>
+        <source>table dw is not readable: %1</source>
+        <translation>无法读取 dw 表：%1</translation>
+    </message>
+    <message>
+        <source>the server's reason is above: the computers' login needs the right to read dw (the schema scripts give it to the role labcard_client), and a new database needs labcard-admin init as its owner</source>
+        <translation>服务器给出的原因见上：计算机使用的登录名需要读取 dw 的权限（建表脚本把它授予角色 labcard_client）；新数据库需要先以所有者的身份运行 labcard-admin init</translation>
+    </message>
+    <message>
+        <source>table dw readable</source>
+        <translation>dw 表可以读取</translation>
+    </message>
+    <message>
+        <source>this computer's unit cannot be read: %1</source>
+        <translation>无法读取本机的单位：%1</translation>
+    </message>
+    <message>
+        <source>labcard stops with the same error on this computer; labcard-admin machine show shows the store</source>
+        <translation>本机上的 labcard 会因同样的错误停止；labcard-admin machine show 可查看本机的设置</translation>
+    </message>
+    <message>
+        <source>this computer has no unit (dwid) yet: labcard will show the enrolment panel, where the unit's code is typed once</source>
+        <translation>本机还没有单位（dwid）：labcard 将显示输入单位标识码的面板，在那里输入一次即可</translation>
+    </message>
+    <message>
+        <source>or enrol it now, as an administrator: labcard-admin machine set-unit CODE</source>
+        <translation>也可以现在以管理员的身份设置：labcard-admin machine set-unit 标识码</translation>
+    </message>
+    <message>
+        <source>unit %1 of this computer is not in table dw: labcard will show the enrolment panel instead of registering</source>
+        <translation>本机的单位 %1 不在 dw 表中：labcard 将显示输入单位标识码的面板，而不能登记</translation>
+    </message>
+    <message>
+        <source>add the unit (labcard-admin unit add %1 --name NAME) or enrol this computer in a unit that exists (labcard-admin machine set-unit CODE)</source>
+        <translation>请添加该单位（labcard-admin unit add %1 --name 名称），或把本机设为已有的单位（labcard-admin machine set-unit 标识码）</translation>
+    </message>
+    <message>
+        <source>unit %1 has %2 rows in table dw; labcard takes the first the server returns</source>
+        <translation>单位 %1 在 dw 表中有 %2 行；labcard 使用服务器返回的第一行</translation>
+    </message>
+    <message>
+        <source>keep one row per unit</source>
+        <translation>每个单位只保留一行</translation>
+    </message>
+    <message>
+        <source>unit %1 of this computer is in dw: %2</source>
+        <translation>本机的单位 %1 在 dw 表中：%2</translation>
+    </message>
+    <message>
+        <source>the version of table jl cannot be told: %1</source>
+        <translation>无法判断 jl 表的版本：%1</translation>
+    </message>
+    <message>
+        <source>table jl has no registration id column djid (the tables of an earlier labcard): registrations still work, but a retry after a lost answer may write a registration twice</source>
+        <translation>jl 表没有登记编号列 djid（早期 labcard 的表）：仍然可以登记，但丢失服务器应答后的重试可能把同一次登记写入两次</translation>
+    </message>
+    <message>
+        <source>table jl has the registration id djid but not its unique index jl_djid: a retry after a lost answer may write a registration twice</source>
+        <translation>jl 表有登记编号 djid，但没有它的唯一索引 jl_djid：丢失服务器应答后的重试可能把同一次登记写入两次</translation>
+    </message>
+    <message>
+        <source>the index jl_djid is not unique: a retry after a lost answer may write a registration twice</source>
+        <translation>索引 jl_djid 不是唯一索引：丢失服务器应答后的重试可能把同一次登记写入两次</translation>
+    </message>
+    <message>
+        <source>as the database owner, drop the index jl_djid and run labcard-admin upgrade</source>
+        <translation>请以数据库所有者的身份删除索引 jl_djid，再运行 labcard-admin upgrade</translation>
+    </message>
+    <message>
+        <source>table jl has the registration id djid and its unique index jl_djid</source>
+        <translation>jl 表有登记编号 djid 及其唯一索引 jl_djid</translation>
+    </message>
+    <message>
+        <source> (the login's rights could not be read either: %1)</source>
+        <translation>（也无法读取该登录名的权限：%1）</translation>
+    </message>
+    <message>
+        <source>registrations from the offline queue cannot be written: this login has no insert right on %1</source>
+        <translation>无法写入离线队列中的登记：该登录名对 %1 没有插入权限</translation>
+    </message>
+    <message>
+        <source>a registration cannot be written: this login has no insert right on %1</source>
+        <translation>无法写入登记：该登录名对 %1 没有插入权限</translation>
+    </message>
+    <message>
+        <source>as the database owner, grant the computers' login (or its role labcard_client) insert on these columns of jl; labcard-admin upgrade gives labcard_client djid and sj</source>
+        <translation>请以数据库所有者的身份授予计算机使用的登录名（或它的角色 labcard_client）对 jl 表这些列的插入权限；labcard-admin upgrade 会授予 labcard_client 对 djid 和 sj 的插入权限</translation>
+    </message>
+    <message>
+        <source>registrations from the offline queue cannot be written to jl: %1</source>
+        <translation>无法把离线队列中的登记写入 jl：%1</translation>
+    </message>
+    <message>
+        <source>a registration cannot be written to jl: %1</source>
+        <translation>无法把登记写入 jl：%1</translation>
+    </message>
+    <message>
+        <source>every user who registers needs write access to the database file and its folder</source>
+        <translation>每个登记的用户都需要对数据库文件及其所在文件夹有写权限</translation>
+    </message>
+    <message>
+        <source>the server refuses the row the computers write, for the reason above; mend the table or the login's rights as the database owner</source>
+        <translation>服务器因上述原因拒绝了计算机写入的行；请以数据库所有者的身份修正表或登录名的权限</translation>
+    </message>
+    <message>
+        <source>registrations from the offline queue can be written to jl with their time sj (tried, then rolled back)</source>
+        <translation>离线队列中的登记可以连同时间 sj 写入 jl（已试写并回滚）</translation>
+    </message>
+    <message>
+        <source>a registration can be written to jl (tried in a transaction that was rolled back: no row stays)</source>
+        <translation>登记可以写入 jl（在事务中试写后已回滚，没有留下任何行）</translation>
+    </message>
+    <message>
+        <source>the database file and its folder are writable for this user; every user who registers needs that</source>
+        <translation>当前用户可以写数据库文件及其所在文件夹；每个登记的用户都需要这一权限</translation>
+    </message>
+    <message>
+        <source>the database file %1 or its folder is not writable for this user, who therefore cannot register</source>
+        <translation>当前用户不能写数据库文件 %1 或其所在文件夹，因此无法登记</translation>
+    </message>
+    <message>
+        <source>check SqlitePath in the settings; labcard-admin init makes the database file</source>
+        <translation>请检查设置中的 SqlitePath；labcard-admin init 会建立数据库文件</translation>
+    </message>
+    <message>
+        <source>the server was not reached or refused the login: check the server's address and port in the settings, that it runs and this computer may reach it, and the login's name and password</source>
+        <translation>连不上服务器，或服务器拒绝了登录：请检查设置中服务器的地址和端口、服务器是否在运行、本机能否访问它，以及登录名和密码</translation>
+    </message>
+    <message>
+        <source>database file opened: %1</source>
+        <translation>已打开数据库文件：%1</translation>
+    </message>
+    <message>
+        <source>server reached</source>
+        <translation>已连上服务器</translation>
+    </message>
+    <message>
+        <source>login accepted</source>
+        <translation>登录已被接受</translation>
+    </message>
+    <message>
+        <source>the server did not answer in time, or the link to it broke: %1</source>
+        <translation>服务器没有及时应答，或与它的连接断开了：%1</translation>
+    </message>
+    <message>
+        <source>labcard meets the same on this computer: look at the server's load and locks, the network, and the ConnectTimeout and CommandTimeout settings</source>
+        <translation>本机上的 labcard 也会遇到同样的情况：请检查服务器的负载和锁、网络，以及 ConnectTimeout 和 CommandTimeout 设置</translation>
+    </message>
+    <message>
+        <source>offline queue: the store %1 does not exist yet</source>
+        <translation>离线队列：存储文件 %1 还不存在</translation>
+    </message>
+    <message>
+        <source>labcard makes it at its first start when the user may create it there; otherwise make it as the README says (standalone mode)</source>
+        <translation>如果用户有权在那里建立文件，labcard 首次启动时会建立它；否则请按 README 中“Standalone mode”一节的说明建立</translation>
+    </message>
+    <message>
+        <source>offline queue: %1 waiting, %2 refused (%3)</source>
+        <translation>离线队列：%1 条等待，%2 条被拒绝（%3）</translation>
+    </message>
+    <message>
+        <source>the server refused those rows: see them with labcard-admin queue show, then queue retry once the cause is mended, or queue drop ID</source>
+        <translation>服务器拒绝了这些登记：用 labcard-admin queue show 查看，排除原因后运行 queue retry，或用 queue drop 编号 删除</translation>
+    </message>
+    <message>
+        <source>the offline store is not writable for this user: labcard registers without the queue for such users</source>
+        <translation>当前用户不能写离线存储文件：这样的用户登记时 labcard 不使用离线队列</translation>
+    </message>
+    <message>
+        <source>every user who registers needs write access to it (README, standalone mode)</source>
+        <translation>每个登记的用户都需要对它有写权限（见 README 中“Standalone mode”一节）</translation>
+    </message>
+    <message>
+        <source>offline queue: %1</source>
+        <translation>离线队列：%1</translation>
+    </message>
+    <message>
+        <source>labcard registers without the queue while the store cannot be opened</source>
+        <translation>存储文件无法打开时，labcard 登记时不使用离线队列</translation>
+    </message>
+    <message>
+        <source>mend the settings file: labcard stops with the same error on this computer</source>
+        <translation>请修正设置文件：本机上的 labcard 会因同样的错误停止</translation>
+    </message>
+    <message>
+        <source>settings read: %1</source>
+        <translation>已读取设置：%1</translation>
     </message>
 </context>
 <context>

@@ -435,6 +435,8 @@ void TestAdminTool::wrongUsage_data() {
                        QStringLiteral("--colour"), QStringLiteral("red")};
     QTest::newRow("option without value") << QStringList{
         QStringLiteral("records"), QStringLiteral("export"), QStringLiteral("--since")};
+    QTest::newRow("check with an argument")
+        << QStringList{QStringLiteral("check"), QStringLiteral("--all")};
     QTest::newRow("not a date") << QStringList{QStringLiteral("records"), QStringLiteral("list"),
                                                QStringLiteral("--since"),
                                                QStringLiteral("yesterday")};
