@@ -10,6 +10,7 @@
 #include "services/HostIdentity.h"
 #include "services/OfflineStore.h"
 #include "services/RecordDatabase.h"
+#include "services/SystemLog.h"
 #include "services/WebPageOpener.h"
 
 #include <QCoreApplication>
@@ -31,7 +32,8 @@ Program::Program(const InstallationSettings& settings, ProgramParts parts)
         try {
             m_offline = std::make_unique<OfflineStore>(OfflineStore::defaultPath());
         } catch (const Failure& failure) {
-            qWarning().noquote() << "offline queue off:" << failure.message();
+            SystemLog::warning(QCoreApplication::translate("Program", "offline queue off: %1")
+                                   .arg(failure.message()));
         }
     }
 

@@ -27,8 +27,9 @@ function(labcard_add_translations target)
     file(CONFIGURE OUTPUT ${_qrc} CONTENT
         "<!DOCTYPE RCC><RCC version=\"1.0\">\n<qresource prefix=\"/translations\">\n${_qrc_entries}</qresource>\n</RCC>\n")
     set(_qrc_cpp ${_qm_dir}/qrc_translations.cpp)
+    # No zstd: the host's rcc serves the Windows cross build too, whose static Qt has zlib only.
     add_custom_command(OUTPUT ${_qrc_cpp}
-        COMMAND Qt6::rcc --name translations --output ${_qrc_cpp} ${_qrc}
+        COMMAND Qt6::rcc --no-zstd --name translations --output ${_qrc_cpp} ${_qrc}
         DEPENDS ${_qrc} ${_qm_files}
         VERBATIM)
     set_source_files_properties(${_qrc_cpp} PROPERTIES SKIP_AUTOGEN ON)

@@ -430,7 +430,6 @@ void TForm1::Edit6Click() {
 }
 
 void TForm1::Close() {
-    m_closeRequested = true;
     if (m_closed)
         return;
     m_closed = true;
@@ -514,24 +513,34 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 }
 
 void TForm1::setVisible(bool visible) {
-    // The start-up sequence runs each time the window goes from hidden to shown, before it is
-    // put on the screen; it may end the program instead.
+    // Going from hidden to shown: the lock screen covers the work area at once, over a picture of
+    // the desktop taken just before it appears, and the start-up sequence runs behind it (its
+    // waits for the server show the busy line). A computer whose room starts at once is covered
+    // while its server is still busy answering the others. The sequence may end the program.
     if (visible && isHidden() && !m_showing && !m_closed) {
-        m_closeRequested = false;
         m_showing = true;
+        CaptureScreen();
+        CenterPanels();
+        putOnScreen();
         FormShow();
         m_showing = false;
-        if (m_closeRequested || m_closed)
+        if (m_closed)
             return;
-    }
-    if (visible && isHidden() && !m_closed) {
-        fillWorkArea();
-        keepOffTaskBar(this);
+        // The window appeared with nothing to focus; now that a panel is up, the keyboard goes
+        // where showing the window would have put it (the enrolment panel's code field).
+        if (!focusWidget() || !focusWidget()->isVisible())
+            focusNextPrevChild(true);
+        return;
     }
     QWidget::setVisible(visible);
+}
+
+void TForm1::putOnScreen() {
+    fillWorkArea();
+    keepOffTaskBar(this);
+    QWidget::setVisible(true);
     // The lock screen takes the keyboard each time it is shown, as the active window does on
     // Windows: what the student types goes to its fields, not to a window beneath it. A window
     // manager does not focus a window that keeps off the task bar by itself.
-    if (visible && isVisible())
-        activateWindow();
+    activateWindow();
 }

@@ -121,6 +121,7 @@ private:
     // with events flowing): a second click on the submit button must not submit twice.
     void runClick(void (LockScreenHandlers::*handler)());
     void placeBusyLabel();
+    void putOnScreen();
 
     bool m_modalBoxOpen = false;
     bool m_waiting = false;
@@ -131,6 +132,5 @@ private:
 
     LockScreenHandlers* m_handlers = nullptr;
     bool m_showing = false;
-    bool m_closeRequested = false;
     bool m_closed = false;
 };

@@ -57,9 +57,6 @@ bool ShowRegistrationPanelFromCache(WorkflowContext& context) {
     if (!row)
         return false;
 
-    if (!form1.isVisible())
-        form1.CaptureScreen();
-    form1.CenterPanels();
     context.state.UnitId = row->bzid;
     if (stored->computerNo)
         form1.Edit1->setText(*stored->computerNo);

@@ -73,10 +73,8 @@ void lookUpUnit(WorkflowContext& context, MachineSettings& settings) {
     form1.Edit6->setFocus();
 }
 
-} // namespace
-
-void RunStartUpSequence(WorkflowContext& context) {
-    TForm1& form1 = context.form1;
+// Everything after the panels were put away.
+void runSequence(WorkflowContext& context) {
     if (context.offline) {
         // A server that is away is no end of the program when the unit's profile was kept.
         if (!context.database.connectQuietly()) {
@@ -90,12 +88,8 @@ void RunStartUpSequence(WorkflowContext& context) {
         endWithoutServer(context, context.database.lastConnectionFailure());
         return;
     }
-    // The backdrop is the desktop without the lock screen. Run again over the lock screen that is
-    // already up (a retry after a failure), the sequence keeps the picture taken before the lock
-    // screen appeared: a new one would show the lock screen itself.
-    if (!form1.isVisible())
-        form1.CaptureScreen();
-    form1.CenterPanels();
+    // The backdrop was taken and the panels centred as the lock screen appeared, before this
+    // sequence: a retry over the lock screen keeps that picture of the desktop.
 
     // The key stays open while the unit is looked up and applied, and is closed again on every
     // way out, before the accessor goes.
@@ -119,4 +113,26 @@ void RunStartUpSequence(WorkflowContext& context) {
         DeliverOfflineQueue(context);
     context.database.CloseConnection();
     settings->CloseKey();
+}
+
+} // namespace
+
+void RunStartUpSequence(WorkflowContext& context) {
+    // The lock screen is up already: until the server has answered it shows no panel, so nothing
+    // of the previous registration shows. A sequence cut short by a failure puts the panels back
+    // as they were, usable beside the failure's text.
+    TForm1& form1 = context.form1;
+    const bool panel1Was = !form1.Panel1->isHidden();
+    const bool panel2Was = !form1.Panel2->isHidden();
+    form1.Panel1->hide();
+    form1.Panel2->hide();
+    try {
+        runSequence(context);
+    } catch (...) {
+        if (form1.Panel1->isHidden() && form1.Panel2->isHidden()) {
+            form1.Panel1->setVisible(panel1Was);
+            form1.Panel2->setVisible(panel2Was);
+        }
+        throw;
+    }
 }

@@ -5,6 +5,7 @@
 #include "services/Failure.h"
 #include "services/InstallationSettings.h"
 #include "services/Language.h"
+#include "services/SystemLog.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -27,11 +28,11 @@ int main(int argc, char* argv[]) {
         if (settings.language != Language::Chinese)
             applyLanguage(settings.language);
         program = std::make_unique<Program>(std::move(settings));
-    } catch (const Failure& failure) {
-        Dialogs::showError(failure.message());
-        return 1;
     } catch (const std::exception& error) {
-        Dialogs::showError(QString::fromUtf8(error.what()));
+        // Told to the user, and kept where an administrator finds it.
+        const QString reason = failureText(error);
+        SystemLog::error(QCoreApplication::translate("main", "labcard ends: %1").arg(reason));
+        Dialogs::showError(reason);
         return 1;
     }
 

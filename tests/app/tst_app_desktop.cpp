@@ -177,7 +177,8 @@ private slots:
         QStringList boxes;
         QTRY_VERIFY_WITH_TIMEOUT(!(boxes = windowsNamed(QLatin1Char('^') + caption)).isEmpty(),
                                  30000);
-        QVERIFY(windowsNamed(QStringLiteral("^Form1")).isEmpty());
+        // The lock screen covered the desktop while the database was tried, and is under the box.
+        QVERIFY(!windowsNamed(QStringLiteral("^Form1")).isEmpty());
         pressEnterIn(boxes.first());
         QVERIFY(m_labcard.waitForFinished(30000));
         QCOMPARE(m_labcard.exitStatus(), QProcess::NormalExit);

@@ -399,9 +399,8 @@ private slots:
     void unreadableIdFileIsReportedOnce() {
         writeFile(idFile(), "345");
         QVERIFY(!Dialogs::hasObserver());
-        auto h = startedProgram(m_db->connection(), m_dir->path());
-        TForm1& f1 = h->program().form1();
         int boxes = 0;
+        TForm1* form1 = nullptr;
         QTimer answer;
         answer.setInterval(0);
         connect(&answer, &QTimer::timeout, this, [&] {
@@ -413,18 +412,25 @@ private slots:
                 QFile::remove(idFile());
             box->close();
             // As a window manager does, the lock screen becomes active again.
-            f1.activateWindow();
+            if (form1)
+                form1->activateWindow();
         });
         answer.start();
+        std::unique_ptr<ProgramHarness> h;
         {
             const UnreadableFile unreadable(idFile());
-            // The error box opens while the window is being activated.
-            QVERIFY(activate(f1));
+            // The error box opens as the enrolment panel takes the focus, when the lock screen
+            // has appeared; the focus then comes back to the panel, more than once.
+            h = std::make_unique<ProgramHarness>(m_db->connection(), m_dir->path());
+            form1 = &h->program().form1();
+            QVERIFY(h->start());
+            QVERIFY(activate(*form1));
+            QTest::qWait(50);
         }
         answer.stop();
         QCOMPARE(boxes, 1);
-        QCOMPARE(QApplication::focusWidget(), f1.Edit3);
-        QVERIFY(f1.Panel2->isVisible());
+        QCOMPARE(QApplication::focusWidget(), form1->Edit3);
+        QVERIFY(form1->Panel2->isVisible());
     }
 
     void registrationPageLink() {

@@ -231,6 +231,33 @@ private slots:
         QCOMPARE(rows[1].name.toString(), QStringLiteral("李四"));
     }
 
+    // A server that is slow to answer at start-up: the lock screen covers the work area at once,
+    // with the busy line and no panel, and the registration panel appears when the server has
+    // answered.
+    void lockScreenCoversTheDesktopWhileTheServerIsAsked() {
+        m_proxy->setDelay(std::chrono::milliseconds(100));
+        ProgramHarness h(throughProxy(), m_dir->path());
+        TForm1& f1 = h.program().form1();
+        struct Seen {
+            bool covered = false;
+            bool busyLine = false;
+            bool panelShown = true;
+        } seen;
+        QTimer::singleShot(200, &f1, [&] {
+            seen.covered = f1.isVisible();
+            seen.busyLine = f1.BusyLabel->isVisible();
+            seen.panelShown = f1.Panel1->isVisible() || f1.Panel2->isVisible();
+        });
+        DialogLog log;
+        QVERIFY(h.start());
+        QVERIFY(seen.covered);
+        QVERIFY(seen.busyLine);
+        QVERIFY(!seen.panelShown);
+        QVERIFY(f1.Panel1->isVisible());
+        QVERIFY(!f1.BusyLabel->isVisible());
+        QVERIFY(log.boxes.isEmpty());
+    }
+
     // The lock screen waits for its user without a server connection; a room full of computers
     // would otherwise hold one each.
     void noConnectionHeldWhileTheUserTypes() {

@@ -284,14 +284,15 @@ private slots:
         closed.connectTimeoutSeconds = 2;
         storeInteger(kUnitIdValue, 1001);
         DialogLog log;
-        bool lockScreenSeen = true;
+        bool lockScreenSeen = false;
         ProgramHarness h(closed, m_dir->path());
         QSignalSpy closedSpy(&h.program().form1(), &TForm1::closed);
         log.onOpen = [&](const DialogRecord&) { lockScreenSeen = h.program().form1().isVisible(); };
         QVERIFY(!h.start());
         QCOMPARE(log.boxes.size(), 1);
         QCOMPARE(log.boxes[0].kind, DialogKind::ConnectionFailure);
-        QVERIFY(!lockScreenSeen);
+        // The lock screen covered the desktop while the server was tried; it goes with the box.
+        QVERIFY(lockScreenSeen);
         QVERIFY(!h.program().form1().isVisible());
         QCOMPARE(closedSpy.count(), 1);
         QVERIFY(!h.program().database().isOpen());
