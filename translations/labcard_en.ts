@@ -815,6 +815,13 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
     </message>
 </context>
 <context>
+    <name>Program</name>
+    <message>
+        <source>offline queue off: %1</source>
+        <translation>offline queue off: %1</translation>
+    </message>
+</context>
+<context>
     <name>QueueCommands</name>
     <message>
         <source>usage: labcard-admin queue show
@@ -1212,6 +1219,13 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
     <message>
         <source>it was ended by signal %1</source>
         <translation>it was ended by signal %1</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>labcard ends: %1</source>
+        <translation>labcard ends: %1</translation>
     </message>
 </context>
 </TS>

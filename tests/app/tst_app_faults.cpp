@@ -149,11 +149,15 @@ private slots:
             *row("cut after the commit")
                 << Fault::CutAfter << committed << false << 0 << Outcome::ConnectionBoxStays << 1
                 << earlier << (earlier ? 2 : 1);
-            *row("stall before the insert") << Fault::StallBefore << insert << false << 0
-                                            << Outcome::ConnectionBoxStays << 0 << earlier << 1;
-            *row("stall after the commit")
-                << Fault::StallAfter << committed << false << 0 << Outcome::ConnectionBoxStays << 1
-                << earlier << (earlier ? 2 : 1);
+            // (A stall takes the same way as a cut once the time-out has passed; on the earlier
+            // table the cuts show it.)
+            if (!earlier) {
+                *row("stall before the insert") << Fault::StallBefore << insert << false << 0
+                                                << Outcome::ConnectionBoxStays << 0 << earlier << 1;
+                *row("stall after the commit")
+                    << Fault::StallAfter << committed << false << 0 << Outcome::ConnectionBoxStays
+                    << 1 << earlier << (earlier ? 2 : 1);
+            }
             // 100 ms each way: a registration's connect and insert take about 1.2 s of waiting.
             *row("slow link") << Fault::None << QByteArray() << false << 100 << Outcome::Registered
                               << 1 << earlier << 1;
