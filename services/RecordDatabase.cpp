@@ -109,18 +109,9 @@ struct InsertColumns {
     bool clientTime = false;
 
     QString statementText() const {
-        QString columns = QStringLiteral("dwid,ip,mac,class,jsjbh,name,zdy1,zdy2");
-        int count = 8;
-        if (registrationId) {
-            columns += QStringLiteral(",djid");
-            ++count;
-        }
-        if (clientTime) {
-            columns += QStringLiteral(",sj");
-            ++count;
-        }
-        QStringList marks(count, QStringLiteral("?"));
-        return QStringLiteral("insert into jl (%1) values (%2)").arg(columns, marks.join(u','));
+        const QStringList columns = registrationColumns(registrationId, clientTime);
+        return QStringLiteral("insert into jl (%1) values (%2)")
+            .arg(columns.join(u','), QStringList(columns.size(), QStringLiteral("?")).join(u','));
     }
 };
 
@@ -168,6 +159,17 @@ void noteTableWithoutRegistrationId() {
 }
 
 } // namespace
+
+QStringList registrationColumns(bool withRegistrationId, bool withClientTime) {
+    QStringList columns = {QStringLiteral("dwid"),  QStringLiteral("ip"),    QStringLiteral("mac"),
+                           QStringLiteral("class"), QStringLiteral("jsjbh"), QStringLiteral("name"),
+                           QStringLiteral("zdy1"),  QStringLiteral("zdy2")};
+    if (withRegistrationId)
+        columns << QStringLiteral("djid");
+    if (withClientTime)
+        columns << QStringLiteral("sj");
+    return columns;
+}
 
 struct RecordDatabase::Impl {
     ConnectionSettings settings;

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <functional>
 #include <memory>
@@ -33,6 +34,10 @@ struct RegistrationRecord {
     QString zdy1;
     QString zdy2;
 };
+
+// The columns of jl that one registration writes: the eight, then djid and sj where they are
+// written. The computers' insert and labcard-admin check's trial of it share this list.
+QStringList registrationColumns(bool withRegistrationId, bool withClientTime);
 
 // The program's only access to its database: at most one connection and one statement.
 // Statement failures raise DatabaseError carrying the driver's text; the connection stays open.

@@ -1,6 +1,7 @@
 #include "tools/AdminDatabase.h"
 
 #include "services/Failure.h"
+#include "services/RecordDatabase.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -443,13 +444,7 @@ std::optional<bool> AdminDatabase::registrationIdIndexIsUnique() {
 }
 
 void AdminDatabase::tryRegistration(qint32 unitId, bool registrationId, bool clientTime) {
-    QStringList columns = {QStringLiteral("dwid"),  QStringLiteral("ip"),    QStringLiteral("mac"),
-                           QStringLiteral("class"), QStringLiteral("jsjbh"), QStringLiteral("name"),
-                           QStringLiteral("zdy1"),  QStringLiteral("zdy2")};
-    if (registrationId)
-        columns << QStringLiteral("djid");
-    if (clientTime)
-        columns << QStringLiteral("sj");
+    const QStringList columns = registrationColumns(registrationId, clientTime);
     const QString text =
         QStringLiteral("insert into jl (%1) values (%2)")
             .arg(columns.join(QLatin1Char(',')),

@@ -5,6 +5,7 @@
 #include "services/InstallationSettings.h"
 #include "services/MachineSettings.h"
 #include "services/OfflineStore.h"
+#include "services/RecordDatabase.h"
 #include "tools/AdminDatabase.h"
 
 #include <QCoreApplication>
@@ -228,19 +229,6 @@ bool checkSchema(ClientConnection& db, Report& report) {
     return column;
 }
 
-// What the computers insert: a registration as it is made, or (`clientTime`) one delivered later
-// from the offline queue with the time the user registered.
-QStringList insertedColumns(bool registrationId, bool clientTime) {
-    QStringList columns = {QStringLiteral("dwid"),  QStringLiteral("ip"),    QStringLiteral("mac"),
-                           QStringLiteral("class"), QStringLiteral("jsjbh"), QStringLiteral("name"),
-                           QStringLiteral("zdy1"),  QStringLiteral("zdy2")};
-    if (registrationId)
-        columns << QStringLiteral("djid");
-    if (clientTime)
-        columns << QStringLiteral("sj");
-    return columns;
-}
-
 // Tries the computers' insert in a transaction that is rolled back. Returns whether it went in.
 bool checkInsert(ClientConnection& db, qint32 unitId, bool registrationId, bool clientTime,
                  bool sqlite, Report& report) {
@@ -252,7 +240,7 @@ bool checkInsert(ClientConnection& db, qint32 unitId, bool registrationId, bool 
     } catch (const ConnectionLost&) {
         throw;
     } catch (const Failure& refused) {
-        const QStringList columns = insertedColumns(registrationId, clientTime);
+        const QStringList columns = registrationColumns(registrationId, clientTime);
         QStringList missing;
         QString reason = refused.message();
         try {
