@@ -200,6 +200,10 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
         <source>labcard-admin knows the catalogs of SQLite, PostgreSQL and SQL Server; this server is none of them</source>
         <translation>labcard-admin knows the catalogs of SQLite, PostgreSQL and SQL Server; this server is none of them</translation>
     </message>
+    <message>
+        <source>added trigger jl_sj_in_window: a row's time jl.sj is taken only from %1 days before the server's clock up to 5 minutes after it (the days are jl_sj_window.max_age_days)</source>
+        <translation>added trigger jl_sj_in_window: a row's time jl.sj is taken only from %1 days before the server's clock up to 5 minutes after it (the days are jl_sj_window.max_age_days)</translation>
+    </message>
 </context>
 <context>
     <name>CheckCommand</name>

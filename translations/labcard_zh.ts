@@ -200,6 +200,10 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
         <source>labcard-admin knows the catalogs of SQLite, PostgreSQL and SQL Server; this server is none of them</source>
         <translation>labcard-admin 只认识 SQLite、PostgreSQL 和 SQL Server 的系统目录，这个服务器不是其中之一</translation>
     </message>
+    <message>
+        <source>added trigger jl_sj_in_window: a row's time jl.sj is taken only from %1 days before the server's clock up to 5 minutes after it (the days are jl_sj_window.max_age_days)</source>
+        <translation>已添加触发器 jl_sj_in_window：一行的时间 jl.sj 只接受服务器时钟之前 %1 天到之后 5 分钟之间的值（天数见 jl_sj_window.max_age_days）</translation>
+    </message>
 </context>
 <context>
     <name>CheckCommand</name>

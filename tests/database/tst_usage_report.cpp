@@ -229,6 +229,9 @@ void TestUsageReport::numbersEqualTheDatabasesCounts() {
     const QString config = emptyDatabase(backend);
     Inspector db(InstallationSettings::load(config).connection);
     QVERIFY(db.isOpen());
+    // Rows of a fixed March, however long ago: the owner lets the server take their times.
+    QVERIFY2(db.run(QStringLiteral("update jl_sj_window set max_age_days = 36500")),
+             qPrintable(db.lastError()));
 
     // Registrations over three weeks at every hour, of two units, plus one second either side of
     // each day boundary the filters draw.
