@@ -260,6 +260,28 @@ bool AdminDatabase::hasTimeBound() {
     unknownCatalogs();
 }
 
+QDate AdminDatabase::serverToday() {
+    QString text;
+    if (m_dialect == QLatin1String("sqlite"))
+        text = QStringLiteral("select date('now', 'localtime')");
+    else if (m_dialect == QLatin1String("postgresql"))
+        text = QStringLiteral("select to_char(current_date, 'YYYY-MM-DD')");
+    else if (m_dialect == QLatin1String("sqlserver"))
+        text = QStringLiteral("select convert(varchar(10), sysdatetime(), 120)");
+    else
+        unknownCatalogs();
+    QSqlQuery query = prepared(text);
+    run(query);
+    if (!query.next())
+        throwStatementFailure(query, m_settings);
+    const QDate today = QDate::fromString(query.value(0).toString(), Qt::ISODate);
+    if (!today.isValid())
+        throw DatabaseError(
+            QCoreApplication::translate("AdminDatabase", "the server's date reads as \"%1\"")
+                .arg(query.value(0).toString()));
+    return today;
+}
+
 // One transaction where the server allows DDL in one, so a failing script leaves nothing half
 // made.
 void AdminDatabase::runSchemaStatements(const QStringList& statements) {
@@ -408,7 +430,7 @@ UsageCounts AdminDatabase::countRegistrations(const UsageReportFilter& filter) {
     if (filter.unit)
         query.addBindValue(static_cast<int>(*filter.unit));
     run(query);
-    UsageCounts counts;
+    UsageCounts counts(filter.since, filter.until);
     while (query.next())
         counts.add(timeText(query.value(0)), textOf(query.value(1)), textOf(query.value(2)));
     if (query.lastError().isValid())

@@ -53,6 +53,9 @@ public:
     // on that time (trigger jl_sj_in_window, its days in jl_sj_window). Returns what it
     // changed, one line each; empty when nothing was needed. Running it again changes nothing.
     QStringList upgradeSchema();
+    // The date on the server's clock (SQLite: this computer's), in the time zone its time
+    // stamps use.
+    QDate serverToday();
     void addUnit(const UnitChange& unit);
     void setUnit(const UnitChange& change);
     QList<UnitRow> listUnits();
