@@ -38,6 +38,10 @@ std::unique_ptr<Fixture> makeDatabase() {
         if (!db.open() || !db.transaction())
             qFatal("cannot fill the benchmark database");
         QSqlQuery insert(db);
+        // A fixed term, whatever today is: the server's bound on a delivered row's time would
+        // refuse its older and later days.
+        if (!insert.exec(QStringLiteral("drop trigger jl_sj_in_window")))
+            qFatal("cannot fill the benchmark database");
         insert.prepare(QStringLiteral("insert into jl (dwid,ip,mac,class,jsjbh,name,zdy1,zdy2,sj) "
                                       "values (1001,'10.0.0.1','',?,?,'n','','',?)"));
         QRandomGenerator random(2026);

@@ -11,7 +11,7 @@ create table dw (
 create index dw_bzid on dw (bzid);
 
 -- Registration records. The client inserts the columns dwid..zdy2 and djid (and sj for a
--- registration that waited in a computer's offline queue);
+-- registration that waited in a computer's offline queue, within jl_sj_window's bound below);
 -- the computer number is at most 10 bytes in the client's code page, so never more than 10
 -- characters. djid is the id the client gives each registration (a UUID) and keeps when it tries
 -- the same registration again, so a retry after a lost answer cannot write it twice; rows of
@@ -46,6 +46,47 @@ grant select on dw to labcard_client;
 -- sj too: a registration kept on a computer while the server was away arrives later with the
 -- time the user registered.
 grant insert (dwid, ip, mac, class, jsjbh, name, zdy1, zdy2, djid, sj) on jl to labcard_client;
+
+-- The times a row may bring in sj: from max_age_days days before the server's clock up to 5
+-- minutes after it. A registration delivered from a computer's offline queue brings the time the
+-- user registered; one from a forged or damaged queue could bring any time (a year 9999 would
+-- swell every report). The server's clock is localtimestamp, as for the default, so the server and
+-- the computers need the same time zone. One row; raise the days where computers may stay away
+-- from the server longer:
+--   update jl_sj_window set max_age_days = 120;
+-- Without the row the bound is 90 days. labcard-admin upgrade adds the statements that name
+-- jl_sj_window or jl_sj_in_window to an earlier database, keeping a row already there.
+create table if not exists jl_sj_window (
+    id integer primary key check (id = 1),
+    max_age_days integer not null check (max_age_days between 1 and 36500)
+);
+insert into jl_sj_window (id, max_age_days) values (1, 90) on conflict do nothing;
+-- It runs as the owner (security definer), so every login that may insert into jl may do so
+-- without a right on jl_sj_window; its search path holds nothing a login could put there, and
+-- the table is named with jl's own schema.
+create or replace function jl_sj_in_window() returns trigger
+language plpgsql security definer set search_path = pg_catalog, pg_temp as $$
+declare
+    max_age_days integer;
+begin
+    execute format('select max_age_days from %I.jl_sj_window where id = 1', tg_table_schema)
+        into max_age_days;
+    max_age_days := coalesce(max_age_days, 90);
+    if new.sj > localtimestamp + interval '5 minutes'
+            or new.sj < localtimestamp - make_interval(days => max_age_days) then
+        raise exception 'jl.sj % refused: a row''s time must lie between % days before the '
+                        'server''s clock (%) and 5 minutes after it',
+                        new.sj, max_age_days, localtimestamp(0)
+            using errcode = 'check_violation',
+                  hint = 'the days are jl_sj_window.max_age_days';
+    end if;
+    return new;
+end
+$$;
+revoke all on function jl_sj_in_window() from public;
+drop trigger if exists jl_sj_in_window on jl;
+create trigger jl_sj_in_window before insert on jl
+    for each row execute function jl_sj_in_window();
 
 -- The login itself is made by the administrator, with a password of its own, e.g. in psql:
 --   create role labcard_station login password 'a long random password' in role labcard_client;

@@ -10,8 +10,9 @@ create table dw (
 );
 create index dw_bzid on dw (bzid);
 
--- Registration records. The client inserts the columns dwid..zdy2 and djid and nothing else;
--- the time stamp is the database's own, in the local time of the computer that holds the file.
+-- Registration records. The client inserts the columns dwid..zdy2 and djid (and sj for a
+-- registration that waited in a computer's offline queue); the time stamp is otherwise the
+-- database's own, in the local time of the computer that writes the row.
 -- djid is the id the client gives each registration (a UUID) and keeps when it tries the same
 -- registration again, so a retry cannot write it twice; rows of older clients leave it NULL.
 create table jl (
@@ -29,3 +30,25 @@ create table jl (
 );
 create index jl_sj on jl (sj);
 create unique index jl_djid on jl (djid);
+
+-- The times a row may bring in sj: from max_age_days days before the writing computer's clock up
+-- to 5 minutes after it, as text in the form the default writes. A registration delivered from a
+-- computer's offline queue brings the time the user registered; one from a forged or damaged
+-- queue could bring any time (a year 9999 would swell every report). One row; raise the days
+-- where computers may stay away from the database longer:
+--   update jl_sj_window set max_age_days = 120;
+-- Without the row the bound is 90 days. labcard-admin upgrade adds these three statements (all
+-- that name jl_sj_window or jl_sj_in_window) to an earlier database, keeping a row already there.
+create table if not exists jl_sj_window (
+    id integer primary key check (id = 1),
+    max_age_days integer not null check (max_age_days between 1 and 36500)
+);
+insert or ignore into jl_sj_window (id, max_age_days) values (1, 90);
+create trigger if not exists jl_sj_in_window before insert on jl
+when new.sj is not strftime('%Y-%m-%d %H:%M:%S', new.sj)
+    or new.sj > strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime', '+5 minutes')
+    or new.sj < strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime',
+                         -coalesce((select max_age_days from jl_sj_window), 90) || ' days')
+-- (The body's statement and its end share a line: scripts are cut at a ";" that ends a line.)
+begin
+    select raise(abort, 'jl.sj refused: a row''s time must be yyyy-mm-dd hh:mm:ss, from jl_sj_window.max_age_days days before this computer''s clock up to 5 minutes after it'); end;

@@ -15,7 +15,8 @@ GO
 create index dw_bzid on dbo.dw (bzid);
 GO
 
--- Registration records. The client inserts the columns dwid..zdy2 and djid and nothing else. The
+-- Registration records. The client inserts the columns dwid..zdy2 and djid (and sj for a
+-- registration that waited in a computer's offline queue, within jl_sj_window's bound below). The
 -- computer number is at most 10 bytes in the client's code page (GBK): 10 bytes of Chinese_PRC.
 -- djid is the id the client gives each registration (a UUID) and keeps when it tries the same
 -- registration again, so a retry after a lost answer cannot write it twice; rows of older clients
@@ -46,6 +47,54 @@ GO
 grant select on dbo.dw to labcard_client;
 GO
 grant insert on dbo.jl to labcard_client;
+GO
+
+-- The times a row may bring in sj: from max_age_days days before the server's clock up to 5
+-- minutes after it. A registration delivered from a computer's offline queue brings the time the
+-- user registered; one from a forged or damaged queue could bring any time (a year 9999 would
+-- swell every report). The server's clock is sysdatetime(), as for the default, so the server and
+-- the computers need the same time zone. One row; raise the days where computers may stay away
+-- from the server longer:
+--   update dbo.jl_sj_window set max_age_days = 120;
+-- Without the row the bound is 90 days. labcard-admin upgrade adds the statements that name
+-- jl_sj_window or jl_sj_in_window to an earlier database, keeping a row already there. The
+-- trigger reads the table through its owner (dbo), so the computers' login needs no right on it.
+if object_id('dbo.jl_sj_window', 'U') is null
+    create table dbo.jl_sj_window (
+        id int not null constraint jl_sj_window_pk primary key
+            constraint jl_sj_window_one_row check (id = 1),
+        max_age_days int not null
+            constraint jl_sj_window_days check (max_age_days between 1 and 36500)
+    );
+GO
+if not exists (select 1 from dbo.jl_sj_window)
+    insert into dbo.jl_sj_window (id, max_age_days) values (1, 90);
+GO
+if object_id('dbo.jl_sj_in_window', 'TR') is not null
+    drop trigger dbo.jl_sj_in_window;
+GO
+create trigger dbo.jl_sj_in_window on dbo.jl after insert as
+begin
+    -- No semicolons end these lines: labcard-admin cuts statements at them.
+    set nocount on
+    declare @days int
+    declare @now datetime2(0)
+    declare @refused varchar(19)
+    declare @shownNow varchar(19)
+    select @days = max_age_days from dbo.jl_sj_window where id = 1
+    set @days = coalesce(@days, 90)
+    set @now = sysdatetime()
+    select top (1) @refused = convert(varchar(19), sj, 120) from inserted
+        where sj > dateadd(minute, 5, @now) or sj < dateadd(day, -@days, @now)
+    if @refused is not null
+    begin
+        -- The insert's transaction ends here: no row stays.
+        rollback transaction
+        set @shownNow = convert(varchar(19), @now, 120)
+        raiserror('jl.sj %s refused: a row''s time must lie between %d days before the server''s clock (%s) and 5 minutes after it (the days are jl_sj_window.max_age_days)',
+                  16, 1, @refused, @days, @shownNow)
+    end
+end
 GO
 
 -- The login itself is made by the administrator, with a password of its own:

@@ -30,6 +30,7 @@ const char* const kDatabaseUsage = QT_TRANSLATE_NOOP(
     "  report --since DAY [--until DAY] [--unit ID] [--html FILE] [--csv FILE]\n"
     "                                   registrations per day, hour of the week, computer and\n"
     "                                   class, as an HTML page and/or CSV; --until's day counts\n"
+    "                                   (without it, the report ends today)\n"
     "  machine show | set-unit N | set-computer-no TEXT\n"
     "  queue show | retry | drop ID     the registrations waiting for the server\n"
     "DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time;\n"
@@ -198,9 +199,21 @@ int runReport(const QStringList& args, const QString& configPath, QTextStream& e
     if (!csvPath.isEmpty())
         csv.emplace(csvPath);
     UsageReport report;
-    report.filter = filter;
     {
         AdminDatabase db(InstallationSettings::load(configPath).connection);
+        // Up to today on the clock that stamps the rows: a row dated later (a computer's wrong
+        // clock, or a forged time) must not stretch the report over the days up to it.
+        if (!filter.until) {
+            filter.until = db.serverToday();
+            if (*filter.until < filter.since)
+                throw UsageError{QCoreApplication::translate(
+                                     "AdminCommands",
+                                     "--since %1 is after the database's today, %2, where the "
+                                     "report ends without --until")
+                                     .arg(filter.since.toString(Qt::ISODate),
+                                          filter.until->toString(Qt::ISODate))};
+        }
+        report.filter = filter;
         report.counts = db.countRegistrations(filter);
         for (const UnitRow& unit : db.listUnits()) {
             if (filter.unit == unit.bzid)

@@ -134,19 +134,23 @@ void AdminDatabase::runDirect(const QString& text) {
         throw DatabaseError(scrubbedErrorText(query.lastError(), m_settings));
 }
 
-void AdminDatabase::initSchema(bool replace) {
-    if (m_dialect.isEmpty())
-        throw Failure(QCoreApplication::translate(
-            "AdminDatabase",
-            "init knows SQLite, PostgreSQL and SQL Server; this server is none of them"));
+QStringList AdminDatabase::schemaStatements() const {
     QFile file(QStringLiteral(":/schema/%1.sql").arg(m_dialect));
     if (!file.open(QIODevice::ReadOnly))
         throw Failure(QCoreApplication::translate(
                           "AdminDatabase", "the schema script for %1 is missing from labcard-admin")
                           .arg(m_dialect));
-    const QStringList statements = splitScript(QString::fromUtf8(file.readAll()));
+    return splitScript(QString::fromUtf8(file.readAll()));
+}
+
+void AdminDatabase::initSchema(bool replace) {
+    if (m_dialect.isEmpty())
+        throw Failure(QCoreApplication::translate(
+            "AdminDatabase",
+            "init knows SQLite, PostgreSQL and SQL Server; this server is none of them"));
+    const QStringList statements = schemaStatements();
     if (replace) {
-        for (const char* table : {"jl", "dw"}) {
+        for (const char* table : {"jl", "dw", "jl_sj_window"}) {
             if (m_dialect == QLatin1String("sqlserver"))
                 runDirect(QStringLiteral("if object_id('dbo.%1') is not null drop table dbo.%1")
                               .arg(QLatin1String(table)));
@@ -215,8 +219,68 @@ QStringList AdminDatabase::upgradeSchema() {
                            .arg(named.join(QLatin1String(", ")));
         }
     }
+    // The bound on a delivered row's time: the schema script's own statements for it, which keep
+    // their guards (and a days setting already there).
+    const bool timeBound = hasTimeBound();
+    if (!timeBound) {
+        for (const QString& statement : schemaStatements()) {
+            if (statement.contains(QLatin1String("jl_sj_window")) ||
+                statement.contains(QLatin1String("jl_sj_in_window")))
+                statements << statement;
+        }
+    }
     runSchemaStatements(statements);
+    if (!timeBound)
+        changes << QCoreApplication::translate(
+                       "AdminDatabase",
+                       "added trigger jl_sj_in_window: a row's time jl.sj is taken only from %1 "
+                       "days before the server's clock up to 5 minutes after it (the days are "
+                       "jl_sj_window.max_age_days)")
+                       .arg(count(m_dialect == QLatin1String("sqlserver")
+                                      ? QStringLiteral("select max_age_days from dbo.jl_sj_window")
+                                      : QStringLiteral("select max_age_days from jl_sj_window")));
     return changes;
+}
+
+bool AdminDatabase::hasTimeBound() {
+    if (m_dialect == QLatin1String("sqlite"))
+        return count(QStringLiteral(
+                   "select count(*) from sqlite_master where (type = 'trigger' and name = "
+                   "'jl_sj_in_window' and tbl_name = 'jl') or (type = 'table' and name = "
+                   "'jl_sj_window')")) == 2;
+    if (m_dialect == QLatin1String("postgresql"))
+        return count(QStringLiteral(
+                   "select (select count(*) from pg_trigger where tgrelid = to_regclass('jl') "
+                   "and tgname = 'jl_sj_in_window') + case when to_regclass('jl_sj_window') is "
+                   "null then 0 else 1 end")) == 2;
+    if (m_dialect == QLatin1String("sqlserver"))
+        return count(QStringLiteral(
+                   "select (select count(*) from sys.triggers where parent_id = "
+                   "object_id('dbo.jl') and name = 'jl_sj_in_window') + case when "
+                   "object_id('dbo.jl_sj_window', 'U') is null then 0 else 1 end")) == 2;
+    unknownCatalogs();
+}
+
+QDate AdminDatabase::serverToday() {
+    QString text;
+    if (m_dialect == QLatin1String("sqlite"))
+        text = QStringLiteral("select date('now', 'localtime')");
+    else if (m_dialect == QLatin1String("postgresql"))
+        text = QStringLiteral("select to_char(current_date, 'YYYY-MM-DD')");
+    else if (m_dialect == QLatin1String("sqlserver"))
+        text = QStringLiteral("select convert(varchar(10), sysdatetime(), 120)");
+    else
+        unknownCatalogs();
+    QSqlQuery query = prepared(text);
+    run(query);
+    if (!query.next())
+        throwStatementFailure(query, m_settings);
+    const QDate today = QDate::fromString(query.value(0).toString(), Qt::ISODate);
+    if (!today.isValid())
+        throw DatabaseError(
+            QCoreApplication::translate("AdminDatabase", "the server's date reads as \"%1\"")
+                .arg(query.value(0).toString()));
+    return today;
 }
 
 // One transaction where the server allows DDL in one, so a failing script leaves nothing half
@@ -367,7 +431,7 @@ UsageCounts AdminDatabase::countRegistrations(const UsageReportFilter& filter) {
     if (filter.unit)
         query.addBindValue(static_cast<int>(*filter.unit));
     run(query);
-    UsageCounts counts;
+    UsageCounts counts(filter.since, filter.until);
     while (query.next())
         counts.add(timeText(query.value(0)), textOf(query.value(1)), textOf(query.value(2)));
     if (query.lastError().isValid())

@@ -48,10 +48,14 @@ public:
     // Creates dw and jl (and, on a server, the client's role); `replace` drops existing ones first.
     void initSchema(bool replace);
     // Brings tables made by an earlier labcard up to date: adds jl's registration id column
-    // (djid) with its unique index, and the client role's right to write it and the time sj
-    // (which registrations from a computer's offline queue bring along). Returns what it
+    // (djid) with its unique index, the client role's right to write it and the time sj
+    // (which registrations from a computer's offline queue bring along), and the server's bound
+    // on that time (trigger jl_sj_in_window, its days in jl_sj_window). Returns what it
     // changed, one line each; empty when nothing was needed. Running it again changes nothing.
     QStringList upgradeSchema();
+    // The date on the server's clock (SQLite: this computer's), in the time zone its time
+    // stamps use.
+    QDate serverToday();
     void addUnit(const UnitChange& unit);
     void setUnit(const UnitChange& change);
     QList<UnitRow> listUnits();
@@ -80,6 +84,10 @@ public:
     static QStringList splitScript(const QString& script);
 
 private:
+    // The statements of the schema script that fits the server.
+    QStringList schemaStatements() const;
+    // Whether jl has the bound on a delivered row's time: the trigger and its table of days.
+    bool hasTimeBound();
     QSqlQuery prepared(const QString& text);
     void run(QSqlQuery& query);
     void runDirect(const QString& text);

@@ -59,7 +59,9 @@ void UsageCounts::add(QStringView storedTime, const QString& computerNo, const Q
                                                  storedTime[10] == QLatin1Char('T'))
                          ? storedTime.mid(11, 2).toInt(&hourRead)
                          : -1;
-    if (!day.isValid() || !hourRead || hour < 0 || hour >= kHoursPerDay ||
+    const bool counted =
+        (!m_firstDay.isValid() || day >= m_firstDay) && (!m_lastDay || day <= *m_lastDay);
+    if (!day.isValid() || !counted || !hourRead || hour < 0 || hour >= kHoursPerDay ||
         !storedTime[11].isDigit() || !storedTime[12].isDigit()) {
         ++m_unreadableTimes;
         return;

@@ -26,13 +26,20 @@ public:
     static constexpr int kHoursPerDay = 24;
     using HourOfWeekGrid = std::array<std::array<int, kHoursPerDay>, kDaysPerWeek>;
 
+    UsageCounts() = default;
+    // Counts on the days from `firstDay` to `lastDay` only (without it, every later day): a
+    // time on another day is one that did not read. So the days a report lists never run past
+    // the period asked, whatever text a row holds.
+    UsageCounts(QDate firstDay, std::optional<QDate> lastDay)
+        : m_firstDay(firstDay), m_lastDay(lastDay) {}
+
     // One registration: its stored time ("yyyy-MM-dd HH:mm:ss"; a "T" in place of the blank and
     // anything after the hour are taken too), its computer number and its class.
     void add(QStringView storedTime, const QString& computerNo, const QString& className);
 
     int total() const { return m_total; }
-    // Registrations whose stored time did not read as a date and hour; they count in the total,
-    // per computer and per class, but on no day and in no hour.
+    // Registrations whose stored time did not read as a date and hour (of the days counted);
+    // they count in the total, per computer and per class, but on no day and in no hour.
     int unreadableTimes() const { return m_unreadableTimes; }
     // Every day from the first to the last one with registrations, the days between without any
     // given as 0; empty when there are none.
@@ -46,6 +53,8 @@ public:
     QList<std::pair<QString, int>> perClass() const;
 
 private:
+    QDate m_firstDay;
+    std::optional<QDate> m_lastDay;
     int m_total = 0;
     int m_unreadableTimes = 0;
     QMap<QDate, int> m_perDay;

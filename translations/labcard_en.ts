@@ -121,6 +121,7 @@
   report --since DAY [--until DAY] [--unit ID] [--html FILE] [--csv FILE]
                                    registrations per day, hour of the week, computer and
                                    class, as an HTML page and/or CSV; --until's day counts
+                                   (without it, the report ends today)
   machine show | set-unit N | set-computer-no TEXT
   queue show | retry | drop ID     the registrations waiting for the server
 DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time;
@@ -139,6 +140,7 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
   report --since DAY [--until DAY] [--unit ID] [--html FILE] [--csv FILE]
                                    registrations per day, hour of the week, computer and
                                    class, as an HTML page and/or CSV; --until's day counts
+                                   (without it, the report ends today)
   machine show | set-unit N | set-computer-no TEXT
   queue show | retry | drop ID     the registrations waiting for the server
 DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time;
@@ -152,6 +154,10 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
     <message>
         <source>check takes no arguments</source>
         <translation>check takes no arguments</translation>
+    </message>
+    <message>
+        <source>--since %1 is after the database's today, %2, where the report ends without --until</source>
+        <translation>--since %1 is after the database's today, %2, where the report ends without --until</translation>
     </message>
 </context>
 <context>
@@ -199,6 +205,14 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
     <message>
         <source>labcard-admin knows the catalogs of SQLite, PostgreSQL and SQL Server; this server is none of them</source>
         <translation>labcard-admin knows the catalogs of SQLite, PostgreSQL and SQL Server; this server is none of them</translation>
+    </message>
+    <message>
+        <source>added trigger jl_sj_in_window: a row's time jl.sj is taken only from %1 days before the server's clock up to 5 minutes after it (the days are jl_sj_window.max_age_days)</source>
+        <translation>added trigger jl_sj_in_window: a row's time jl.sj is taken only from %1 days before the server's clock up to 5 minutes after it (the days are jl_sj_window.max_age_days)</translation>
+    </message>
+    <message>
+        <source>the server's date reads as "%1"</source>
+        <translation>the server's date reads as "%1"</translation>
     </message>
 </context>
 <context>

@@ -121,6 +121,7 @@
   report --since DAY [--until DAY] [--unit ID] [--html FILE] [--csv FILE]
                                    registrations per day, hour of the week, computer and
                                    class, as an HTML page and/or CSV; --until's day counts
+                                   (without it, the report ends today)
   machine show | set-unit N | set-computer-no TEXT
   queue show | retry | drop ID     the registrations waiting for the server
 DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time;
@@ -139,6 +140,7 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
   report --since 日 [--until 日] [--unit 编号] [--html 文件] [--csv 文件]
                                    按天、一周中的小时、计算机和班级统计登记次数，
                                    输出 HTML 页面和/或 CSV；--until 当天也计入
+                                   （不给 --until 时统计到今天为止）
   machine show | set-unit 数字 | set-computer-no 文字
   queue show | retry | drop 编号     等待服务器的登记
 日期格式为 yyyy-MM-dd 或 yyyy-MM-ddTHH:mm[:ss]，按数据库服务器的本地时间；
@@ -152,6 +154,10 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
     <message>
         <source>check takes no arguments</source>
         <translation>check 不接受参数</translation>
+    </message>
+    <message>
+        <source>--since %1 is after the database's today, %2, where the report ends without --until</source>
+        <translation>--since %1 晚于数据库的今天（%2），不给 --until 时报告到今天为止</translation>
     </message>
 </context>
 <context>
@@ -199,6 +205,14 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
     <message>
         <source>labcard-admin knows the catalogs of SQLite, PostgreSQL and SQL Server; this server is none of them</source>
         <translation>labcard-admin 只认识 SQLite、PostgreSQL 和 SQL Server 的系统目录，这个服务器不是其中之一</translation>
+    </message>
+    <message>
+        <source>added trigger jl_sj_in_window: a row's time jl.sj is taken only from %1 days before the server's clock up to 5 minutes after it (the days are jl_sj_window.max_age_days)</source>
+        <translation>已添加触发器 jl_sj_in_window：一行的时间 jl.sj 只接受服务器时钟之前 %1 天到之后 5 分钟之间的值（天数见 jl_sj_window.max_age_days）</translation>
+    </message>
+    <message>
+        <source>the server's date reads as "%1"</source>
+        <translation>服务器的日期读作“%1”</translation>
     </message>
 </context>
 <context>

@@ -272,14 +272,16 @@ private slots:
                 queued[0].clientTime <= QDateTime::currentDateTime());
         QCOMPARE(queued[0].record.name, QStringLiteral("张三"));
         QCOMPARE(queued[0].record.zdy2, QStringLiteral("x2"));
+        // Three days back: far from the server's clock, yet within its bound on delivered times.
+        const QString ownTime =
+            QDate::currentDate().addDays(-3).toString(Qt::ISODate) + QStringLiteral(" 08:15:00");
         if (rowsWhileAway == 0) {
             // A time of its own, far from the server's clock: the row must bring it along.
             QSqlDatabase db =
                 QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("q"));
             db.setDatabaseName(m_storePath);
             QVERIFY(db.open());
-            QVERIFY(
-                QSqlQuery(db).exec(QStringLiteral("update queue set sj = '2026-03-09 08:15:00'")));
+            QVERIFY(QSqlQuery(db).exec(QStringLiteral("update queue set sj = '%1'").arg(ownTime)));
             db.close();
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(QStringLiteral("q"));
@@ -317,7 +319,7 @@ private slots:
         QCOMPARE(rows.size(), expectedRows);
         QCOMPARE(rows.count(queued[0].id), 1);
         if (rowsWhileAway == 0)
-            QCOMPARE(rows.value(queued[0].id), QStringLiteral("2026-03-09 08:15:00"));
+            QCOMPARE(rows.value(queued[0].id), ownTime);
     }
 
     // A row the server refuses is not lost and not sent again and again: it stays aside with the

@@ -295,25 +295,57 @@ void TestAdminCheck::tellsWhetherAComputerCanRegister() {
 
 void TestAdminCheck::upgradeSaysWhatItChanged_data() {
     QTest::addColumn<TestDatabase::Backend>("backend");
+    QTest::addColumn<TestDatabase::Schema>("schema");
+    QTest::addColumn<QStringList>("before"); // run as the owner on those tables first
     QTest::addColumn<QStringList>("changes");
     const QStringList both = {QStringLiteral("added column jl.djid"),
                               QStringLiteral("added unique index jl_djid")};
-    QTest::newRow("sqlite") << TestDatabase::Sqlite << both;
+    auto bound = [](int days) {
+        return QStringLiteral("added trigger jl_sj_in_window: a row's time jl.sj is taken only "
+                              "from %1 days before the server's clock up to 5 minutes after it "
+                              "(the days are jl_sj_window.max_age_days)")
+            .arg(days);
+    };
+    const auto S = TestDatabase::Sqlite;
+    const auto P = TestDatabase::Postgres;
+    QTest::newRow("sqlite") << S << TestDatabase::BeforeRegistrationId << QStringList()
+                            << both + QStringList{bound(90)};
     QTest::newRow("postgresql")
-        << TestDatabase::Postgres
-        << both + QStringList{QStringLiteral("granted insert on jl.djid, jl.sj to labcard_client")};
+        << P << TestDatabase::BeforeRegistrationId << QStringList()
+        << both + QStringList{QStringLiteral("granted insert on jl.djid, jl.sj to labcard_client"),
+                              bound(90)};
+    QTest::newRow("sqlite, with djid, without the bound")
+        << S << TestDatabase::BeforeTimeBound << QStringList() << QStringList{bound(90)};
+    QTest::newRow("postgresql, with djid, without the bound")
+        << P << TestDatabase::BeforeTimeBound << QStringList() << QStringList{bound(90)};
+    // The owner's own days stay when only the trigger has gone.
+    QTest::newRow("sqlite, trigger dropped")
+        << S << TestDatabase::Current
+        << QStringList{QStringLiteral("update jl_sj_window set max_age_days = 120"),
+                       QStringLiteral("drop trigger jl_sj_in_window")}
+        << QStringList{bound(120)};
+    QTest::newRow("postgresql, trigger dropped")
+        << P << TestDatabase::Current
+        << QStringList{QStringLiteral("update jl_sj_window set max_age_days = 120"),
+                       QStringLiteral("drop trigger jl_sj_in_window on jl")}
+        << QStringList{bound(120)};
 }
 
-// The tables of an earlier labcard: upgrade names each change, a second run has nothing to do,
-// and check then finds nothing to warn about.
+// Tables of an earlier labcard: upgrade names each change, a second run has nothing to do, check
+// then finds nothing to warn about, and the bound on a delivered row's time holds for the
+// computers.
 void TestAdminCheck::upgradeSaysWhatItChanged() {
     QFETCH(TestDatabase::Backend, backend);
+    QFETCH(TestDatabase::Schema, schema);
+    QFETCH(QStringList, before);
     QFETCH(QStringList, changes);
     if (backend == TestDatabase::Postgres)
         LABCARD_REQUIRE_SERVICE(TestDatabase::postgresAvailable(),
                                 "PostgreSQL test server (LABCARD_TEST_PG_ODBC)");
-    TestDatabase db(backend, m_row, QStringLiteral("upgrade"), TestDatabase::BeforeRegistrationId);
+    TestDatabase db(backend, m_row, QStringLiteral("upgrade"), schema);
     db.addUnit({1001, QStringLiteral("示范学校"), QString(), QString()});
+    for (const QString& statement : before)
+        db.exec(statement);
     const QString config = writeConfig(db, Login::Owner, true);
     storeUnit(config, 1001);
     { OfflineStore queue(m_offlineStore); } // the computer's queue, empty
@@ -328,13 +360,34 @@ void TestAdminCheck::upgradeSaysWhatItChanged() {
     // On PostgreSQL as the computers' login, which now may write djid and sj.
     const bool server = backend == TestDatabase::Postgres;
     const ClientRole role(db, server ? m_clientRole : QString());
-    r = admin(server ? writeConfig(db, Login::Client, true) : config, {QStringLiteral("check")});
+    const QString clientConfig = server ? writeConfig(db, Login::Client, true) : config;
+    r = admin(clientConfig, {QStringLiteral("check")});
     QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
     QVERIFY2(!r.out.contains(QLatin1String("warn")) && !r.out.contains(QLatin1String("FAIL")),
              qPrintable(r.out));
     QVERIFY2(r.out.contains(QLatin1String("ok   table jl has the registration id djid and its "
                                           "unique index jl_djid")),
              qPrintable(r.out));
+
+    // A queued registration with a forged time stays aside with the server's reason; one
+    // registered yesterday goes in.
+    {
+        OfflineStore queue(m_offlineStore);
+        const RegistrationRecord record{1001, QStringLiteral("10.0.0.1"), {}, {},
+                                        {},   QStringLiteral("张三"),     {}, {}};
+        queue.append(QStringLiteral("33333333-0000-4000-8000-000000000001"), record,
+                     QDateTime(QDate(9999, 12, 31), QTime(23, 0)));
+        queue.append(QStringLiteral("33333333-0000-4000-8000-000000000002"), record,
+                     QDateTime::currentDateTime().addDays(-1));
+    }
+    r = admin(clientConfig, {QStringLiteral("queue"), QStringLiteral("retry")});
+    QVERIFY2(r.out.contains(QLatin1String("1 delivered, 1 refused, 0 still waiting")),
+             qPrintable(r.out + r.err));
+    r = admin(clientConfig, {QStringLiteral("queue"), QStringLiteral("show")});
+    QVERIFY2(r.out.contains(QLatin1String("refused\t33333333-0000-4000-8000-000000000001")) &&
+                 r.out.contains(QLatin1String("jl.sj")),
+             qPrintable(r.out));
+    QCOMPARE(db.rows().size(), 1);
 }
 
 // dw held by another session, as a long report might: the check gives up after the computers'

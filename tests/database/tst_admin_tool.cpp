@@ -489,15 +489,20 @@ void TestAdminTool::schemaScriptsSplitIntoStatements_data() {
     QTest::newRow("sqlserver")
         << QStringLiteral("sqlserver.sql")
         << QStringList{
-               QStringLiteral("create table dbo.dw ("),
-               QStringLiteral("create index dw_bzid"),
-               QStringLiteral("create table dbo.jl ("),
-               QStringLiteral("create index jl_sj"),
+               QStringLiteral("create table dbo.dw ("), QStringLiteral("create index dw_bzid"),
+               QStringLiteral("create table dbo.jl ("), QStringLiteral("create index jl_sj"),
                QStringLiteral(
                    "create unique index jl_djid on dbo.jl (djid) where djid is not null"),
                QStringLiteral("if database_principal_id('labcard_client') is null\ncreate role"),
-               QStringLiteral("grant select on dbo.dw"),
-               QStringLiteral("grant insert on dbo.jl")};
+               QStringLiteral("grant select on dbo.dw"), QStringLiteral("grant insert on dbo.jl"),
+               QStringLiteral("if object_id('dbo.jl_sj_window', 'U') is null\ncreate table "
+                              "dbo.jl_sj_window ("),
+               QStringLiteral("if not exists (select 1 from dbo.jl_sj_window)\ninsert"),
+               QStringLiteral("if object_id('dbo.jl_sj_in_window', 'TR') is not null\ndrop "
+                              "trigger"),
+               // The trigger's body whole, its lines not cut apart.
+               QStringLiteral("create trigger dbo.jl_sj_in_window on dbo.jl after insert as\n"
+                              "begin\nset nocount on\n")};
     QTest::newRow("postgresql")
         << QStringLiteral("postgresql.sql")
         << QStringList{
@@ -509,7 +514,24 @@ void TestAdminTool::schemaScriptsSplitIntoStatements_data() {
                QStringLiteral("do $$\nbegin\ncreate role labcard_client nologin;\nexception"),
                QStringLiteral("revoke all"),
                QStringLiteral("grant select on dw"),
-               QStringLiteral("grant insert (dwid")};
+               QStringLiteral("grant insert (dwid"),
+               QStringLiteral("create table if not exists jl_sj_window ("),
+               QStringLiteral("insert into jl_sj_window"),
+               QStringLiteral("create or replace function jl_sj_in_window() returns trigger"),
+               QStringLiteral("revoke all on function jl_sj_in_window()"),
+               QStringLiteral("drop trigger if exists jl_sj_in_window on jl"),
+               QStringLiteral("create trigger jl_sj_in_window before insert on jl")};
+    QTest::newRow("sqlite") << QStringLiteral("sqlite.sql")
+                            << QStringList{
+                                   QStringLiteral("create table dw ("),
+                                   QStringLiteral("create index dw_bzid"),
+                                   QStringLiteral("create table jl ("),
+                                   QStringLiteral("create index jl_sj"),
+                                   QStringLiteral("create unique index jl_djid"),
+                                   QStringLiteral("create table if not exists jl_sj_window"),
+                                   QStringLiteral("insert or ignore into jl_sj_window"),
+                                   QStringLiteral("create trigger if not exists "
+                                                  "jl_sj_in_window before insert on jl")};
 }
 
 void TestAdminTool::schemaScriptsSplitIntoStatements() {
@@ -521,6 +543,10 @@ void TestAdminTool::schemaScriptsSplitIntoStatements() {
     QCOMPARE(statements.size(), beginnings.size());
     for (int i = 0; i < statements.size(); ++i) {
         QVERIFY2(statements[i].startsWith(beginnings[i]), qPrintable(statements[i]));
+        // A trigger's body reaches its end in one statement.
+        if (statements[i].startsWith(QLatin1String("create trigger")) &&
+            statements[i].contains(QLatin1String("\nbegin\n")))
+            QVERIFY2(statements[i].endsWith(QLatin1String("end")), qPrintable(statements[i]));
         QVERIFY2(!statements[i].endsWith(QLatin1Char(';')), qPrintable(statements[i]));
         QVERIFY2(!statements[i].contains(QLatin1String("\nGO")), qPrintable(statements[i]));
     }
@@ -560,6 +586,9 @@ void TestAdminTool::queueShowRetryDrop() {
                              QStringLiteral("11111111-0000-4000-8000-000000000003")};
     const QStringList names = {QStringLiteral("张三"), QStringLiteral("拒绝"),
                                QStringLiteral("李四")};
+    // Registered a few days ago, as the server's bound on delivered times allows.
+    const QDate day = QDate::currentDate().addDays(-3);
+    const QString dayText = day.toString(Qt::ISODate);
     {
         OfflineStore store(queuePath);
         for (int i = 0; i < 3; ++i)
@@ -572,13 +601,13 @@ void TestAdminTool::queueShowRetryDrop() {
                           names[i],
                           {},
                           {}},
-                         QDateTime(QDate(2026, 3, 9), QTime(8, i, 0)));
+                         QDateTime(day, QTime(8, i, 0)));
     }
     r = admin(config, {QStringLiteral("queue"), QStringLiteral("show")});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     for (int i = 0; i < 3; ++i)
-        QVERIFY2(r.out.contains(QStringLiteral("waiting\t%1\t2026-03-09 08:0%2:00\t1001\tA7\t%3")
-                                    .arg(ids[i])
+        QVERIFY2(r.out.contains(QStringLiteral("waiting\t%1\t%2 08:0%3:00\t1001\tA7\t%4")
+                                    .arg(ids[i], dayText)
                                     .arg(i)
                                     .arg(names[i])),
                  qPrintable(r.out));
@@ -593,7 +622,7 @@ void TestAdminTool::queueShowRetryDrop() {
         QCOMPARE(look.scalar(QStringLiteral("select count(*) from jl")).toInt(), 2);
         QCOMPARE(look.scalar(QStringLiteral("select sj from jl where djid = '%1'").arg(ids[2]))
                      .toString(),
-                 QStringLiteral("2026-03-09 08:02:00"));
+                 dayText + QStringLiteral(" 08:02:00"));
     }
     r = admin(config, {QStringLiteral("queue"), QStringLiteral("show")});
     QVERIFY2(r.out.contains(QStringLiteral("refused\t%1").arg(ids[1])), qPrintable(r.out));

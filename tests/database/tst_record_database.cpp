@@ -43,6 +43,8 @@ private slots:
     void refusedRowIsNeverTakenForWritten();
     void sameRegistrationTwiceIsOneRow_data();
     void sameRegistrationTwiceIsOneRow();
+    void deliveredTimeMustLieInTheServersBound_data();
+    void deliveredTimeMustLieInTheServersBound();
 
     void checkReplacesAnOpenConnection();
     void checkFailsWhenTheFileHasGone();
@@ -407,7 +409,8 @@ const RegistrationRecord kRegistration{1001,
                                        QStringLiteral("x1"),
                                        QStringLiteral("x2")};
 const QString kRegistrationId = QStringLiteral("0b1f6f3e-2c4d-4e5f-8a9b-c0d1e2f3a4b5");
-const QDateTime kClientTime(QDate(2026, 3, 9), QTime(8, 15, 30));
+// A registration that waited a few days on the computer: well within the server's bound.
+const QDateTime kClientTime(QDate::currentDate().addDays(-3), QTime(8, 15, 30));
 
 TestDatabase::Backend backendOf(const QString& name) {
     return name == QLatin1String("postgresql") ? TestDatabase::Postgres : TestDatabase::Sqlite;
@@ -563,6 +566,73 @@ void TestRecordDatabase::sameRegistrationTwiceIsOneRow() {
     QCOMPARE(database.rows().size(), 1);
 }
 
+void TestRecordDatabase::deliveredTimeMustLieInTheServersBound_data() {
+    addBackendRows();
+    QTest::addColumn<QDateTime>("clientTime"); // invalid: none sent, the server stamps the row
+    QTest::addColumn<int>("maxAgeDays");       // 0: the schema's own setting
+    QTest::addColumn<bool>("taken");
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime seconds = now.addMSecs(-now.time().msec());
+    for (const QString& backend : {QStringLiteral("sqlite"), QStringLiteral("postgresql")}) {
+        auto row = [&](const char* what) {
+            return &QTest::newRow(qPrintable(backend + QLatin1String(": ") + QLatin1String(what)));
+        };
+        *row("the server's time") << backend << QDateTime() << 0 << true;
+        *row("registered 3 days ago") << backend << kClientTime << 0 << true;
+        *row("a clock 2 minutes fast") << backend << seconds.addSecs(120) << 0 << true;
+        *row("89 days ago") << backend << seconds.addDays(-89) << 0 << true;
+        *row("91 days ago") << backend << seconds.addDays(-91) << 0 << false;
+        *row("91 days ago, the owner allowing 120")
+            << backend << seconds.addDays(-91) << 120 << true;
+        *row("an hour ahead") << backend << seconds.addSecs(3600) << 0 << false;
+        *row("year 9999") << backend << QDateTime(QDate(9999, 12, 31), QTime(23, 0)) << 0 << false;
+        *row("year 2001") << backend << QDateTime(QDate(2001, 1, 1), QTime(8, 0)) << 0 << false;
+    }
+}
+
+// A delivered row brings its own time, which the server takes only within its bound, whoever
+// sends it: refused with the server's reason and no row, as the computers' login on PostgreSQL.
+void TestRecordDatabase::deliveredTimeMustLieInTheServersBound() {
+    QFETCH(QString, backend);
+    QFETCH(QDateTime, clientTime);
+    QFETCH(int, maxAgeDays);
+    QFETCH(bool, taken);
+    const TestDatabase::Backend kind = backendOf(backend);
+    LABCARD_REQUIRE_SERVICE(kind == TestDatabase::Sqlite || TestDatabase::postgresAvailable(),
+                            "PostgreSQL test server (LABCARD_TEST_PG_ODBC)");
+    QTemporaryDir dir;
+    TestDatabase database(kind, dir.path(), QStringLiteral("bound"));
+    if (maxAgeDays > 0)
+        database.exec(QStringLiteral("update jl_sj_window set max_age_days = %1").arg(maxAgeDays));
+    const ConnectionSettings settings =
+        kind == TestDatabase::Postgres ? database.stationConnection() : database.connection();
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-2);
+    RecordDatabase db(settings, &Dialogs::showConnectionFailure);
+    QVERIFY(db.CheckConnection());
+    try {
+        db.InsertRegistration(kRegistration, kRegistrationId, clientTime);
+        QVERIFY2(taken, "a time outside the bound was taken");
+    } catch (const ConnectionLost& lost) {
+        QFAIL(qPrintable(QLatin1String("a refusal taken for a lost link: ") + lost.message()));
+    } catch (const DatabaseError& refused) {
+        QVERIFY2(!taken, qPrintable(refused.message()));
+        QVERIFY2(refused.message().contains(QLatin1String("jl.sj")) &&
+                     refused.message().contains(QLatin1String("refused: a row's time must")),
+                 qPrintable(refused.message()));
+    }
+    QVERIFY(db.isOpen());
+    Inspector look(database.connection());
+    QCOMPARE(look.scalar(QStringLiteral("select count(*) from jl")).toInt(), taken ? 1 : 0);
+    if (!taken)
+        return;
+    const QDateTime stamped = look.scalar(QStringLiteral("select sj from jl")).toDateTime();
+    if (clientTime.isValid())
+        QCOMPARE(stamped, clientTime);
+    else
+        QVERIFY2(stamped >= before && stamped <= QDateTime::currentDateTime().addSecs(2),
+                 qPrintable(stamped.toString(Qt::ISODate)));
+}
+
 void TestRecordDatabase::checkReplacesAnOpenConnection() {
     LABCARD_REQUIRE_SERVICE(m_postgres->available(),
                             "PostgreSQL test server (LABCARD_TEST_PG_ODBC)");
@@ -675,8 +745,7 @@ void TestRecordDatabase::clientLoginCanOnlyReadUnitsAndAddRecords() {
                                QStringLiteral("钱七"),
                                {},
                                {}},
-                              QStringLiteral("5d0f6a3e-1c2b-4d5e-8f90-a1b2c3d4e5f6"),
-                              QDateTime(QDate(2026, 3, 9), QTime(8, 15, 30)));
+                              QStringLiteral("5d0f6a3e-1c2b-4d5e-8f90-a1b2c3d4e5f6"), kClientTime);
     }
     {
         Inspector asStation(station);
@@ -688,7 +757,14 @@ void TestRecordDatabase::clientLoginCanOnlyReadUnitsAndAddRecords() {
               QStringLiteral("insert into dw (bzid, name) values (1, 'x')"),
               QStringLiteral("insert into jl (id,dwid,ip,mac,class,jsjbh,name,zdy1,zdy2) "
                              "values (99,1,'','','','','x','','')"),
-              QStringLiteral("drop table jl"), QStringLiteral("create table t (a int)")}) {
+              QStringLiteral("drop table jl"), QStringLiteral("create table t (a int)"),
+              // Nor may it move or lift the bound on the times it sends.
+              QStringLiteral("update jl_sj_window set max_age_days = 36500"),
+              QStringLiteral("delete from jl_sj_window"),
+              QStringLiteral("alter table jl disable trigger jl_sj_in_window"),
+              QStringLiteral("drop trigger jl_sj_in_window on jl"),
+              QStringLiteral("create or replace function jl_sj_in_window() returns trigger "
+                             "language plpgsql as $$ begin return new; end $$")}) {
             QVERIFY2(!asStation.run(forbidden), qPrintable(forbidden));
             QVERIFY2(!asStation.lastError().contains(password), qPrintable(asStation.lastError()));
         }
@@ -696,7 +772,8 @@ void TestRecordDatabase::clientLoginCanOnlyReadUnitsAndAddRecords() {
     Inspector look(owner);
     QCOMPARE(look.scalar(QStringLiteral("select count(*) from jl where name = '赵六'")).toInt(), 1);
     QCOMPARE(look.scalar(QStringLiteral("select count(*) from jl where name = '钱七' and "
-                                        "sj = '2026-03-09 08:15:30'"))
+                                        "sj = cast(? as timestamp)"),
+                         {kClientTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))})
                  .toInt(),
              1);
     look.run(QStringLiteral("drop owned by %1").arg(login));

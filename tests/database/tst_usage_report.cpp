@@ -150,6 +150,8 @@ private slots:
     void wrongUsage();
     void failureLeavesNoFile_data();
     void failureLeavesNoFile();
+    void reportEndsAtTheDayAsked_data();
+    void reportEndsAtTheDayAsked();
     void storedTimesAsTheyAre_data();
     void storedTimesAsTheyAre();
     void computersInNumberOrder();
@@ -229,6 +231,9 @@ void TestUsageReport::numbersEqualTheDatabasesCounts() {
     const QString config = emptyDatabase(backend);
     Inspector db(InstallationSettings::load(config).connection);
     QVERIFY(db.isOpen());
+    // Rows of a fixed March, however long ago: the owner lets the server take their times.
+    QVERIFY2(db.run(QStringLiteral("update jl_sj_window set max_age_days = 36500")),
+             qPrintable(db.lastError()));
 
     // Registrations over three weeks at every hour, of two units, plus one second either side of
     // each day boundary the filters draw.
@@ -424,6 +429,10 @@ void TestUsageReport::wrongUsage_data() {
         << since(QStringLiteral("2026-03-02")) +
                QStringList{QStringLiteral("--until"), QStringLiteral("2026-03-01")}
         << QStringLiteral("--until 2026-03-01 is before --since 2026-03-02");
+    // Without --until the report ends on the database's today.
+    QTest::newRow("since after today")
+        << since(QDate::currentDate().addDays(3).toString(Qt::ISODate))
+        << QStringLiteral("is after the database's today");
     QTest::newRow("no since") << QStringList{QStringLiteral("report"), out, file}
                               << QStringLiteral("report needs --since");
     QTest::newRow("no output") << QStringList{QStringLiteral("report"), QStringLiteral("--since"),
@@ -486,6 +495,97 @@ void TestUsageReport::failureLeavesNoFile() {
     QVERIFY(!QFile::exists(csv));
     if (output != QLatin1String("."))
         QVERIFY(!QFile::exists(target));
+}
+
+void TestUsageReport::reportEndsAtTheDayAsked_data() {
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QStringList>("stored"); // jl.sj of the rows, as stored
+    QTest::addColumn<QStringList>("period"); // the report's --since and --until
+    QTest::addColumn<int>("total");
+    QTest::addColumn<QStringList>("days"); // the CSV's day rows
+    // Days that are past in every time zone, whatever the clocks of the test, the tool and the
+    // server say.
+    const QDate today = QDate::currentDate();
+    auto day = [&](int offset) { return today.addDays(offset).toString(Qt::ISODate); };
+    const QString farFuture = QStringLiteral("9999-12-31 23:00:00");
+    for (const QString& backend : {QStringLiteral("sqlite"), QStringLiteral("postgresql")}) {
+        // Without --until the report ends today: the row of year 9999 neither counts nor
+        // stretches the days up to it (2.9 million of them).
+        QTest::addRow("%s, a row in year 9999, no --until", qPrintable(backend))
+            << backend
+            << QStringList{day(-3) + QStringLiteral(" 10:00:00"),
+                           day(-2) + QStringLiteral(" 09:30:00"), farFuture}
+            << QStringList{QStringLiteral("--since"), day(-5)} << 2
+            << QStringList{day(-3), day(-2)};
+        QTest::addRow("%s, rows after --until", qPrintable(backend))
+            << backend
+            << QStringList{QStringLiteral("2026-03-10 12:00:00"),
+                           QStringLiteral("2026-03-12 09:00:00"), farFuture}
+            << QStringList{QStringLiteral("--since"), QStringLiteral("2026-03-09"),
+                           QStringLiteral("--until"), QStringLiteral("2026-03-11")}
+            << 1 << QStringList{QStringLiteral("2026-03-10")};
+    }
+    // SQLite compares the stored texts: this one sorts before the day after --until, yet names
+    // that day. It counts, but on no day.
+    QTest::newRow("sqlite, a stored text that sorts into the period but names the day after")
+        << QStringLiteral("sqlite")
+        << QStringList{QStringLiteral("2026-03-10 12:00:00"), QStringLiteral("2026-03-11 00")}
+        << QStringList{QStringLiteral("--since"), QStringLiteral("2026-03-10"),
+                       QStringLiteral("--until"), QStringLiteral("2026-03-10")}
+        << 2 << QStringList{QStringLiteral("2026-03-10")};
+}
+
+// Rows the server's bound would refuse now, written before it (here: with its trigger dropped).
+void TestUsageReport::reportEndsAtTheDayAsked() {
+    QFETCH(QString, backend);
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, period);
+    QFETCH(int, total);
+    QFETCH(QStringList, days);
+    const bool postgres = backend == QLatin1String("postgresql");
+    if (postgres)
+        LABCARD_REQUIRE_SERVICE(m_postgres->available(),
+                                "PostgreSQL test server (LABCARD_TEST_PG_ODBC)");
+    const QString config = emptyDatabase(backend);
+    {
+        Inspector db(InstallationSettings::load(config).connection);
+        QVERIFY(db.isOpen());
+        QVERIFY2(db.run(postgres ? QStringLiteral("drop trigger jl_sj_in_window on jl")
+                                 : QStringLiteral("drop trigger jl_sj_in_window")),
+                 qPrintable(db.lastError()));
+        for (const QString& time : stored)
+            QVERIFY2(
+                db.run(QStringLiteral("insert into jl (dwid,ip,mac,class,jsjbh,name,zdy1,zdy2,"
+                                      "sj) values (1001,'10.0.0.1','','一班','1','n','','',%1)")
+                           .arg(postgres ? QStringLiteral("cast(? as timestamp)")
+                                         : QStringLiteral("?")),
+                       {time}),
+                qPrintable(db.lastError()));
+    }
+    const QString html = path(QStringLiteral("ends-%1.html").arg(m_files));
+    const QString csv = path(QStringLiteral("ends-%1.csv").arg(m_files));
+    const Run run = admin(
+        config, QStringList{QStringLiteral("report")} + period +
+                    QStringList{QStringLiteral("--html"), html, QStringLiteral("--csv"), csv});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+
+    const QList<QStringList> rows = parseCsv(QString::fromUtf8(readFile(csv)));
+    QCOMPARE(rows.value(1),
+             (QStringList{QStringLiteral("total"), QString(), QString::number(total)}));
+    QCOMPARE(csvTable(rows, QStringLiteral("day")).keys(), days);
+    const QByteArray bytes = readFile(html);
+    QVERIFY2(bytes.size() < 100000, qPrintable(QString::number(bytes.size())));
+    const Page page = readPage(bytes);
+    QVERIFY2(page.xmlError.isEmpty(), qPrintable(page.xmlError));
+    QCOMPARE(page.tables.value(QStringLiteral("days")).size(), days.size() + 1);
+    // The page names the period counted: without --until, up to the database's today.
+    const QString shown = page.facts.value(QStringLiteral("period"));
+    QVERIFY2(shown.startsWith(period[1] + QStringLiteral(" to ")), qPrintable(shown));
+    const QDate until = QDate::fromString(shown.right(10), Qt::ISODate);
+    if (period.size() > 2)
+        QCOMPARE(until, QDate::fromString(period[3], Qt::ISODate));
+    else
+        QVERIFY2(qAbs(until.daysTo(QDate::currentDate())) <= 1, qPrintable(shown));
 }
 
 void TestUsageReport::storedTimesAsTheyAre_data() {

@@ -40,8 +40,9 @@ QString newId() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
+// A time a few days back, as the server's bound on a delivered row's time allows.
 QDateTime at(int minute) {
-    return QDateTime(QDate(2026, 3, 9), QTime(8, minute, 15));
+    return QDateTime(QDate::currentDate().addDays(-3), QTime(8, minute, 15));
 }
 
 // The jl rows of an SQLite record database: djid -> sj.

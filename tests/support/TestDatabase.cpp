@@ -16,33 +16,25 @@ QString uniqueName() {
 }
 
 // The statements of a schema script (`file` relative to the source tree): comment lines dropped,
-// split at the semicolons that end a statement (not those inside a $$ block).
+// split at a semicolon that ends a line (not inside a $$ block), as the scripts are written; a
+// trigger's body keeps its inner semicolons within a line.
 QStringList schemaStatements(const QString& file) {
     QFile script(QDir(qEnvironmentVariable("LABCARD_SOURCE_DIR")).filePath(file));
     if (!script.open(QIODevice::ReadOnly))
         qFatal("cannot read the schema %s", qPrintable(script.fileName()));
-    QString text;
-    for (const QString& line : QString::fromUtf8(script.readAll()).split(QLatin1Char('\n'))) {
-        if (!line.trimmed().startsWith(QStringLiteral("--")))
-            text += line + QLatin1Char('\n');
-    }
     QStringList statements;
     QString current;
     bool inBlock = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.mid(i, 2) == QStringLiteral("$$")) {
+    for (const QString& line : QString::fromUtf8(script.readAll()).split(QLatin1Char('\n'))) {
+        if (!inBlock && line.trimmed().startsWith(QStringLiteral("--")))
+            continue;
+        current += line + QLatin1Char('\n');
+        if (line.count(QStringLiteral("$$")) % 2 == 1)
             inBlock = !inBlock;
-            current += QStringLiteral("$$");
-            ++i;
-            continue;
-        }
-        if (text[i] == QLatin1Char(';') && !inBlock) {
-            if (!current.trimmed().isEmpty())
-                statements.append(current.trimmed());
+        if (!inBlock && line.trimmed().endsWith(QLatin1Char(';'))) {
+            statements.append(current.trimmed().chopped(1));
             current.clear();
-            continue;
         }
-        current += text[i];
     }
     if (!current.trimmed().isEmpty())
         statements.append(current.trimmed());
@@ -151,9 +143,10 @@ TestDatabase::TestDatabase(Backend backend, const QString& folder, const QString
     }
     if (!database.open())
         qFatal("cannot open the test database: %s", qPrintable(database.lastError().text()));
-    const QString schemaFolder = schemaVersion == Current
-                                     ? QStringLiteral("schema/")
-                                     : QStringLiteral("tests/support/schema-before-djid/");
+    const QString schemaFolder = schemaVersion == Current ? QStringLiteral("schema/")
+                                 : schemaVersion == BeforeRegistrationId
+                                     ? QStringLiteral("tests/support/schema-before-djid/")
+                                     : QStringLiteral("tests/support/schema-before-sj-bound/");
     QSqlQuery query(database);
     for (const QString& sql : schemaStatements(schemaFolder + schema))
         mustExec(query, sql);

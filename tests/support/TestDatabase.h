@@ -61,8 +61,9 @@ public:
     enum Backend { Sqlite, Postgres };
     // Current: the project's schema/ scripts. BeforeRegistrationId: the tables an earlier labcard
     // made, without jl.djid (tests/support/schema-before-djid), as a site that has not run
-    // labcard-admin upgrade still has them.
-    enum Schema { Current, BeforeRegistrationId };
+    // labcard-admin upgrade still has them. BeforeTimeBound: those of the labcard after it, with
+    // djid but without the bound on a delivered row's time sj (schema-before-sj-bound).
+    enum Schema { Current, BeforeRegistrationId, BeforeTimeBound };
     TestDatabase(Backend backend, const QString& folder, const QString& name,
                  Schema schema = Current);
     ~TestDatabase();
