@@ -8,7 +8,7 @@
 #include "screens/TForm2.h"
 #include "services/Failure.h"
 #include "services/HostIdentity.h"
-#include "services/OfflineStore.h"
+#include "services/OfflineDropBox.h"
 #include "services/RecordDatabase.h"
 #include "services/SystemLog.h"
 #include "services/WebPageOpener.h"
@@ -26,16 +26,10 @@ Program::Program(const InstallationSettings& settings, ProgramParts parts)
         parts.machineSettings = &createMachineSettings;
     if (parts.idFileFolder.isEmpty())
         parts.idFileFolder = QCoreApplication::applicationDirPath();
-    if (settings.offlineQueue) {
-        // Without its file the program works as without the setting: a server that is away
-        // keeps the user at the lock screen, and nothing is lost.
-        try {
-            m_offline = std::make_unique<OfflineStore>(OfflineStore::defaultPath());
-        } catch (const Failure& failure) {
-            SystemLog::warning(QCoreApplication::translate("Program", "offline queue off: %1")
-                                   .arg(failure.message()));
-        }
-    }
+    // Each step of the drop box says when it cannot be taken; a registration it cannot take is
+    // told to the user as without the setting, and nothing is lost.
+    if (settings.offlineQueue)
+        m_offline = std::make_unique<OfflineDropBox>(OfflineLayout::standard());
 
     // The lock screen is created first and is the main window; the status bar is created hidden.
     m_form1 = std::make_unique<TForm1>();

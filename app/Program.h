@@ -9,7 +9,7 @@
 #include <QString>
 #include <memory>
 
-class OfflineStore;
+class OfflineDropBox;
 class QueueRetryTimer;
 class RecordDatabase;
 class ScreenCovers;
@@ -44,7 +44,7 @@ public:
     RecordDatabase& database() { return *m_database; }
     WorkflowController& controller() { return *m_controller; }
     // Set with OfflineQueue=on (when its file could be opened).
-    OfflineStore* offlineStore() { return m_offline.get(); }
+    OfflineDropBox* offlineDropBox() { return m_offline.get(); }
     QueueRetryTimer* queueRetryTimer() { return m_retryTimer.get(); }
     // The other screens' covers (CoverAllScreens=on); null when the setting is off.
     ScreenCovers* screenCovers() { return m_screenCovers.get(); }
@@ -52,7 +52,7 @@ public:
 private:
     WorkflowState m_state;
     std::unique_ptr<RecordDatabase> m_database;
-    std::unique_ptr<OfflineStore> m_offline;
+    std::unique_ptr<OfflineDropBox> m_offline;
     std::unique_ptr<HostIdentity> m_host;
     std::unique_ptr<WebPageOpener> m_browser;
     std::unique_ptr<TForm1> m_form1;

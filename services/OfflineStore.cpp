@@ -9,22 +9,20 @@
 #include <QSqlQuery>
 #include <QUuid>
 #include <QVariant>
+#include <QtDebug>
 
 namespace {
 
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 const QStringList kSchema = {
-    QStringLiteral("create table if not exists profile ("
-                   "bzid integer not null, name text not null, bjlist text not null, "
-                   "zdy text not null, saved text not null)"),
     QStringLiteral("create table if not exists queue ("
                    "seq integer primary key autoincrement, djid text not null unique, "
                    "dwid integer not null, ip text not null, mac text not null, "
                    "class text not null, jsjbh text not null, name text not null, "
                    "zdy1 text not null, zdy2 text not null, sj text not null, "
                    "attempts integer not null default 0, reason text not null default '', "
-                   "refused integer not null default 0)"),
+                   "refused integer not null default 0, owner text not null default '')"),
 };
 
 QString plain(const QString& text) {
@@ -55,18 +53,53 @@ void OfflineStore::open() {
     m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyMilliseconds));
     if (!m_db.open())
         fail(m_db.lastError().text());
-    // The journal is truncated rather than deleted after each change: the folder may let users
-    // write the files in it without letting them create or delete files there.
-    QSqlQuery mode(m_db);
-    if (!mode.exec(QStringLiteral("pragma journal_mode=truncate")))
-        fail(mode.lastError().text());
-    mode.finish();
+    QSqlQuery trust(m_db);
+    if (!trust.exec(QStringLiteral("pragma trusted_schema=off")))
+        fail(trust.lastError().text());
+    trust.finish();
     inTransaction([this] {
+        removeWhatRuns();
         for (const QString& text : kSchema) {
             QSqlQuery q = statement(text);
             run(q);
         }
+        // A queue made before rows had owners.
+        QSqlQuery columns = statement(QStringLiteral("pragma table_info(queue)"));
+        run(columns);
+        bool hasOwner = false;
+        while (columns.next())
+            hasOwner = hasOwner || columns.value(1).toString() == QLatin1String("owner");
+        columns.finish();
+        if (!hasOwner) {
+            QSqlQuery add = statement(
+                QStringLiteral("alter table queue add column owner text not null default ''"));
+            run(add);
+        }
+        // A row without a proper id could never be delivered exactly once (it would be sent
+        // again in every round): it waits aside for the administrator.
+        QSqlQuery aside =
+            statement(QStringLiteral("update queue set refused = 1, reason = 'no registration id' "
+                                     "where refused = 0 and (djid is null or length(djid) <> 36)"));
+        run(aside);
     });
+}
+
+void OfflineStore::removeWhatRuns() {
+    // Reading the catalogue runs nothing; dropping a trigger or view does not run it either.
+    QSqlQuery list = statement(
+        QStringLiteral("select type, name from sqlite_master where type in ('trigger', 'view')"));
+    run(list);
+    QList<QPair<QString, QString>> found;
+    while (list.next())
+        found.append({list.value(0).toString(), list.value(1).toString()});
+    list.finish();
+    for (const auto& [type, name] : found) {
+        qWarning().noquote() << "offline queue" << m_filePath << ": removing the" << type << name;
+        QString quoted = name;
+        quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        QSqlQuery drop = statement(QStringLiteral("drop %1 \"%2\"").arg(type, quoted));
+        run(drop);
+    }
 }
 
 OfflineStore::~OfflineStore() {
@@ -112,50 +145,19 @@ void OfflineStore::inTransaction(const std::function<void()>& change) {
     }
 }
 
-void OfflineStore::saveProfile(const UnitRow& row) {
-    inTransaction([&] {
-        QSqlQuery clear = statement(QStringLiteral("delete from profile"));
-        run(clear);
-        QSqlQuery insert = statement(
-            QStringLiteral("insert into profile (bzid,name,bjlist,zdy,saved) values (?,?,?,?,?)"));
-        insert.addBindValue(static_cast<int>(row.bzid));
-        insert.addBindValue(plain(row.name));
-        insert.addBindValue(plain(row.bjlist));
-        insert.addBindValue(plain(row.zdy));
-        insert.addBindValue(QDateTime::currentDateTime().toString(kTimeFormat));
-        run(insert);
-    });
-}
-
-std::optional<UnitRow> OfflineStore::cachedProfile(qint32 unitId) {
-    QSqlQuery q = statement(QStringLiteral("select bzid,name,bjlist,zdy from profile"));
-    run(q);
-    std::optional<UnitRow> found;
-    while (q.next()) {
-        if (q.value(0).toInt() != unitId)
-            continue;
-        UnitRow row;
-        row.bzid = q.value(0).toInt();
-        row.name = plain(q.value(1).toString());
-        row.bjlist = plain(q.value(2).toString());
-        row.zdy = plain(q.value(3).toString());
-        found = row;
-    }
-    return found;
-}
-
 void OfflineStore::append(const QString& id, const RegistrationRecord& record,
-                          const QDateTime& clientTime) {
+                          const QDateTime& clientTime, const QString& owner) {
     inTransaction([&] {
-        QSqlQuery q = statement(
-            QStringLiteral("insert into queue (djid,dwid,ip,mac,class,jsjbh,name,zdy1,zdy2,sj) "
-                           "values (?,?,?,?,?,?,?,?,?,?)"));
+        QSqlQuery q = statement(QStringLiteral(
+            "insert or ignore into queue (djid,dwid,ip,mac,class,jsjbh,name,zdy1,zdy2,sj,owner) "
+            "values (?,?,?,?,?,?,?,?,?,?,?)"));
         q.addBindValue(id);
         q.addBindValue(static_cast<int>(record.dwid));
         for (const QString* value : {&record.ip, &record.mac, &record.class_, &record.jsjbh,
                                      &record.name, &record.zdy1, &record.zdy2})
             q.addBindValue(plain(*value));
         q.addBindValue(clientTime.toString(kTimeFormat));
+        q.addBindValue(plain(owner));
         run(q);
     });
 }
@@ -163,7 +165,7 @@ void OfflineStore::append(const QString& id, const RegistrationRecord& record,
 QList<QueuedRegistration> OfflineStore::rows(const QString& where) {
     QSqlQuery q = statement(
         QStringLiteral("select seq,djid,dwid,ip,mac,class,jsjbh,name,zdy1,zdy2,sj,attempts,"
-                       "reason,refused from queue ") +
+                       "reason,refused,owner from queue ") +
         where + QStringLiteral(" order by seq"));
     run(q);
     QList<QueuedRegistration> list;
@@ -184,6 +186,7 @@ QList<QueuedRegistration> OfflineStore::rows(const QString& where) {
         row.attempts = q.value(11).toInt();
         row.lastReason = q.value(12).toString();
         row.refused = q.value(13).toInt() != 0;
+        row.owner = q.value(14).toString();
         list.append(row);
     }
     return list;
@@ -199,6 +202,14 @@ QList<QueuedRegistration> OfflineStore::all() {
 
 int OfflineStore::waitingCount() {
     QSqlQuery q = statement(QStringLiteral("select count(*) from queue where refused = 0"));
+    run(q);
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+int OfflineStore::waitingCountOf(const QString& owner) {
+    QSqlQuery q =
+        statement(QStringLiteral("select count(*) from queue where refused = 0 and owner = ?"));
+    q.addBindValue(plain(owner));
     run(q);
     return q.next() ? q.value(0).toInt() : 0;
 }

@@ -20,14 +20,16 @@ struct QueuedRegistration {
     int attempts = 0;     // deliveries that did not get through
     QString lastReason;   // why the last one did not
     bool refused = false; // the server refused the row: kept aside, not sent again by itself
+    QString owner;        // who handed it over (the user id on Linux), for each user's share
 };
 
-// The computer's offline store: one SQLite file shared by every user of the computer, holding
-// the queue of registrations waiting for the server and a copy of the unit's profile row from the
-// last start-up that reached the server. Every change is one SQLite transaction, so a process
-// killed at any point leaves the file as before or after the change; processes that use the file
-// at the same time take turns (each waits at most kBusyMilliseconds for the other). Failures
-// raise Failure naming the file.
+// The system queue of standalone mode: one SQLite file that only the delivery part (root, or
+// SYSTEM on Windows) opens, holding the registrations users handed over until the server has
+// them. Every change is one SQLite transaction, so a process killed at any point leaves the file
+// as before or after the change; processes that use the file at the same time take turns (each
+// waits at most kBusyMilliseconds for the other). Nothing the file brings runs: opening it
+// removes triggers and views (a file from the days when every user could write it may carry
+// them) and SQL functions are not trusted in its schema. Failures raise Failure naming the file.
 class OfflineStore {
 public:
     // Opens (and, unless `createIfMissing` is false, creates) the file.
@@ -36,26 +38,21 @@ public:
     OfflineStore(const OfflineStore&) = delete;
     OfflineStore& operator=(const OfflineStore&) = delete;
 
-    // LABCARD_OFFLINE_STORE when set; else /var/lib/labcard/offline/queue.db (Linux) or
-    // %ProgramData%\labcard\queue.db (Windows).
-    static QString defaultPath();
     static constexpr int kBusyMilliseconds = 5000;
 
     const QString& filePath() const { return m_filePath; }
 
-    // The profile cache: the unit's row as the server last gave it. Saving replaces the row kept
-    // before, whichever unit it was for.
-    void saveProfile(const UnitRow& row);
-    // The cached row when it is for `unitId`; a row of another unit counts as none.
-    std::optional<UnitRow> cachedProfile(qint32 unitId);
-
     // The queue.
-    void append(const QString& id, const RegistrationRecord& record, const QDateTime& clientTime);
+    // A registration already queued under `id` stays as it is (a pick-up repeated after a kill).
+    void append(const QString& id, const RegistrationRecord& record, const QDateTime& clientTime,
+                const QString& owner = QString());
     // Rows still to be delivered (not refused), oldest first.
     QList<QueuedRegistration> waiting();
     // Every row, the refused ones too, oldest first.
     QList<QueuedRegistration> all();
     int waitingCount();
+    // Rows of one owner still to be delivered.
+    int waitingCountOf(const QString& owner);
     // The row is in the server's table: it leaves the queue.
     void remove(const QString& id);
     // A delivery that did not get through (the server away): counted, with its reason.
@@ -69,6 +66,7 @@ public:
 
 private:
     void open();
+    void removeWhatRuns();
     QSqlQuery statement(const QString& text);
     void run(QSqlQuery& query);
     void inTransaction(const std::function<void()>& change);

@@ -32,7 +32,8 @@ const char* const kDatabaseUsage = QT_TRANSLATE_NOOP(
     "                                   class, as an HTML page and/or CSV; --until's day counts\n"
     "                                   (without it, the report ends today)\n"
     "  machine show | set-unit N | set-computer-no TEXT\n"
-    "  queue show | retry | drop ID     the registrations waiting for the server\n"
+    "  queue show | deliver | retry | drop ID\n"
+    "                                   the registrations waiting for the server (as root)\n"
     "DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time;\n"
     "DAY is yyyy-MM-dd, the stored registration times' own days.\n");
 

@@ -4,6 +4,7 @@
 #include "services/Failure.h"
 #include "services/InstallationSettings.h"
 #include "services/MachineSettings.h"
+#include "services/OfflineLayout.h"
 #include "services/OfflineStore.h"
 #include "services/RecordDatabase.h"
 #include "tools/AdminDatabase.h"
@@ -364,18 +365,27 @@ void checkDatabase(const InstallationSettings& settings, const StoredUnit& unit,
         checkFileRights(settings.connection.sqlitePath, report);
 }
 
-// What labcard-admin queue show knows about this computer's queue.
+// What labcard-admin queue show knows about this computer's queue, and whether users can hand
+// registrations over to it.
 void checkOfflineQueue(Report& report) {
-    const QString path = OfflineStore::defaultPath();
+    const OfflineLayout layout = OfflineLayout::standard();
+    const QString path = layout.queueFile();
     const QString shown = QDir::toNativeSeparators(path);
-    if (!QFileInfo::exists(path)) {
+#ifdef Q_OS_UNIX
+    const QFileInfo helper(layout.dropHelper);
+    if (!helper.isFile() || !(helper.permissions() & QFileDevice::ExeOther))
         report.warn(QCoreApplication::translate("CheckCommand",
-                                                "offline queue: the store %1 does not exist yet")
-                        .arg(shown),
-                    QCoreApplication::translate(
-                        "CheckCommand",
-                        "labcard makes it at its first start when the user may create it there; "
-                        "otherwise make it as the README says (standalone mode)"));
+                                                "offline queue: the drop helper %1 is missing or "
+                                                "not set up")
+                        .arg(layout.dropHelper),
+                    QCoreApplication::translate("CheckCommand",
+                                                "labcard cannot keep a registration without it: "
+                                                "reinstall the package (README, standalone mode)"));
+#endif
+    if (!QFileInfo::exists(path)) {
+        report.ok(
+            QCoreApplication::translate("CheckCommand", "offline queue: nothing queued yet (%1)")
+                .arg(shown));
         return;
     }
     try {
@@ -395,19 +405,12 @@ void checkOfflineQueue(Report& report) {
                                                    "once the cause is mended, or queue drop ID"));
         else
             report.ok(state);
-        if (!QFileInfo(path).isWritable())
-            report.warn(QCoreApplication::translate(
-                            "CheckCommand", "the offline store is not writable for this user: "
-                                            "labcard registers without the queue for such users"),
-                        QCoreApplication::translate(
-                            "CheckCommand", "every user who registers needs write access to it "
-                                            "(README, standalone mode)"));
     } catch (const Failure& failure) {
         report.warn(
             QCoreApplication::translate("CheckCommand", "offline queue: %1").arg(failure.message()),
-            QCoreApplication::translate(
-                "CheckCommand", "labcard registers without the queue while the store cannot be "
-                                "opened"));
+            QCoreApplication::translate("CheckCommand",
+                                        "the system queue can be read only as root (or as an "
+                                        "administrator on Windows)"));
     }
 }
 

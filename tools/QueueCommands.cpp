@@ -2,17 +2,21 @@
 
 #include "services/Failure.h"
 #include "services/InstallationSettings.h"
-#include "services/OfflineDelivery.h"
+#include "services/MachineSettings.h"
+#include "services/OfflineLayout.h"
 #include "services/OfflineStore.h"
+#include "services/OfflineSystemRound.h"
 #include "services/RecordDatabase.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QtDebug>
 
 namespace {
 
 const char* const kUsage =
     QT_TRANSLATE_NOOP("QueueCommands", "usage: labcard-admin queue show\n"
+                                       "       labcard-admin queue deliver\n"
                                        "       labcard-admin queue retry\n"
                                        "       labcard-admin queue drop ID\n");
 
@@ -47,29 +51,53 @@ int show(OfflineStore& store, QTextStream& out) {
     return 0;
 }
 
-int retry(OfflineStore& store, const QString& configPath, QTextStream& out, QTextStream& err) {
-    const int again = store.retryRefused();
-    RecordDatabase database(InstallationSettings::load(configPath).connection);
-    if (!database.connectQuietly()) {
-        err << "labcard-admin: "
-            << QCoreApplication::translate("QueueCommands",
-                                           "the database server cannot be reached; %1 "
-                                           "registrations still wait")
-                   .arg(store.waitingCount())
-            << '\n';
-        return 1;
+// The computer's unit, for the kept profile; a store that cannot be read keeps none.
+std::optional<qint32> storedUnit() {
+    try {
+        auto store = createMachineSettings(SettingsAccess::Read);
+        std::optional<qint32> unit;
+        if (store->OpenKey(kMachineKeyPath, false) && store->ValueExists(kUnitIdValue))
+            unit = store->ReadInteger(kUnitIdValue);
+        store->CloseKey();
+        return unit;
+    } catch (const Failure& failure) {
+        qWarning().noquote() << "the unit profile is not kept:" << failure.message();
+        return std::nullopt;
     }
-    const DeliveryRound round = deliverQueuedRegistrations(database, store);
-    database.CloseConnection();
-    out << QCoreApplication::translate("QueueCommands",
-                                       "%1 delivered, %2 refused, %3 still waiting "
-                                       "(%4 refused before were tried again)")
-               .arg(round.delivered)
-               .arg(round.refused)
-               .arg(store.waitingCount())
-               .arg(again)
+}
+
+// One round of the delivery part: what the system runs at start, on its timer and when a
+// user's labcard asks. A server that is away is no failure of the round (the rows wait for the
+// next); `strict` (the administrator's retry) makes anything undelivered exit status 1.
+int deliver(const OfflineLayout& layout, OfflineStore& store, const QString& configPath,
+            QTextStream& out, bool strict) {
+    RecordDatabase database(InstallationSettings::load(configPath).connection);
+    const SystemRound round = runSystemRound(layout, store, database, storedUnit());
+    out << QCoreApplication::translate("QueueCommands", "%1 picked up, %2 not registrations")
+               .arg(round.pickup.pickedUp)
+               .arg(round.pickup.malformed)
         << '\n';
-    return round.stopped || round.refused > 0 ? 1 : 0;
+    if (round.pickup.leftForShare > 0)
+        out << QCoreApplication::translate("QueueCommands",
+                                           "%1 left in the drop folder: their user's share of the "
+                                           "queue is full")
+                   .arg(round.pickup.leftForShare)
+            << '\n';
+    if (!round.serverReached)
+        out << QCoreApplication::translate(
+                   "QueueCommands", "the database server cannot be reached; %1 registrations wait")
+                   .arg(round.waiting)
+            << '\n';
+    else
+        out << QCoreApplication::translate("QueueCommands",
+                                           "%1 delivered, %2 refused, %3 still waiting")
+                   .arg(round.delivery.delivered)
+                   .arg(round.delivery.refused)
+                   .arg(round.waiting)
+            << '\n';
+    const bool undelivered =
+        !round.serverReached || round.delivery.stopped || round.delivery.refused > 0;
+    return strict && undelivered ? 1 : 0;
 }
 
 } // namespace
@@ -79,18 +107,26 @@ int runQueueCommand(const QStringList& args, const QString& configPath, QTextStr
     const QString command = args.value(0);
     const bool known = (command == QLatin1String("show") && args.size() == 1) ||
                        (command == QLatin1String("retry") && args.size() == 1) ||
+                       (command == QLatin1String("deliver") && args.size() == 1) ||
                        (command == QLatin1String("drop") && args.size() == 2);
     if (!known) {
         err << QCoreApplication::translate("QueueCommands", kUsage);
         return 2;
     }
     try {
+        const OfflineLayout layout = OfflineLayout::standard();
         // Looking never creates the file.
-        OfflineStore store(OfflineStore::defaultPath(), command != QLatin1String("show"));
+        OfflineStore store(layout.queueFile(), command != QLatin1String("show"));
         if (command == QLatin1String("show"))
             return show(store, out);
-        if (command == QLatin1String("retry"))
-            return retry(store, configPath, out, err);
+        if (command == QLatin1String("deliver"))
+            return deliver(layout, store, configPath, out, false);
+        if (command == QLatin1String("retry")) {
+            out << QCoreApplication::translate("QueueCommands", "%1 refused rows put back in line")
+                       .arg(store.retryRefused())
+                << '\n';
+            return deliver(layout, store, configPath, out, true);
+        }
         if (!store.drop(args.at(1))) {
             err << "labcard-admin: "
                 << QCoreApplication::translate("QueueCommands",
@@ -99,6 +135,7 @@ int runQueueCommand(const QStringList& args, const QString& configPath, QTextStr
                 << '\n';
             return 1;
         }
+        writeWaitingCount(layout.waitingFile(), store.waitingCount());
         out << QCoreApplication::translate("QueueCommands", "dropped %1").arg(args.at(1)) << '\n';
         return 0;
     } catch (const Failure& failure) {

@@ -108,6 +108,18 @@
         <translation>unknown command "%1"</translation>
     </message>
     <message>
+        <source>nothing to do: the tables are up to date</source>
+        <translation>nothing to do: the tables are up to date</translation>
+    </message>
+    <message>
+        <source>check takes no arguments</source>
+        <translation>check takes no arguments</translation>
+    </message>
+    <message>
+        <source>--since %1 is after the database's today, %2, where the report ends without --until</source>
+        <translation>--since %1 is after the database's today, %2, where the report ends without --until</translation>
+    </message>
+    <message>
         <source>usage: labcard-admin [--config FILE] COMMAND
   init [--replace]                 create the tables dw and jl (--replace drops them first)
   upgrade                          bring tables of an earlier labcard up to date
@@ -123,7 +135,8 @@
                                    class, as an HTML page and/or CSV; --until's day counts
                                    (without it, the report ends today)
   machine show | set-unit N | set-computer-no TEXT
-  queue show | retry | drop ID     the registrations waiting for the server
+  queue show | deliver | retry | drop ID
+                                   the registrations waiting for the server (as root)
 DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time;
 DAY is yyyy-MM-dd, the stored registration times' own days.
 </source>
@@ -142,22 +155,11 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
                                    class, as an HTML page and/or CSV; --until's day counts
                                    (without it, the report ends today)
   machine show | set-unit N | set-computer-no TEXT
-  queue show | retry | drop ID     the registrations waiting for the server
+  queue show | deliver | retry | drop ID
+                                   the registrations waiting for the server (as root)
 DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time;
 DAY is yyyy-MM-dd, the stored registration times' own days.
 </translation>
-    </message>
-    <message>
-        <source>nothing to do: the tables are up to date</source>
-        <translation>nothing to do: the tables are up to date</translation>
-    </message>
-    <message>
-        <source>check takes no arguments</source>
-        <translation>check takes no arguments</translation>
-    </message>
-    <message>
-        <source>--since %1 is after the database's today, %2, where the report ends without --until</source>
-        <translation>--since %1 is after the database's today, %2, where the report ends without --until</translation>
     </message>
 </context>
 <context>
@@ -370,14 +372,6 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
         <translation>labcard meets the same on this computer: look at the server's load and locks, the network, and the ConnectTimeout and CommandTimeout settings</translation>
     </message>
     <message>
-        <source>offline queue: the store %1 does not exist yet</source>
-        <translation>offline queue: the store %1 does not exist yet</translation>
-    </message>
-    <message>
-        <source>labcard makes it at its first start when the user may create it there; otherwise make it as the README says (standalone mode)</source>
-        <translation>labcard makes it at its first start when the user may create it there; otherwise make it as the README says (standalone mode)</translation>
-    </message>
-    <message>
         <source>offline queue: %1 waiting, %2 refused (%3)</source>
         <translation>offline queue: %1 waiting, %2 refused (%3)</translation>
     </message>
@@ -386,20 +380,8 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
         <translation>the server refused those rows: see them with labcard-admin queue show, then queue retry once the cause is mended, or queue drop ID</translation>
     </message>
     <message>
-        <source>the offline store is not writable for this user: labcard registers without the queue for such users</source>
-        <translation>the offline store is not writable for this user: labcard registers without the queue for such users</translation>
-    </message>
-    <message>
-        <source>every user who registers needs write access to it (README, standalone mode)</source>
-        <translation>every user who registers needs write access to it (README, standalone mode)</translation>
-    </message>
-    <message>
         <source>offline queue: %1</source>
         <translation>offline queue: %1</translation>
-    </message>
-    <message>
-        <source>labcard registers without the queue while the store cannot be opened</source>
-        <translation>labcard registers without the queue while the store cannot be opened</translation>
     </message>
     <message>
         <source>mend the settings file: labcard stops with the same error on this computer</source>
@@ -408,6 +390,22 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
     <message>
         <source>settings read: %1</source>
         <translation>settings read: %1</translation>
+    </message>
+    <message>
+        <source>offline queue: the drop helper %1 is missing or not set up</source>
+        <translation>offline queue: the drop helper %1 is missing or not set up</translation>
+    </message>
+    <message>
+        <source>labcard cannot keep a registration without it: reinstall the package (README, standalone mode)</source>
+        <translation>labcard cannot keep a registration without it: reinstall the package (README, standalone mode)</translation>
+    </message>
+    <message>
+        <source>offline queue: nothing queued yet (%1)</source>
+        <translation>offline queue: nothing queued yet (%1)</translation>
+    </message>
+    <message>
+        <source>the system queue can be read only as root (or as an administrator on Windows)</source>
+        <translation>the system queue can be read only as root (or as an administrator on Windows)</translation>
     </message>
 </context>
 <context>
@@ -534,6 +532,29 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
     <message>
         <source>CoverAllScreens must be on or off</source>
         <translation>CoverAllScreens must be on or off</translation>
+    </message>
+</context>
+<context>
+    <name>KeptProfile</name>
+    <message>
+        <source>kept unit profile %1: %2</source>
+        <translation>kept unit profile %1: %2</translation>
+    </message>
+    <message>
+        <source>not a plain file</source>
+        <translation>not a plain file</translation>
+    </message>
+    <message>
+        <source>others than the delivery part may write it</source>
+        <translation>others than the delivery part may write it</translation>
+    </message>
+    <message>
+        <source>too large</source>
+        <translation>too large</translation>
+    </message>
+    <message>
+        <source>not a kept profile</source>
+        <translation>not a kept profile</translation>
     </message>
 </context>
 <context>
@@ -807,6 +828,57 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
     </message>
 </context>
 <context>
+    <name>OfflineDropBox</name>
+    <message>
+        <source>the registration cannot be kept: %1</source>
+        <translation>the registration cannot be kept: %1</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read</source>
+        <translation>%1 cannot be read</translation>
+    </message>
+    <message>
+        <source>%1 does not hold a count</source>
+        <translation>%1 does not hold a count</translation>
+    </message>
+    <message>
+        <source>the offline queue: %1</source>
+        <translation>the offline queue: %1</translation>
+    </message>
+    <message>
+        <source>%1 cannot be started: %2</source>
+        <translation>%1 cannot be started: %2</translation>
+    </message>
+    <message>
+        <source>%1 did not finish within %2 seconds</source>
+        <translation>%1 did not finish within %2 seconds</translation>
+    </message>
+    <message>
+        <source>%1 ended abnormally</source>
+        <translation>%1 ended abnormally</translation>
+    </message>
+    <message>
+        <source>%1 failed (exit %2)</source>
+        <translation>%1 failed (exit %2)</translation>
+    </message>
+    <message>
+        <source>%1 gave no count</source>
+        <translation>%1 gave no count</translation>
+    </message>
+    <message>
+        <source>the offline queue: %1: %2</source>
+        <translation>the offline queue: %1: %2</translation>
+    </message>
+    <message>
+        <source>cannot be renamed</source>
+        <translation>cannot be renamed</translation>
+    </message>
+    <message>
+        <source>the event log cannot be written</source>
+        <translation>the event log cannot be written</translation>
+    </message>
+</context>
+<context>
     <name>OfflineMarks</name>
     <message>
         <source>服务器暂时无法连接：登记先保存在本机，恢复后自动上传。</source>
@@ -815,6 +887,21 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
     <message>
         <source>%1条登记待上传</source>
         <translation>%1 waiting to be sent</translation>
+    </message>
+</context>
+<context>
+    <name>OfflinePickup</name>
+    <message>
+        <source>not a plain file</source>
+        <translation>not a plain file</translation>
+    </message>
+    <message>
+        <source>too large</source>
+        <translation>too large</translation>
+    </message>
+    <message>
+        <source>cannot be read</source>
+        <translation>cannot be read</translation>
     </message>
 </context>
 <context>
@@ -829,24 +916,14 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
     </message>
 </context>
 <context>
-    <name>Program</name>
+    <name>OfflineSystemRound</name>
     <message>
-        <source>offline queue off: %1</source>
-        <translation>offline queue off: %1</translation>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
     </message>
 </context>
 <context>
     <name>QueueCommands</name>
-    <message>
-        <source>usage: labcard-admin queue show
-       labcard-admin queue retry
-       labcard-admin queue drop ID
-</source>
-        <translation>usage: labcard-admin queue show
-       labcard-admin queue retry
-       labcard-admin queue drop ID
-</translation>
-    </message>
     <message>
         <source>refused</source>
         <translation>refused</translation>
@@ -860,20 +937,44 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
         <translation>%1 waiting, %2 refused (%3)</translation>
     </message>
     <message>
-        <source>the database server cannot be reached; %1 registrations still wait</source>
-        <translation>the database server cannot be reached; %1 registrations still wait</translation>
-    </message>
-    <message>
-        <source>%1 delivered, %2 refused, %3 still waiting (%4 refused before were tried again)</source>
-        <translation>%1 delivered, %2 refused, %3 still waiting (%4 refused before were tried again)</translation>
-    </message>
-    <message>
         <source>no queued registration has the id "%1"</source>
         <translation>no queued registration has the id "%1"</translation>
     </message>
     <message>
         <source>dropped %1</source>
         <translation>dropped %1</translation>
+    </message>
+    <message>
+        <source>usage: labcard-admin queue show
+       labcard-admin queue deliver
+       labcard-admin queue retry
+       labcard-admin queue drop ID
+</source>
+        <translation>usage: labcard-admin queue show
+       labcard-admin queue deliver
+       labcard-admin queue retry
+       labcard-admin queue drop ID
+</translation>
+    </message>
+    <message>
+        <source>%1 picked up, %2 not registrations</source>
+        <translation>%1 picked up, %2 not registrations</translation>
+    </message>
+    <message>
+        <source>%1 left in the drop folder: their user's share of the queue is full</source>
+        <translation>%1 left in the drop folder: their user's share of the queue is full</translation>
+    </message>
+    <message>
+        <source>the database server cannot be reached; %1 registrations wait</source>
+        <translation>the database server cannot be reached; %1 registrations wait</translation>
+    </message>
+    <message>
+        <source>%1 delivered, %2 refused, %3 still waiting</source>
+        <translation>%1 delivered, %2 refused, %3 still waiting</translation>
+    </message>
+    <message>
+        <source>%1 refused rows put back in line</source>
+        <translation>%1 refused rows put back in line</translation>
     </message>
 </context>
 <context>

@@ -108,6 +108,18 @@
         <translation>未知的命令“%1”</translation>
     </message>
     <message>
+        <source>nothing to do: the tables are up to date</source>
+        <translation>无需改动：表已是最新的</translation>
+    </message>
+    <message>
+        <source>check takes no arguments</source>
+        <translation>check 不接受参数</translation>
+    </message>
+    <message>
+        <source>--since %1 is after the database's today, %2, where the report ends without --until</source>
+        <translation>--since %1 晚于数据库的今天（%2），不给 --until 时报告到今天为止</translation>
+    </message>
+    <message>
         <source>usage: labcard-admin [--config FILE] COMMAND
   init [--replace]                 create the tables dw and jl (--replace drops them first)
   upgrade                          bring tables of an earlier labcard up to date
@@ -123,7 +135,8 @@
                                    class, as an HTML page and/or CSV; --until's day counts
                                    (without it, the report ends today)
   machine show | set-unit N | set-computer-no TEXT
-  queue show | retry | drop ID     the registrations waiting for the server
+  queue show | deliver | retry | drop ID
+                                   the registrations waiting for the server (as root)
 DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time;
 DAY is yyyy-MM-dd, the stored registration times' own days.
 </source>
@@ -142,22 +155,11 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
                                    输出 HTML 页面和/或 CSV；--until 当天也计入
                                    （不给 --until 时统计到今天为止）
   machine show | set-unit 数字 | set-computer-no 文字
-  queue show | retry | drop 编号     等待服务器的登记
+  queue show | deliver | retry | drop 编号
+                                   等待服务器的登记（以 root 身份）
 日期格式为 yyyy-MM-dd 或 yyyy-MM-ddTHH:mm[:ss]，按数据库服务器的本地时间；
 日的格式为 yyyy-MM-dd，按登记时记录的时间所在的那一天。
 </translation>
-    </message>
-    <message>
-        <source>nothing to do: the tables are up to date</source>
-        <translation>无需改动：表已是最新的</translation>
-    </message>
-    <message>
-        <source>check takes no arguments</source>
-        <translation>check 不接受参数</translation>
-    </message>
-    <message>
-        <source>--since %1 is after the database's today, %2, where the report ends without --until</source>
-        <translation>--since %1 晚于数据库的今天（%2），不给 --until 时报告到今天为止</translation>
     </message>
 </context>
 <context>
@@ -370,14 +372,6 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
         <translation>本机上的 labcard 也会遇到同样的情况：请检查服务器的负载和锁、网络，以及 ConnectTimeout 和 CommandTimeout 设置</translation>
     </message>
     <message>
-        <source>offline queue: the store %1 does not exist yet</source>
-        <translation>离线队列：存储文件 %1 还不存在</translation>
-    </message>
-    <message>
-        <source>labcard makes it at its first start when the user may create it there; otherwise make it as the README says (standalone mode)</source>
-        <translation>如果用户有权在那里建立文件，labcard 首次启动时会建立它；否则请按 README 中“Standalone mode”一节的说明建立</translation>
-    </message>
-    <message>
         <source>offline queue: %1 waiting, %2 refused (%3)</source>
         <translation>离线队列：%1 条等待，%2 条被拒绝（%3）</translation>
     </message>
@@ -386,20 +380,8 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
         <translation>服务器拒绝了这些登记：用 labcard-admin queue show 查看，排除原因后运行 queue retry，或用 queue drop 编号 删除</translation>
     </message>
     <message>
-        <source>the offline store is not writable for this user: labcard registers without the queue for such users</source>
-        <translation>当前用户不能写离线存储文件：这样的用户登记时 labcard 不使用离线队列</translation>
-    </message>
-    <message>
-        <source>every user who registers needs write access to it (README, standalone mode)</source>
-        <translation>每个登记的用户都需要对它有写权限（见 README 中“Standalone mode”一节）</translation>
-    </message>
-    <message>
         <source>offline queue: %1</source>
         <translation>离线队列：%1</translation>
-    </message>
-    <message>
-        <source>labcard registers without the queue while the store cannot be opened</source>
-        <translation>存储文件无法打开时，labcard 登记时不使用离线队列</translation>
     </message>
     <message>
         <source>mend the settings file: labcard stops with the same error on this computer</source>
@@ -408,6 +390,22 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
     <message>
         <source>settings read: %1</source>
         <translation>已读取设置：%1</translation>
+    </message>
+    <message>
+        <source>offline queue: the drop helper %1 is missing or not set up</source>
+        <translation>离线队列：投递程序 %1 不存在或未设置好</translation>
+    </message>
+    <message>
+        <source>labcard cannot keep a registration without it: reinstall the package (README, standalone mode)</source>
+        <translation>没有它 labcard 无法保存登记：请重新安装软件包（见 README 单机模式）</translation>
+    </message>
+    <message>
+        <source>offline queue: nothing queued yet (%1)</source>
+        <translation>离线队列：尚无排队的登记（%1）</translation>
+    </message>
+    <message>
+        <source>the system queue can be read only as root (or as an administrator on Windows)</source>
+        <translation>系统队列只能以 root 身份（Windows 上以管理员身份）读取</translation>
     </message>
 </context>
 <context>
@@ -534,6 +532,29 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
     <message>
         <source>CoverAllScreens must be on or off</source>
         <translation>CoverAllScreens 必须是 on 或 off</translation>
+    </message>
+</context>
+<context>
+    <name>KeptProfile</name>
+    <message>
+        <source>kept unit profile %1: %2</source>
+        <translation>保存的单位资料 %1：%2</translation>
+    </message>
+    <message>
+        <source>not a plain file</source>
+        <translation>不是普通文件</translation>
+    </message>
+    <message>
+        <source>others than the delivery part may write it</source>
+        <translation>除上传程序外还有别人可以写它</translation>
+    </message>
+    <message>
+        <source>too large</source>
+        <translation>太大</translation>
+    </message>
+    <message>
+        <source>not a kept profile</source>
+        <translation>不是保存的单位资料</translation>
     </message>
 </context>
 <context>
@@ -807,6 +828,57 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
     </message>
 </context>
 <context>
+    <name>OfflineDropBox</name>
+    <message>
+        <source>the registration cannot be kept: %1</source>
+        <translation>登记无法保存：%1</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read</source>
+        <translation>无法读取 %1</translation>
+    </message>
+    <message>
+        <source>%1 does not hold a count</source>
+        <translation>%1 中没有数目</translation>
+    </message>
+    <message>
+        <source>the offline queue: %1</source>
+        <translation>离线队列：%1</translation>
+    </message>
+    <message>
+        <source>%1 cannot be started: %2</source>
+        <translation>无法启动 %1：%2</translation>
+    </message>
+    <message>
+        <source>%1 did not finish within %2 seconds</source>
+        <translation>%1 未在 %2 秒内结束</translation>
+    </message>
+    <message>
+        <source>%1 ended abnormally</source>
+        <translation>%1 异常结束</translation>
+    </message>
+    <message>
+        <source>%1 failed (exit %2)</source>
+        <translation>%1 失败（退出码 %2）</translation>
+    </message>
+    <message>
+        <source>%1 gave no count</source>
+        <translation>%1 未给出数目</translation>
+    </message>
+    <message>
+        <source>the offline queue: %1: %2</source>
+        <translation>离线队列：%1：%2</translation>
+    </message>
+    <message>
+        <source>cannot be renamed</source>
+        <translation>无法改名</translation>
+    </message>
+    <message>
+        <source>the event log cannot be written</source>
+        <translation>无法写入事件日志</translation>
+    </message>
+</context>
+<context>
     <name>OfflineMarks</name>
     <message>
         <source>服务器暂时无法连接：登记先保存在本机，恢复后自动上传。</source>
@@ -815,6 +887,21 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
     <message>
         <source>%1条登记待上传</source>
         <translation>%1条登记待上传</translation>
+    </message>
+</context>
+<context>
+    <name>OfflinePickup</name>
+    <message>
+        <source>not a plain file</source>
+        <translation>不是普通文件</translation>
+    </message>
+    <message>
+        <source>too large</source>
+        <translation>太大</translation>
+    </message>
+    <message>
+        <source>cannot be read</source>
+        <translation>无法读取</translation>
     </message>
 </context>
 <context>
@@ -829,24 +916,14 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
     </message>
 </context>
 <context>
-    <name>Program</name>
+    <name>OfflineSystemRound</name>
     <message>
-        <source>offline queue off: %1</source>
-        <translation>离线队列未启用：%1</translation>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
     </message>
 </context>
 <context>
     <name>QueueCommands</name>
-    <message>
-        <source>usage: labcard-admin queue show
-       labcard-admin queue retry
-       labcard-admin queue drop ID
-</source>
-        <translation>用法：labcard-admin queue show
-      labcard-admin queue retry
-      labcard-admin queue drop 编号
-</translation>
-    </message>
     <message>
         <source>refused</source>
         <translation>被拒绝</translation>
@@ -860,20 +937,44 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
         <translation>%1 条等待，%2 条被拒绝（%3）</translation>
     </message>
     <message>
-        <source>the database server cannot be reached; %1 registrations still wait</source>
-        <translation>无法连接数据库服务器；仍有 %1 条登记在等待</translation>
-    </message>
-    <message>
-        <source>%1 delivered, %2 refused, %3 still waiting (%4 refused before were tried again)</source>
-        <translation>已送达 %1 条，被拒绝 %2 条，仍在等待 %3 条（先前被拒绝的 %4 条已重试）</translation>
-    </message>
-    <message>
         <source>no queued registration has the id "%1"</source>
         <translation>队列中没有编号为“%1”的登记</translation>
     </message>
     <message>
         <source>dropped %1</source>
         <translation>已删除 %1</translation>
+    </message>
+    <message>
+        <source>usage: labcard-admin queue show
+       labcard-admin queue deliver
+       labcard-admin queue retry
+       labcard-admin queue drop ID
+</source>
+        <translation>用法：labcard-admin queue show
+      labcard-admin queue deliver
+      labcard-admin queue retry
+      labcard-admin queue drop 编号
+</translation>
+    </message>
+    <message>
+        <source>%1 picked up, %2 not registrations</source>
+        <translation>收取 %1 条，%2 个不是登记</translation>
+    </message>
+    <message>
+        <source>%1 left in the drop folder: their user's share of the queue is full</source>
+        <translation>%1 条留在投递文件夹中：其用户在队列中的份额已满</translation>
+    </message>
+    <message>
+        <source>the database server cannot be reached; %1 registrations wait</source>
+        <translation>无法连接数据库服务器；%1 条登记等待上传</translation>
+    </message>
+    <message>
+        <source>%1 delivered, %2 refused, %3 still waiting</source>
+        <translation>上传 %1 条，被拒绝 %2 条，仍有 %3 条等待</translation>
+    </message>
+    <message>
+        <source>%1 refused rows put back in line</source>
+        <translation>%1 条被拒绝的登记重新排队</translation>
     </message>
 </context>
 <context>

@@ -4,8 +4,7 @@
 #include "screens/TForm1.h"
 #include "services/Failure.h"
 #include "services/MachineSettings.h"
-#include "services/OfflineDelivery.h"
-#include "services/OfflineStore.h"
+#include "services/OfflineDropBox.h"
 #include "services/TextRules.h"
 #include "workflow/UnitProfile.h"
 #include "workflow/WorkflowContext.h"
@@ -49,9 +48,9 @@ bool ShowRegistrationPanelFromCache(WorkflowContext& context) {
     try {
         stored = readStoredMachine(context);
         if (stored)
-            row = context.offline->cachedProfile(stored->unitId);
+            row = context.offline->keptProfile(stored->unitId);
     } catch (const Failure& failure) {
-        qWarning().noquote() << "no cached unit profile:" << failure.message();
+        qWarning().noquote() << "no kept unit profile:" << failure.message();
         return false;
     }
     if (!row)
@@ -69,29 +68,16 @@ bool ShowRegistrationPanelFromCache(WorkflowContext& context) {
     return true;
 }
 
-void KeepProfileForOffline(WorkflowContext& context, const UnitRow& row) {
+void AskForDelivery(WorkflowContext& context) {
     showServerAway(context.form1, false);
-    try {
-        context.offline->saveProfile(row);
-    } catch (const Failure& failure) {
-        qWarning().noquote() << "unit profile not cached:" << failure.message();
-    }
-}
-
-void DeliverOfflineQueue(WorkflowContext& context) {
-    if (context.database.isOpen()) {
-        const DeliveryRound round = deliverQueuedRegistrations(context.database, *context.offline);
-        if (round.delivered > 0 || round.refused > 0)
-            qInfo().noquote() << "offline queue:" << round.delivered << "delivered,"
-                              << round.refused << "refused";
-    }
+    context.offline->askForDelivery();
     UpdateWaitingMark(context);
 }
 
 bool QueueRegistration(WorkflowContext& context, const RegistrationRecord& record,
                        const QString& id, const QDateTime& clientTime) {
     try {
-        context.offline->append(id, record, clientTime);
+        context.offline->hand(id, record, clientTime);
     } catch (const Failure& failure) {
         qWarning().noquote() << "registration not queued:" << failure.message();
         return false;

@@ -8,19 +8,18 @@
 struct WorkflowContext;
 
 // The workflow's side of the offline queue (OfflineQueue=on). Each step is called only when the
-// context has an offline store.
+// context has an offline drop box. The system's delivery part sends what waits and keeps the
+// unit's profile; the program hands registrations over and asks for a delivery.
 
-// The server cannot be reached at start-up: shows the registration panel from the cached profile
+// The server cannot be reached at start-up: shows the registration panel from the kept profile
 // of the stored unit, with the line saying that the server is away. False, with nothing changed,
-// when there is no cached profile for that unit (or it cannot be read).
+// when there is no kept profile for that unit (or it cannot be read).
 bool ShowRegistrationPanelFromCache(WorkflowContext& context);
 
-// A start-up that reached the server keeps the unit's row for the next one that does not. A cache
-// that cannot be written is logged; the start-up goes on.
-void KeepProfileForOffline(WorkflowContext& context, const UnitRow& row);
-
-// On an open connection: delivers what waits in the queue and updates the status bar's mark.
-void DeliverOfflineQueue(WorkflowContext& context);
+// The server answered (a start-up or a submission): the line about the server goes, the
+// delivery part is asked to send what waits (and to keep the unit's profile), and the status
+// bar's mark is brought up to date.
+void AskForDelivery(WorkflowContext& context);
 
 // Keeps a registration that could not reach the server. False (logged) when the queue cannot
 // take it either.

@@ -108,10 +108,10 @@ void writeRegistration(WorkflowContext& context, const TypedValues& typed) {
     const QString id = registrationId(context.state, record);
     database.InsertRegistration(record, id);
     context.state.pendingRegistration.reset();
-    // The server is back: what waited goes first, before this connection closes.
-    if (context.offline)
-        DeliverOfflineQueue(context);
     database.CloseConnection();
+    // The server is back: what waited can go now.
+    if (context.offline)
+        AskForDelivery(context);
     passToStatusBar(context, typed);
 }
 

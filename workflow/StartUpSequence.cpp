@@ -66,8 +66,6 @@ void lookUpUnit(WorkflowContext& context, MachineSettings& settings) {
         form1.Edit1->setText(settings.ReadString(kComputerNoValue));
     context.state.RegisteredComputerNo = trimBlanks(form1.Edit1->text());
     ApplyUnitProfile(UnitProfile::fromRow(row), context.state, form1, context.form2);
-    if (context.offline)
-        KeepProfileForOffline(context, row);
     form1.Panel1->show();
     form1.Panel2->hide();
     form1.Edit6->setFocus();
@@ -109,10 +107,12 @@ void runSequence(WorkflowContext& context) {
     // No server connection is held while the user fills in a panel: a room of computers waiting
     // at their lock screens would otherwise hold as many connections. The submission and the
     // enrolment open their own.
-    if (context.offline)
-        DeliverOfflineQueue(context);
+    // Still open when the lookup had its answer (a lost link closed it).
+    const bool serverAnswered = context.database.isOpen();
     context.database.CloseConnection();
     settings->CloseKey();
+    if (context.offline && serverAnswered)
+        AskForDelivery(context);
 }
 
 } // namespace

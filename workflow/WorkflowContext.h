@@ -11,7 +11,7 @@ class TForm2;
 class RecordDatabase;
 class HostIdentity;
 class WebPageOpener;
-class OfflineStore;
+class OfflineDropBox;
 struct WorkflowState;
 
 // Creates a settings accessor on the machine root for one handler; the handler releases it
@@ -30,6 +30,7 @@ struct WorkflowContext {
     WebPageOpener& browser;
     QString idFileFolder;        // the folder whose id.txt pre-fills the unit code
     QString registrationPageUrl; // where a unit obtains its unit code
-    // Set with OfflineQueue=on: the unit's profile and the registrations that wait for the server.
-    OfflineStore* offline = nullptr;
+    // Set with OfflineQueue=on: the kept unit profile, and where registrations that cannot reach
+    // the server are handed over.
+    OfflineDropBox* offline = nullptr;
 };

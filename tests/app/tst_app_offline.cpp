@@ -1,7 +1,8 @@
 // Standalone mode (OfflineQueue=on) against the real PostgreSQL test server through a relay that
 // refuses, cuts or stalls the link: a start-up without the server shows the registration panel
-// from the cached profile, a registration that cannot reach the server waits in the computer's
-// queue while the user goes on, and once the server is back every queued registration becomes
+// from the profile the delivery part kept, a registration that cannot reach the server is handed
+// over (through the real drop helper) while the user goes on, labcard asks for a delivery when
+// it reaches the server, and the delivery part's rounds make every handed-over registration
 // exactly one row with the time the user registered.
 #include "AppTestSupport.h"
 #include "LinkProxy.h"
@@ -9,12 +10,16 @@
 #include "support/Screenshot.h"
 
 #include "app/QueueRetryTimer.h"
+#include "drop/DropText.h"
 #include "screens/FlatButton.h"
 #include "screens/OfflineMarks.h"
 #include "screens/TForm1.h"
 #include "screens/TForm2.h"
 #include "services/DatabaseThread.h"
+#include "services/OfflineDropBox.h"
+#include "services/OfflineLayout.h"
 #include "services/OfflineStore.h"
+#include "services/OfflineSystemRound.h"
 #include "services/RecordDatabase.h"
 
 #include <QApplication>
@@ -96,9 +101,42 @@ QMultiHash<QString, QString> serverRows(const ConnectionSettings& direct) {
     return rows;
 }
 
-// Runs in a child process (the test program started again): one run of labcard on this
-// computer. "register:FIRST:COUNT" registers COUNT people, re-registering from the status bar
-// between them; "deliver" starts and ends (the start-up delivers the queue).
+// One round of the system's delivery part, as labcard-admin queue deliver runs it.
+SystemRound deliverAsTheSystem(const ConnectionSettings& connection,
+                               std::optional<qint32> unit = 1001) {
+    const OfflineLayout layout = OfflineLayout::standard();
+    OfflineStore store(layout.queueFile());
+    RecordDatabase database(connection);
+    return runSystemRound(layout, store, database, unit);
+}
+
+// The registrations handed over and not yet picked up.
+QList<DropRegistration> handedOver() {
+    QList<DropRegistration> found;
+    const QDir drop(OfflineLayout::standard().dropFolder());
+    for (const QFileInfo& file : drop.entryInfoList({QStringLiteral("*.reg")}, QDir::Files)) {
+        QFile f(file.filePath());
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = f.readAll();
+        if (auto parsed = parseDropText(std::string_view(bytes.constData(), bytes.size())))
+            found.append(*parsed);
+    }
+    return found;
+}
+
+// Whether a labcard asked the delivery part for a round (and forgets the request).
+bool deliveryAsked() {
+    const QDir drop(OfflineLayout::standard().dropFolder());
+    const QStringList kicks = drop.entryList({QStringLiteral("kick-*")}, QDir::Files);
+    for (const QString& kick : kicks)
+        QFile::remove(drop.filePath(kick));
+    return !kicks.isEmpty();
+}
+
+// Runs in a child process (the test program started again). "register:FIRST:COUNT": one run
+// of labcard on this computer, registering COUNT people, re-registering from the status bar
+// between them. "deliver": one round of the system's delivery part.
 int childMain() {
     const QStringList mode = qEnvironmentVariable(kChildMode).split(QLatin1Char(':'));
     ConnectionSettings connection;
@@ -106,6 +144,10 @@ int childMain() {
     connection.odbcConnectionString = qEnvironmentVariable(kChildOdbc);
     connection.connectTimeoutSeconds = kTimeoutSeconds;
     connection.commandTimeoutSeconds = kTimeoutSeconds;
+    if (mode.value(0) == QLatin1String("deliver")) {
+        const SystemRound round = deliverAsTheSystem(connection);
+        return round.serverReached && !round.delivery.stopped ? 0 : 6;
+    }
     DialogLog log;
     OfflineProgram p(connection, QDir::tempPath());
     if (!p.program->start())
@@ -138,11 +180,16 @@ private:
 
     ConnectionSettings viaProxy() const { return through(m_db->connection(), m_proxy->port()); }
 
-    // A start-up that reached the server, so the unit's profile is cached.
+    // A start-up that reached the server asks for a delivery; the delivery part's round keeps
+    // the unit's profile.
     void startOnce() {
-        OfflineProgram p(viaProxy(), m_dir->path());
-        QVERIFY(p.program->start());
-        QVERIFY(!isServerAwayShown(p.form1()));
+        {
+            OfflineProgram p(viaProxy(), m_dir->path());
+            QVERIFY(p.program->start());
+            QVERIFY(!isServerAwayShown(p.form1()));
+        }
+        QVERIFY(deliveryAsked());
+        QVERIFY(deliverAsTheSystem(viaProxy()).profileKept);
     }
 
 private slots:
@@ -152,8 +199,12 @@ private slots:
                                 "PostgreSQL test server");
         m_dir = std::make_unique<QTemporaryDir>();
         useMachineStore(m_dir->filePath(QStringLiteral("machine.reg")));
+        QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("offline/drop"))));
         m_storePath = m_dir->filePath(QStringLiteral("offline/queue.db"));
-        qputenv("LABCARD_OFFLINE_STORE", m_storePath.toLocal8Bit());
+        qputenv("LABCARD_OFFLINE_DIR", m_dir->filePath(QStringLiteral("offline")).toLocal8Bit());
+        qputenv("LABCARD_DROP_HELPER",
+                (qEnvironmentVariable("LABCARD_BINARY_DIR") + QStringLiteral("/labcard-drop"))
+                    .toLocal8Bit());
         m_db = std::make_unique<TestDatabase>(TestDatabase::Postgres, m_dir->path(),
                                               QStringLiteral("offline"));
         m_db->addUnit({1001, QStringLiteral("第一中学"), QStringLiteral("一班,二班"),
@@ -167,7 +218,8 @@ private slots:
         QVERIFY(DatabaseThread::waitForStuckThreads(std::chrono::seconds(30)));
         m_db.reset();
         m_dir.reset();
-        qunsetenv("LABCARD_OFFLINE_STORE");
+        qunsetenv("LABCARD_OFFLINE_DIR");
+        qunsetenv("LABCARD_DROP_HELPER");
     }
 
     void startWithoutTheServer_data() {
@@ -250,6 +302,9 @@ private slots:
         QFETCH(QString, deliveredBy);
         OfflineProgram p(viaProxy(), m_dir->path());
         QVERIFY(p.program->start());
+        // The system answers the start-up's request with a round, which keeps the profile.
+        QVERIFY(deliveryAsked());
+        QVERIFY(deliverAsTheSystem(viaProxy()).profileKept);
         TForm1& f1 = p.form1();
         TForm2& f2 = p.form2();
         type(f1, QStringLiteral("张三"));
@@ -265,18 +320,26 @@ private slots:
         QCOMPARE(f2.Label2->text(), QStringLiteral("张三"));
         QVERIFY(isWaitingMarkShown(f2));
         QCOMPARE(serverRows(m_db->connection()).size(), rowsWhileAway);
-        OfflineStore store(m_storePath);
-        const QList<QueuedRegistration> queued = store.waiting();
+        const QList<DropRegistration> queued = handedOver();
         QCOMPARE(queued.size(), 1);
-        QVERIFY(queued[0].clientTime >= before &&
-                queued[0].clientTime <= QDateTime::currentDateTime());
-        QCOMPARE(queued[0].record.name, QStringLiteral("张三"));
-        QCOMPARE(queued[0].record.zdy2, QStringLiteral("x2"));
+        const QDateTime clientTime = QDateTime::fromString(QString::fromStdString(queued[0].time),
+                                                           QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        QVERIFY(clientTime >= before && clientTime <= QDateTime::currentDateTime());
+        QCOMPARE(QString::fromStdString(queued[0].name), QStringLiteral("张三"));
+        QCOMPARE(QString::fromStdString(queued[0].zdy2), QStringLiteral("x2"));
+        const QString id = QString::fromStdString(queued[0].id);
         // Three days back: far from the server's clock, yet within its bound on delivered times.
         const QString ownTime =
             QDate::currentDate().addDays(-3).toString(Qt::ISODate) + QStringLiteral(" 08:15:00");
         if (rowsWhileAway == 0) {
-            // A time of its own, far from the server's clock: the row must bring it along.
+            // The delivery part picks it up while the server is still away ...
+            m_proxy->setRefusing(true);
+            const SystemRound away = deliverAsTheSystem(viaProxy());
+            QCOMPARE(away.pickup.pickedUp, 1);
+            QVERIFY(!away.serverReached);
+            QCOMPARE(p.program->offlineDropBox()->waitingCount(), 1);
+            m_proxy->setRefusing(refuse);
+            // ... and a time of its own, far from the server's clock: the row must bring it.
             QSqlDatabase db =
                 QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("q"));
             db.setDatabaseName(m_storePath);
@@ -300,7 +363,7 @@ private slots:
             m_proxy->setRefusing(true);
             f2.SpeedButton1Click();
             QVERIFY(isServerAwayShown(f1));
-            QCOMPARE(store.waitingCount(), 1);
+            QCOMPARE(p.program->offlineDropBox()->waitingCount(), 1);
             m_proxy->setRefusing(false);
             type(f1, QStringLiteral("李四"));
             QTest::mouseClick(f1.SpeedButton2, Qt::LeftButton);
@@ -313,13 +376,22 @@ private slots:
             QVERIFY(!isServerAwayShown(f1));
         }
         QVERIFY(log.boxes.isEmpty());
-        QCOMPARE(store.all().size(), 0);
-        QVERIFY(!isWaitingMarkShown(f2));
+        // labcard asked; the system answers with a round.
+        QVERIFY(deliveryAsked());
+        const SystemRound back = deliverAsTheSystem(viaProxy());
+        QVERIFY(back.serverReached);
+        QCOMPARE(back.waiting, 0);
+        QCOMPARE(OfflineStore(m_storePath).all().size(), 0);
+        QVERIFY(handedOver().isEmpty());
+        if (f2.isVisible()) {
+            QVERIFY(!p.program->queueRetryTimer()->retryNow());
+            QVERIFY(!isWaitingMarkShown(f2));
+        }
         const QMultiHash<QString, QString> rows = serverRows(m_db->connection());
         QCOMPARE(rows.size(), expectedRows);
-        QCOMPARE(rows.count(queued[0].id), 1);
+        QCOMPARE(rows.count(id), 1);
         if (rowsWhileAway == 0)
-            QCOMPARE(rows.value(queued[0].id), ownTime);
+            QCOMPARE(rows.value(id), ownTime);
     }
 
     // A row the server refuses is not lost and not sent again and again: it stays aside with the
@@ -337,7 +409,11 @@ private slots:
         QVERIFY(p.form2().isVisible());
         m_proxy->setRefusing(false);
         QVERIFY(p.program->queueRetryTimer()->retryNow());
+        QVERIFY(deliveryAsked());
+        const SystemRound round = deliverAsTheSystem(viaProxy());
+        QCOMPARE(round.delivery.refused, 1);
         QVERIFY(log.boxes.isEmpty());
+        QVERIFY(!p.program->queueRetryTimer()->retryNow());
         QVERIFY(!isWaitingMarkShown(p.form2()));
         QCOMPARE(serverRows(m_db->connection()).size(), 0);
         const QList<QueuedRegistration> kept = OfflineStore(m_storePath).all();
@@ -345,34 +421,48 @@ private slots:
         QVERIFY(kept[0].refused);
         QVERIFY2(kept[0].lastReason.contains(QLatin1String("too long")),
                  qPrintable(kept[0].lastReason));
-        // The bar's next round leaves it alone.
-        QVERIFY(!p.program->queueRetryTimer()->retryNow());
+        // The next round leaves it alone.
+        QCOMPARE(deliverAsTheSystem(viaProxy()).delivery.refused, 0);
+        QCOMPARE(serverRows(m_db->connection()).size(), 0);
     }
 
-    // A queue that cannot take the registration either: nothing is lost in silence; the user is
-    // told as without the queue and stays at the lock screen with everything typed.
+    // A queue that cannot take the registration either (the user's share full, the helper
+    // missing, no drop folder): nothing is lost in silence; the user is told as without the queue
+    // and stays at the lock screen with everything typed.
+    void queueThatCannotTakeTheRegistration_data() {
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("the user's share is full") << QStringLiteral("share");
+        QTest::newRow("no drop helper") << QStringLiteral("helper");
+        QTest::newRow("no drop folder") << QStringLiteral("folder");
+    }
     void queueThatCannotTakeTheRegistration() {
+        QFETCH(QString, cause);
         OfflineProgram p(viaProxy(), m_dir->path());
         QVERIFY(p.program->start());
-        {
-            QSqlDatabase db =
-                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("t"));
-            db.setDatabaseName(m_storePath);
-            QVERIFY(db.open());
-            QVERIFY(QSqlQuery(db).exec(
-                QStringLiteral("create trigger full before insert on queue begin "
-                               "select raise(abort, 'database or disk is full'); end")));
-            db.close();
+        const QString drop = OfflineLayout::standard().dropFolder();
+        if (cause == QLatin1String("share")) {
+            for (int i = 0; i < 50; ++i)
+                p.program->offlineDropBox()->hand(
+                    QUuid::createUuid().toString(QUuid::WithoutBraces),
+                    {1001, {}, {}, {}, {}, QStringLiteral("x"), {}, {}},
+                    QDateTime::currentDateTime());
+        } else if (cause == QLatin1String("helper")) {
+            qputenv("LABCARD_DROP_HELPER", m_dir->filePath(QStringLiteral("none")).toLocal8Bit());
+        } else {
+            QVERIFY(QDir(drop).removeRecursively());
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("t"));
-        type(p.form1(), QStringLiteral("张三"));
+        OfflineProgram q(viaProxy(), m_dir->path());
+        QVERIFY(q.program->start());
+        type(q.form1(), QStringLiteral("张三"));
         m_proxy->setRefusing(true);
         DialogLog log;
-        QTest::mouseClick(p.form1().SpeedButton2, Qt::LeftButton);
+        QTest::mouseClick(q.form1().SpeedButton2, Qt::LeftButton);
         QCOMPARE(log.count(DialogKind::ConnectionFailure), 1);
-        QVERIFY(p.form1().isVisible());
-        QVERIFY(!p.form2().isVisible());
-        QCOMPARE(p.form1().Edit2->text(), QStringLiteral("张三"));
+        QVERIFY(q.form1().isVisible());
+        QVERIFY(!q.form2().isVisible());
+        QCOMPARE(q.form1().Edit2->text(), QStringLiteral("张三"));
+        for (const DropRegistration& handed : handedOver())
+            QVERIFY(QString::fromStdString(handed.name) != QStringLiteral("张三"));
     }
 
     // Without the setting nothing of this exists: no file, no cache, the end at start as before.
@@ -380,15 +470,16 @@ private slots:
         {
             OfflineProgram p(viaProxy(), m_dir->path(), false);
             QVERIFY(p.program->start());
-            QVERIFY(!p.program->offlineStore());
+            QVERIFY(!p.program->offlineDropBox());
         }
-        QVERIFY(!QFile::exists(m_storePath));
+        QVERIFY(!deliveryAsked());
         m_proxy->setRefusing(true);
         DialogLog log;
         OfflineProgram p(viaProxy(), m_dir->path(), false);
         QVERIFY(!p.program->start());
         QCOMPARE(log.count(DialogKind::ConnectionFailure), 1);
         QVERIFY(!QFile::exists(m_storePath));
+        QVERIFY(QDir(OfflineLayout::standard().dropFolder()).isEmpty());
     }
 
     // The figure: with the server down, 20 registrations in four runs of the program (each a
@@ -415,8 +506,8 @@ private slots:
             QCOMPARE(process->exitCode(), 0);
         }
         QHash<QString, QString> queuedTimes;
-        for (const QueuedRegistration& row : OfflineStore(m_storePath).waiting())
-            queuedTimes.insert(row.id, row.clientTime.toString(kTimeFormat));
+        for (const DropRegistration& row : handedOver())
+            queuedTimes.insert(QString::fromStdString(row.id), QString::fromStdString(row.time));
         QCOMPARE(queuedTimes.size(), 20);
         QCOMPARE(serverRows(m_db->connection()).size(), 0);
 
@@ -446,17 +537,21 @@ private slots:
 
         m_proxy->setDelay(std::chrono::milliseconds(0));
         {
+            // The next labcard to start asks for a round, and the system runs one.
             DialogLog log;
             OfflineProgram p(viaProxy(), m_dir->path());
             QVERIFY(p.program->start());
             QVERIFY(log.boxes.isEmpty());
         }
+        QVERIFY(deliveryAsked());
+        QVERIFY(deliverAsTheSystem(viaProxy()).serverReached);
         const QMultiHash<QString, QString> rows = serverRows(m_db->connection());
         QCOMPARE(rows.size(), 20);
         QCOMPARE(QSet<QString>(rows.keyBegin(), rows.keyEnd()).size(), 20);
         for (auto it = queuedTimes.cbegin(); it != queuedTimes.cend(); ++it)
             QCOMPARE(rows.value(it.key()), it.value());
         QCOMPARE(OfflineStore(m_storePath).all().size(), 0);
+        QVERIFY(handedOver().isEmpty());
         qInfo("killed with %lld of 20 delivered", static_cast<long long>(atKill));
     }
 };

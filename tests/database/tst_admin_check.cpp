@@ -88,10 +88,13 @@ private:
     // store holds `unit` (none when 0) and whose offline queue is the test's own.
     QString writeConfig(const TestDatabase& db, Login login, bool offlineQueue);
     AdminRun admin(const QString& config, const QStringList& args) {
-        return runAdmin(args, {{QStringLiteral("LABCARD_CONFIG"), config},
-                               {QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8")},
-                               {QStringLiteral("LABCARD_MACHINE_STORE"), m_machineStore},
-                               {QStringLiteral("LABCARD_OFFLINE_STORE"), m_offlineStore}});
+        return runAdmin(
+            args, {{QStringLiteral("LABCARD_CONFIG"), config},
+                   {QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8")},
+                   {QStringLiteral("LABCARD_MACHINE_STORE"), m_machineStore},
+                   {QStringLiteral("LABCARD_OFFLINE_DIR"), m_row + QStringLiteral("/offline")},
+                   {QStringLiteral("LABCARD_DROP_HELPER"),
+                    qEnvironmentVariable("LABCARD_BINARY_DIR") + QStringLiteral("/labcard-drop")}});
     }
     void storeUnit(const QString& config, int unit) {
         const AdminRun r = admin(

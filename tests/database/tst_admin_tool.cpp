@@ -4,6 +4,7 @@
 
 #include "screens/Dialogs.h"
 #include "services/ChineseCodePage.h"
+#include "services/OfflineDropBox.h"
 #include "services/OfflineStore.h"
 #include "services/RecordDatabase.h"
 #include "tools/AdminDatabase.h"
@@ -552,9 +553,9 @@ void TestAdminTool::schemaScriptsSplitIntoStatements() {
     }
 }
 
-// The offline queue of a computer: show lists every waiting and refused row, retry delivers them
-// with their client times and keeps what the server refuses aside with its reason, drop removes
-// one row.
+// The offline queue of a computer: deliver picks up what users handed over and sends it with the
+// client times, keeping what the server refuses aside with its reason; show lists every waiting
+// and refused row, retry tries the refused ones again, drop removes one row.
 void TestAdminTool::queueShowRetryDrop() {
     const QString file = QStringLiteral("queue-server-%1.db").arg(m_files + 1);
     const QString config =
@@ -572,9 +573,11 @@ void TestAdminTool::queueShowRetryDrop() {
                                            "'names like this are refused'); end")),
                  qPrintable(server.lastError()));
     }
-    const QString queuePath = m_dir.filePath(QStringLiteral("offline/queue.db"));
-    qputenv("LABCARD_OFFLINE_STORE", queuePath.toLocal8Bit());
-    const auto unset = qScopeGuard([] { qunsetenv("LABCARD_OFFLINE_STORE"); });
+    const QString offline = m_dir.filePath(QStringLiteral("offline"));
+    const QString queuePath = offline + QStringLiteral("/queue.db");
+    QVERIFY(QDir().mkpath(offline + QStringLiteral("/drop")));
+    qputenv("LABCARD_OFFLINE_DIR", offline.toLocal8Bit());
+    const auto unset = qScopeGuard([] { qunsetenv("LABCARD_OFFLINE_DIR"); });
 
     r = admin(config, {QStringLiteral("queue"), QStringLiteral("show")});
     QCOMPARE(r.exitCode, 1);
@@ -586,37 +589,30 @@ void TestAdminTool::queueShowRetryDrop() {
                              QStringLiteral("11111111-0000-4000-8000-000000000003")};
     const QStringList names = {QStringLiteral("张三"), QStringLiteral("拒绝"),
                                QStringLiteral("李四")};
-    // Registered a few days ago, as the server's bound on delivered times allows.
+    // Registered a few days ago, as the server's bound on delivered times allows; handed over
+    // as three users' labcards do while the server is away.
     const QDate day = QDate::currentDate().addDays(-3);
     const QString dayText = day.toString(Qt::ISODate);
-    {
-        OfflineStore store(queuePath);
-        for (int i = 0; i < 3; ++i)
-            store.append(ids[i],
-                         {1001,
-                          QStringLiteral("10.0.0.1"),
-                          {},
-                          QStringLiteral("一班"),
-                          QStringLiteral("A7"),
-                          names[i],
-                          {},
-                          {}},
-                         QDateTime(day, QTime(8, i, 0)));
+    for (int i = 0; i < 3; ++i) {
+        QFile handed(offline + QStringLiteral("/drop/%1.reg").arg(i));
+        QVERIFY(handed.open(QIODevice::WriteOnly));
+        handed.write(OfflineDropBox::dropText(ids[i],
+                                              {1001,
+                                               QStringLiteral("10.0.0.1"),
+                                               {},
+                                               QStringLiteral("一班"),
+                                               QStringLiteral("A7"),
+                                               names[i],
+                                               {},
+                                               {}},
+                                              QDateTime(day, QTime(8, i, 0))));
     }
-    r = admin(config, {QStringLiteral("queue"), QStringLiteral("show")});
+    r = admin(config, {QStringLiteral("queue"), QStringLiteral("deliver")});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-    for (int i = 0; i < 3; ++i)
-        QVERIFY2(r.out.contains(QStringLiteral("waiting\t%1\t%2 08:0%3:00\t1001\tA7\t%4")
-                                    .arg(ids[i], dayText)
-                                    .arg(i)
-                                    .arg(names[i])),
-                 qPrintable(r.out));
-    QVERIFY2(r.out.contains(QStringLiteral("3 waiting, 0 refused")), qPrintable(r.out));
-
-    r = admin(config, {QStringLiteral("queue"), QStringLiteral("retry")});
-    QCOMPARE(r.exitCode, 1); // one row was refused
+    QVERIFY2(r.out.contains(QStringLiteral("3 picked up, 0 not registrations")), qPrintable(r.out));
     QVERIFY2(r.out.contains(QStringLiteral("2 delivered, 1 refused, 0 still waiting")),
              qPrintable(r.out));
+    QVERIFY(QDir(offline + QStringLiteral("/drop")).isEmpty());
     {
         Inspector look(settings);
         QCOMPARE(look.scalar(QStringLiteral("select count(*) from jl")).toInt(), 2);
@@ -624,15 +620,21 @@ void TestAdminTool::queueShowRetryDrop() {
                      .toString(),
                  dayText + QStringLiteral(" 08:02:00"));
     }
+    QFile waiting(offline + QStringLiteral("/waiting"));
+    QVERIFY(waiting.open(QIODevice::ReadOnly));
+    QCOMPARE(waiting.readAll(), QByteArray("0\n"));
     r = admin(config, {QStringLiteral("queue"), QStringLiteral("show")});
-    QVERIFY2(r.out.contains(QStringLiteral("refused\t%1").arg(ids[1])), qPrintable(r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("refused\t%1\t%2 08:01:00\t1001\tA7\t%3")
+                                .arg(ids[1], dayText, names[1])),
+             qPrintable(r.out));
     QVERIFY2(r.out.contains(QStringLiteral("names like this are refused")), qPrintable(r.out));
     QVERIFY2(r.out.contains(QStringLiteral("0 waiting, 1 refused")), qPrintable(r.out));
 
     // Tried again on the administrator's word, and refused again: still kept.
     r = admin(config, {QStringLiteral("queue"), QStringLiteral("retry")});
-    QVERIFY2(r.out.contains(QStringLiteral("0 delivered, 1 refused, 0 still waiting (1 refused "
-                                           "before were tried again)")),
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.out.contains(QStringLiteral("1 refused rows put back in line")), qPrintable(r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("0 delivered, 1 refused, 0 still waiting")),
              qPrintable(r.out));
 
     r = admin(config, {QStringLiteral("queue"), QStringLiteral("drop"), ids[0]});

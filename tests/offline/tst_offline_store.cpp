@@ -1,23 +1,30 @@
-// The offline store file: the queue keeps registrations in order with everything their delivery
-// needs, survives a writer killed at any point, keeps refused rows aside, and two deliverers at
-// once write every row once. The profile cache keeps one unit's row and ignores it for another.
+// The delivery part's files: the system queue keeps registrations in order with everything their
+// delivery needs, survives a writer killed at any point, keeps refused rows aside, runs nothing a
+// file brings, and two deliverers at once write every row once; the pick-up takes each handed-over
+// file once and nothing else; the kept profile holds one unit's row and is believed only from
+// the delivery part.
 #include "../app/AppTestSupport.h"
 #include "TestEnvironment.h"
 #include "support/UnreadableFile.h"
 
 #include "services/Failure.h"
+#include "services/KeptProfile.h"
 #include "services/OfflineDelivery.h"
+#include "services/OfflineDropBox.h"
+#include "services/OfflinePickup.h"
 #include "services/OfflineStore.h"
 #include "services/RecordDatabase.h"
 
 #include <QFile>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,9 +102,11 @@ private slots:
             QCOMPARE(rows[i].record.dwid, 1001);
         }
         QCOMPARE(store.waitingCount(), 3);
-        // The same id twice is one registration: the second append is refused, not a double.
-        QVERIFY_THROWS_EXCEPTION(Failure, store.append(ids[0], record(QStringLiteral("x")), at(9)));
+        // The same id twice is one registration (a pick-up repeated after a kill): the row
+        // queued first stays as it is, not a double.
+        store.append(ids[0], record(QStringLiteral("x")), at(9));
         QCOMPARE(store.waitingCount(), 3);
+        QCOMPARE(store.waiting().first().record.name, QStringLiteral("学生0"));
     }
 
     void refusedRowsStayAsideUntilRetried() {
@@ -120,31 +129,163 @@ private slots:
         QCOMPARE(store.all().size(), 1);
     }
 
-    void profileCacheKeepsOneUnit_data() {
+    void keptProfileIsBelievedOnlyFromTheDeliveryPart_data() {
         QTest::addColumn<qint32>("asked");
-        QTest::addColumn<bool>("found");
-        QTest::newRow("the cached unit") << 1002 << true;
-        QTest::newRow("the unit cached before it") << 1001 << false;
-        QTest::newRow("another unit") << 77 << false;
+        QTest::addColumn<QString>("tampering");
+        QTest::addColumn<int>("outcome"); // 0 the row, 1 none, 2 refused
+        QTest::newRow("the kept unit") << 1002 << QString() << 0;
+        QTest::newRow("the unit kept before it") << 1001 << QString() << 1;
+        QTest::newRow("another unit") << 77 << QString() << 1;
+        QTest::newRow("writable by everyone") << 1002 << QStringLiteral("chmod") << 2;
+        QTest::newRow("a link to another file") << 1002 << QStringLiteral("link") << 2;
+        QTest::newRow("not JSON") << 1002 << QStringLiteral("garbage") << 2;
+        QTest::newRow("too large") << 1002 << QStringLiteral("huge") << 2;
     }
-    void profileCacheKeepsOneUnit() {
+    void keptProfileIsBelievedOnlyFromTheDeliveryPart() {
         QFETCH(qint32, asked);
-        QFETCH(bool, found);
-        const QString file = path(QStringLiteral("profile-%1.db").arg(asked));
+        QFETCH(QString, tampering);
+        QFETCH(int, outcome);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("profile"));
+        writeKeptProfile(file, {1001, QStringLiteral("第一中学"), QStringLiteral("一班"), {}});
+        writeKeptProfile(file, {1002, QStringLiteral("第二中学"), QStringLiteral("一班,二班"),
+                                QStringLiteral("z!学号z@z#z$z%z&")});
+        QVERIFY(QFileInfo(file).permissions().testFlag(QFileDevice::ReadOther));
+        if (tampering == QLatin1String("chmod")) {
+            QVERIFY(::chmod(QFile::encodeName(file).constData(), 0666) == 0);
+        } else if (tampering == QLatin1String("link")) {
+            QVERIFY(QFile::rename(file, dir.filePath(QStringLiteral("elsewhere"))));
+            QVERIFY(QFile::link(dir.filePath(QStringLiteral("elsewhere")), file));
+        } else if (!tampering.isEmpty()) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(tampering == QLatin1String("huge") ? QByteArray(70000, ' ') + "{}"
+                                                       : QByteArray("{\"bzid\": 10"));
+        }
+        try {
+            const std::optional<UnitRow> row = readKeptProfile(file, asked);
+            QCOMPARE(row.has_value(), outcome == 0);
+            QVERIFY(outcome != 2);
+            if (row) {
+                QCOMPARE(row->name, QStringLiteral("第二中学"));
+                QCOMPARE(row->bjlist, QStringLiteral("一班,二班"));
+                QCOMPARE(row->zdy, QStringLiteral("z!学号z@z#z$z%z&"));
+            }
+        } catch (const Failure& failure) {
+            QVERIFY2(outcome == 2, qPrintable(failure.message()));
+            QVERIFY2(failure.message().contains(file), qPrintable(failure.message()));
+        }
+        QVERIFY(!readKeptProfile(dir.filePath(QStringLiteral("none")), 1002));
+    }
+
+    // A queue file from the days when every user could write it, with what a hostile user
+    // added: triggers that refuse or delete rows, a view that never ends, a row without an id.
+    // The delivery part opening it runs none of it, keeps the registrations, and sets the row
+    // without an id aside instead of sending it in every round.
+    void queueFileRunsNothingItBrings() {
+        const QString file = path(QStringLiteral("hostile.db"));
+        const QString id = newId();
         {
             OfflineStore store(file);
-            store.saveProfile({1001, QStringLiteral("第一中学"), QStringLiteral("一班"), {}});
-            store.saveProfile({1002, QStringLiteral("第二中学"), QStringLiteral("一班,二班"),
-                               QStringLiteral("z!学号z@z#z$z%z&")});
+            store.append(id, record(QStringLiteral("受害者")), at(1));
         }
+        {
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("h"));
+            db.setDatabaseName(file);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            for (const char* statement :
+                 {"create trigger refuse before insert on queue begin "
+                  "select raise(abort, 'database or disk is full'); end",
+                  "create trigger vanish after update on queue begin delete from queue; end",
+                  "create view forever as with recursive n(i) as (select 1 union all "
+                  "select i + 1 from n) select i from n",
+                  "create trigger stall before delete on queue begin "
+                  "select count(*) from forever; end"})
+                QVERIFY2(q.exec(QString::fromLatin1(statement)), qPrintable(q.lastError().text()));
+            QVERIFY(q.exec(QStringLiteral("drop trigger refuse")));
+            QVERIFY(q.exec(QStringLiteral(
+                "insert into queue (djid,dwid,ip,mac,class,jsjbh,name,zdy1,zdy2,sj) values "
+                "('', 1001, '', '', '', '', 'forged', '', '', '2001-01-01 00:00:00')")));
+            QVERIFY(q.exec(QStringLiteral("create trigger refuse before insert on queue begin "
+                                          "select raise(abort, 'database or disk is full'); end")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("h"));
+
         OfflineStore store(file);
-        const std::optional<UnitRow> row = store.cachedProfile(asked);
-        QCOMPARE(row.has_value(), found);
-        if (found) {
-            QCOMPARE(row->name, QStringLiteral("第二中学"));
-            QCOMPARE(row->bjlist, QStringLiteral("一班,二班"));
-            QCOMPARE(row->zdy, QStringLiteral("z!学号z@z#z$z%z&"));
+        const QString next = newId();
+        store.append(next, record(QStringLiteral("下一个")), at(2));
+        store.noteAttempt(id, QStringLiteral("away"));
+        QCOMPARE(store.waitingCount(), 2);
+        const QList<QueuedRegistration> all = store.all();
+        QCOMPARE(all.size(), 3);
+        QVERIFY(all[1].refused);
+        QCOMPARE(all[1].lastReason, QStringLiteral("no registration id"));
+        QVERIFY(store.drop(id));
+        QVERIFY(store.drop(next));
+        QCOMPARE(store.waitingCount(), 0);
+    }
+
+    // The pick-up: each handed-over file once into the queue, then gone; a half-written file
+    // left alone while it may still be written; everything else that is not a registration
+    // removed without being read through (a link) or waited on (a FIFO); a user's share kept.
+    void pickUpTakesEachHandedRegistrationOnce() {
+        QTemporaryDir dir;
+        const QString drop = dir.filePath(QStringLiteral("drop"));
+        QVERIFY(QDir().mkpath(drop));
+        auto put = [&](const QString& name, const QByteArray& bytes) {
+            QFile f(drop + QLatin1Char('/') + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        };
+        QStringList ids;
+        for (int i = 0; i < 3; ++i) {
+            ids.append(newId());
+            put(QStringLiteral("%1.reg").arg(i),
+                OfflineDropBox::dropText(ids[i], record(QStringLiteral("学生%1").arg(i)), at(i)));
         }
+        put(QStringLiteral("half.tmp"), "labcard-drop 1\nid ");
+        put(QStringLiteral("bad.reg"), "labcard-drop 1\nid x\nend\n");
+        put(QStringLiteral("kick-1000"), {});
+        put(QStringLiteral("other"), "whatever");
+        const QString secret = dir.filePath(QStringLiteral("secret"));
+        put(QStringLiteral("../secret"),
+            OfflineDropBox::dropText(newId(), record(QStringLiteral("别人")), at(9)));
+        QVERIFY(QFile::link(secret, drop + QStringLiteral("/link.reg")));
+        QVERIFY(::mkfifo(QFile::encodeName(drop + QStringLiteral("/fifo.reg")).constData(), 0600) ==
+                0);
+
+        OfflineStore store(dir.filePath(QStringLiteral("queue.db")));
+        // A pick-up killed after it queued the first file, before it removed it.
+        store.append(ids[0], record(QStringLiteral("学生0")), at(0), QStringLiteral("earlier"));
+        const PickupRound round = pickUpHandedRegistrations(drop, store);
+        QCOMPARE(round.pickedUp, 3);
+        QCOMPARE(round.malformed, 3); // bad.reg, link.reg, fifo.reg
+        QCOMPARE(QDir(drop).entryList(QDir::Files | QDir::System | QDir::Hidden),
+                 QStringList{QStringLiteral("half.tmp")});
+        QVERIFY(QFile::exists(secret));
+        QHash<QString, QueuedRegistration> rows;
+        for (const QueuedRegistration& row : store.waiting())
+            rows.insert(row.id, row);
+        QCOMPARE(rows.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(rows.contains(ids[i]));
+            QCOMPARE(rows[ids[i]].record.name, QStringLiteral("学生%1").arg(i));
+            QCOMPARE(rows[ids[i]].clientTime, at(i));
+        }
+        QCOMPARE(rows[ids[1]].owner, QString::number(::getuid()));
+        QCOMPARE(rows[ids[0]].owner, QStringLiteral("earlier"));
+
+        // One user's share: the rest waits in the folder, counted against that user.
+        for (int i = 0; i < kShare; ++i)
+            put(QStringLiteral("s%1.reg").arg(i),
+                OfflineDropBox::dropText(newId(), record(QStringLiteral("多")), at(i % 60)));
+        const PickupRound full = pickUpHandedRegistrations(drop, store);
+        QCOMPARE(full.pickedUp, kShare - 2);
+        QCOMPARE(full.leftForShare, 2);
+        QCOMPARE(store.waitingCountOf(QString::number(::getuid())), kShare);
     }
 
     void damagedOrUnreadableFileIsNamed() {
@@ -155,7 +296,7 @@ private slots:
         file.close();
         try {
             OfflineStore store(garbage);
-            store.cachedProfile(1001);
+            store.waitingCount();
             QFAIL("a file that is no database was taken");
         } catch (const Failure& failure) {
             QVERIFY2(failure.message().contains(garbage), qPrintable(failure.message()));
@@ -164,12 +305,12 @@ private slots:
         const QString locked = path(QStringLiteral("locked.db"));
         {
             OfflineStore store(locked);
-            store.saveProfile({1001, QStringLiteral("第一中学"), {}, {}});
+            store.append(newId(), record(QStringLiteral("张三")), at(1));
         }
         UnreadableFile unreadable(locked);
         if (!unreadable.active())
             QSKIP("the platform left the file readable");
-        QVERIFY_THROWS_EXCEPTION(Failure, OfflineStore(locked).cachedProfile(1001));
+        QVERIFY_THROWS_EXCEPTION(Failure, OfflineStore(locked).waitingCount());
 
         // Looking (labcard-admin queue show) never makes a file.
         QVERIFY_THROWS_EXCEPTION(Failure, OfflineStore(path(QStringLiteral("none.db")), false));

@@ -1,0 +1,50 @@
+#include "services/OfflineSystemRound.h"
+
+#include "services/Failure.h"
+#include "services/KeptProfile.h"
+#include "services/OfflineLayout.h"
+#include "services/OfflineStore.h"
+#include "services/RecordDatabase.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSaveFile>
+#include <QtDebug>
+
+void writeWaitingCount(const QString& path, int waiting) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Failure(QCoreApplication::translate("OfflineSystemRound", "%1: %2")
+                          .arg(QDir::toNativeSeparators(path), file.errorString()));
+    file.write(QByteArray::number(waiting) + '\n');
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::ReadOther);
+    if (!file.commit())
+        throw Failure(QCoreApplication::translate("OfflineSystemRound", "%1: %2")
+                          .arg(QDir::toNativeSeparators(path), file.errorString()));
+}
+
+SystemRound runSystemRound(const OfflineLayout& layout, OfflineStore& store,
+                           RecordDatabase& database, std::optional<qint32> unitId) {
+    SystemRound round;
+    round.pickup = pickUpHandedRegistrations(layout.dropFolder(), store);
+    if (database.connectQuietly()) {
+        round.serverReached = true;
+        round.delivery = deliverQueuedRegistrations(database, store);
+        if (unitId && database.isOpen()) {
+            try {
+                const UnitLookup lookup = database.FindUnit(*unitId);
+                if (lookup.firstRow) {
+                    writeKeptProfile(layout.profileFile(), *lookup.firstRow);
+                    round.profileKept = true;
+                }
+            } catch (const Failure& failure) {
+                qWarning().noquote() << "unit profile not kept:" << failure.message();
+            }
+        }
+        database.CloseConnection();
+    }
+    round.waiting = store.waitingCount();
+    writeWaitingCount(layout.waitingFile(), round.waiting);
+    return round;
+}
