@@ -7,6 +7,12 @@
 set(LABCARD_DEBIAN_DIR ${PROJECT_SOURCE_DIR}/packaging/debian)
 
 install(TARGETS labcard labcard-admin RUNTIME DESTINATION bin)
+# The drop helper: the postinst gives it the group labcard-drop and the set-group-id bit.
+install(TARGETS labcard-drop RUNTIME DESTINATION lib/labcard)
+# The delivery part of standalone mode: at start, every 5 minutes and when a labcard asks.
+install(FILES ${LABCARD_DEBIAN_DIR}/labcard-deliver.service ${LABCARD_DEBIAN_DIR}/labcard-deliver.timer
+              ${LABCARD_DEBIAN_DIR}/labcard-deliver.path
+        DESTINATION lib/systemd/system)
 install(FILES schema/README.md schema/sqlserver.sql schema/postgresql.sql schema/sqlite.sql
         DESTINATION share/labcard/schema)
 install(FILES ${LABCARD_DEBIAN_DIR}/labcard-admin.1 DESTINATION share/man/man1)

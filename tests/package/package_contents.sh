@@ -43,6 +43,10 @@ dpkg-deb --contents "$deb" | awk '{print $1, $2, $6}' >"$work/listing"
 for entry in \
     "-rwxr-xr-x root/root ./usr/bin/labcard" \
     "-rwxr-xr-x root/root ./usr/bin/labcard-admin" \
+    "-rwxr-xr-x root/root ./usr/lib/labcard/labcard-drop" \
+    "-rw-r--r-- root/root ./usr/lib/systemd/system/labcard-deliver.service" \
+    "-rw-r--r-- root/root ./usr/lib/systemd/system/labcard-deliver.timer" \
+    "-rw-r--r-- root/root ./usr/lib/systemd/system/labcard-deliver.path" \
     "-rw-r--r-- root/root ./etc/labcard/labcard.conf" \
     "-rw-r--r-- root/root ./etc/xdg/autostart/labcard.desktop" \
     "-rw-r--r-- root/root ./usr/share/labcard/schema/sqlite.sql" \

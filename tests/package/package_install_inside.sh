@@ -36,9 +36,12 @@ expect_rights /etc/labcard/labcard.conf "root:root 644"
 man -w labcard-admin >/dev/null 2>&1 || [ -f /usr/share/man/man1/labcard-admin.1 ] ||
     fail "no man page for labcard-admin"
 
-expect_rights /var/lib/labcard/offline "root:root 755"
-expect_rights /var/lib/labcard/offline/queue.db "root:root 666"
-expect_rights /var/lib/labcard/offline/queue.db-journal "root:root 666"
+offline=/var/lib/labcard/offline
+helper=/usr/lib/labcard/labcard-drop
+expect_rights $offline "root:root 755"
+expect_rights $offline/drop "root:labcard-drop 1770"
+expect_rights $helper "root:labcard-drop 2755"
+[ ! -e $offline/queue.db ] || fail "the package made a queue users could reach"
 
 useradd -M -N -g users student
 useradd -M -N -g users -G labcard monitor
@@ -84,30 +87,66 @@ case $message in
 esac
 chmod 0644 /etc/labcard/labcard.conf
 
+echo "== the offline queue: each user hands registrations over, nobody reaches another's"
+useradd -M -N -g users other
+registration() { # NAME
+    printf 'labcard-drop 1\nid %s\ntime %s\ndwid 1001\nip 10.0.0.7\nmac 00-1A\nclass %%E4%%B8%%80\njsjbh A7\nname %s\nzdy1 \nzdy2 \nend\n' \
+        "$(cat /proc/sys/kernel/random/uuid)" "$(date '+%Y-%m-%d %H:%M:%S')" "$1"
+}
+registration victim | as student $helper put || fail "a student cannot hand a registration over"
+victim_file=$(ls $offline/drop/*.reg)
+expect_rights "$victim_file" "student:users 600"
+# Another user can neither list, read, change nor remove it, nor put a file of their own there.
+as other ls $offline/drop >/dev/null 2>&1 && fail "another user lists the drop folder"
+as other cat "$victim_file" >/dev/null 2>&1 && fail "another user reads a handed-over registration"
+as other sh -c "echo forged >>$victim_file" 2>/dev/null && fail "another user changes it"
+as other rm -f "$victim_file" 2>/dev/null
+[ -e "$victim_file" ] || fail "another user removed a handed-over registration"
+as other touch $offline/drop/planted 2>/dev/null && fail "another user made a file in the drop folder"
+# ... and even its maker cannot reach it once handed over.
+as student sh -c "echo changed >>$victim_file" 2>/dev/null && fail "the maker changes a handed-over file"
+# The helper takes only the format, and only a share per user.
+if printf 'create trigger x' | as other $helper put 2>/dev/null; then
+    fail "the helper took something that is no registration"
+fi
+i=1
+while [ $i -lt 50 ]; do
+    registration "s$i" | as student $helper put || fail "the student's registration $i was refused"
+    i=$((i + 1))
+done
+if message=$(registration one-more | as student $helper put 2>&1); then
+    fail "a user handed over more than the share"
+fi
+case $message in *share*) ;; *) fail "share refusal without its reason: $message" ;; esac
+registration other | as other $helper put || fail "one user's full share stops another user"
+[ "$(as other $helper count)" = 51 ] || fail "count: $(as other $helper count)"
+as other $helper kick || fail "a user cannot ask for a delivery"
+# The delivery part (root) picks everything up; users may read what it publishes, not change it.
+labcard-admin queue deliver >/dev/null 2>&1 || fail "labcard-admin queue deliver failed"
+[ -z "$(ls -A $offline/drop)" ] || fail "left in the drop folder: $(ls -A $offline/drop)"
+labcard-admin queue show | grep -q '51 waiting' || fail "queue show: $(labcard-admin queue show)"
+expect_rights $offline/queue.db "root:root 600"
+expect_rights $offline/waiting "root:root 644"
+[ "$(as student cat $offline/waiting)" = 51 ] || fail "the waiting count is not 51"
+as student cat $offline/queue.db >/dev/null 2>&1 && fail "a user reads the system queue"
+as student sh -c "echo 0 >$offline/waiting" 2>/dev/null && fail "a user changes the waiting count"
+as student sh -c "echo x >$offline/profile" 2>/dev/null && fail "a user writes the kept profile"
+# The file system is not filled through the queue: the drop files are their users' own.
+if as student dd if=/dev/zero of=$offline/queue.db-journal bs=1M count=1 2>/dev/null; then
+    fail "a user writes into the offline folder"
+fi
+
 echo "== dpkg -i again: an edited conffile stays, so do the store and its rights"
 echo "# changed by the administrator" >>/etc/labcard/labcard.conf
+# A queue from the days when every user could write it becomes root's alone.
+chmod 0666 $offline/queue.db
 dpkg -i "$deb" </dev/null
+expect_rights $offline/queue.db "root:root 600"
+labcard-admin queue show | grep -q '51 waiting' || fail "the upgrade lost queued registrations"
 grep -q 'changed by the administrator' /etc/labcard/labcard.conf || fail "the edited conffile was replaced"
 grep -q 'PC-8' $store || fail "the store lost its values"
 # The lock follows the store, which the member's write left to the member.
 expect_rights $store.lock "monitor:labcard 660"
-
-echo "== the offline queue: every user's labcard may write it, nobody may swap it"
-# drop opens the queue for writing (and makes its tables); only the unknown id is refused.
-for user in student monitor; do
-    if refusal=$(as $user labcard-admin queue drop no-such-id 2>&1); then
-        fail "$user dropped a registration that does not exist"
-    fi
-    case $refusal in
-    *"no queued registration has the id"*) ;;
-    *) fail "$user cannot write the offline queue: $refusal" ;;
-    esac
-done
-expect_rights /var/lib/labcard/offline/queue.db "root:root 666"
-expect_rights /var/lib/labcard/offline/queue.db-journal "root:root 666"
-if as student touch /var/lib/labcard/offline/other 2>/dev/null; then
-    fail "an ordinary user made a file in the offline folder"
-fi
 
 echo "== dpkg -r: the programs go, the settings and the store stay"
 touch /var/lib/labcard/labcard.db
