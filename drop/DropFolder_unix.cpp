@@ -147,7 +147,7 @@ std::string putDropFile(const std::string& folder, uid_t uid, std::string_view t
 
     const std::string stem = std::to_string(uid) + "-" + randomHex();
     const std::string tmpName = stem + ".tmp";
-    const std::string regName = stem + ".reg";
+    std::string regName = stem + ".reg";
     FileDescriptor file(::openat(dir.get(), tmpName.c_str(),
                                  O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0600));
     if (file.get() < 0)
