@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -36,8 +37,14 @@ OfflineStore::OfflineStore(const QString& filePath, bool createIfMissing)
                                              QUuid::createUuid().toString(QUuid::Id128)) {
     if (!createIfMissing && !QFileInfo::exists(filePath))
         fail(QCoreApplication::translate("OfflineStore", "the file does not exist"));
-    if (createIfMissing)
+    if (createIfMissing && !QFileInfo::exists(filePath)) {
         QDir().mkpath(QFileInfo(filePath).absolutePath());
+        // The queue holds every user's registrations: its owner's alone from the first byte
+        // (SQLite gives its journal the same rights).
+        QFile file(filePath);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     try {
         open();

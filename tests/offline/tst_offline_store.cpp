@@ -89,6 +89,10 @@ private slots:
                 store.append(ids.last(), record(QStringLiteral("学生%1").arg(i)), at(i));
             }
         }
+        // Every user's registrations: nobody else may read the file, whatever the umask.
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                                QFileDevice::WriteGroup | QFileDevice::WriteOther;
+        QVERIFY(!(QFileInfo(file).permissions() & others));
         // A new process would open the file afresh: so does a new store.
         OfflineStore store(file);
         const QList<QueuedRegistration> rows = store.waiting();

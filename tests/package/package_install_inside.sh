@@ -95,12 +95,12 @@ registration() { # NAME
 }
 registration victim | as student $helper put || fail "a student cannot hand a registration over"
 victim_file=$(ls $offline/drop/*.reg)
-expect_rights "$victim_file" "student:users 600"
+expect_rights "$victim_file" "student:labcard-drop 600"
 # Another user can neither list, read, change nor remove it, nor put a file of their own there.
 as other ls $offline/drop >/dev/null 2>&1 && fail "another user lists the drop folder"
 as other cat "$victim_file" >/dev/null 2>&1 && fail "another user reads a handed-over registration"
 as other sh -c "echo forged >>$victim_file" 2>/dev/null && fail "another user changes it"
-as other rm -f "$victim_file" 2>/dev/null
+as other rm -f "$victim_file" 2>/dev/null || true
 [ -e "$victim_file" ] || fail "another user removed a handed-over registration"
 as other touch $offline/drop/planted 2>/dev/null && fail "another user made a file in the drop folder"
 # ... and even its maker cannot reach it once handed over.
@@ -117,7 +117,7 @@ done
 if message=$(registration one-more | as student $helper put 2>&1); then
     fail "a user handed over more than the share"
 fi
-case $message in *share*) ;; *) fail "share refusal without its reason: $message" ;; esac
+case $message in *"already has 50"*) ;; *) fail "share refusal without its reason: $message" ;; esac
 registration other | as other $helper put || fail "one user's full share stops another user"
 [ "$(as other $helper count)" = 51 ] || fail "count: $(as other $helper count)"
 as other $helper kick || fail "a user cannot ask for a delivery"
