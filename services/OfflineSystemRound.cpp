@@ -45,6 +45,12 @@ SystemRound runSystemRound(const OfflineLayout& layout, OfflineStore& store,
         database.CloseConnection();
     }
     round.waiting = store.waitingCount();
-    writeWaitingCount(layout.waitingFile(), round.waiting);
+    try {
+        writeWaitingCount(layout.waitingFile(), round.waiting);
+    } catch (const Failure& failure) {
+        // A labcard reading the count just then (Windows keeps an open file in place): the
+        // marks show the old count until the next round.
+        qWarning().noquote() << "waiting count not published:" << failure.message();
+    }
     return round;
 }

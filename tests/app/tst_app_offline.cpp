@@ -434,6 +434,7 @@ private slots:
         QTest::newRow("the user's share is full") << QStringLiteral("share");
         QTest::newRow("no drop helper") << QStringLiteral("helper");
         QTest::newRow("no drop folder") << QStringLiteral("folder");
+        QTest::newRow("the helper never answers") << QStringLiteral("hang");
     }
     void queueThatCannotTakeTheRegistration() {
         QFETCH(QString, cause);
@@ -448,6 +449,14 @@ private slots:
                     QDateTime::currentDateTime());
         } else if (cause == QLatin1String("helper")) {
             qputenv("LABCARD_DROP_HELPER", m_dir->filePath(QStringLiteral("none")).toLocal8Bit());
+        } else if (cause == QLatin1String("hang")) {
+            const QString stuck = m_dir->filePath(QStringLiteral("stuck"));
+            QFile script(stuck);
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\nexec sleep 60\n");
+            script.close();
+            QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            qputenv("LABCARD_DROP_HELPER", stuck.toLocal8Bit());
         } else {
             QVERIFY(QDir(drop).removeRecursively());
         }
@@ -456,6 +465,7 @@ private slots:
         type(q.form1(), QStringLiteral("张三"));
         m_proxy->setRefusing(true);
         DialogLog log;
+        // Each step of the drop box has its bound: the press comes back, whatever the helper does.
         QTest::mouseClick(q.form1().SpeedButton2, Qt::LeftButton);
         QCOMPARE(log.count(DialogKind::ConnectionFailure), 1);
         QVERIFY(q.form1().isVisible());

@@ -5,6 +5,7 @@
 #include "screens/Dialogs.h"
 #include "services/ChineseCodePage.h"
 #include "services/OfflineDropBox.h"
+#include "services/OfflineLayout.h"
 #include "services/OfflineStore.h"
 #include "services/RecordDatabase.h"
 #include "tools/AdminDatabase.h"
@@ -593,20 +594,24 @@ void TestAdminTool::queueShowRetryDrop() {
     // as three users' labcards do while the server is away.
     const QDate day = QDate::currentDate().addDays(-3);
     const QString dayText = day.toString(Qt::ISODate);
-    for (int i = 0; i < 3; ++i) {
-        QFile handed(offline + QStringLiteral("/drop/%1.reg").arg(i));
-        QVERIFY(handed.open(QIODevice::WriteOnly));
-        handed.write(OfflineDropBox::dropText(ids[i],
-                                              {1001,
-                                               QStringLiteral("10.0.0.1"),
-                                               {},
-                                               QStringLiteral("一班"),
-                                               QStringLiteral("A7"),
-                                               names[i],
-                                               {},
-                                               {}},
-                                              QDateTime(day, QTime(8, i, 0))));
-    }
+    // (Through the drop helper on Linux, straight into the folder on Windows.)
+    qputenv("LABCARD_DROP_HELPER",
+            (qEnvironmentVariable("LABCARD_BINARY_DIR") + QStringLiteral("/labcard-drop"))
+                .toLocal8Bit());
+    const auto unsetHelper = qScopeGuard([] { qunsetenv("LABCARD_DROP_HELPER"); });
+    OfflineDropBox dropBox(OfflineLayout::standard());
+    for (int i = 0; i < 3; ++i)
+        dropBox.hand(ids[i],
+                     {1001,
+                      QStringLiteral("10.0.0.1"),
+                      {},
+                      QStringLiteral("一班"),
+                      QStringLiteral("A7"),
+                      names[i],
+                      {},
+                      {}},
+                     QDateTime(day, QTime(8, i, 0)));
+    QCOMPARE(dropBox.waitingCount(), 3);
     r = admin(config, {QStringLiteral("queue"), QStringLiteral("deliver")});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QVERIFY2(r.out.contains(QStringLiteral("3 picked up, 0 not registrations")), qPrintable(r.out));
@@ -620,9 +625,12 @@ void TestAdminTool::queueShowRetryDrop() {
                      .toString(),
                  dayText + QStringLiteral(" 08:02:00"));
     }
-    QFile waiting(offline + QStringLiteral("/waiting"));
-    QVERIFY(waiting.open(QIODevice::ReadOnly));
-    QCOMPARE(waiting.readAll(), QByteArray("0\n"));
+    {
+        QFile waiting(offline + QStringLiteral("/waiting"));
+        QVERIFY(waiting.open(QIODevice::ReadOnly));
+        QCOMPARE(waiting.readAll(), QByteArray("0\n"));
+    }
+    QCOMPARE(dropBox.waitingCount(), 0);
     r = admin(config, {QStringLiteral("queue"), QStringLiteral("show")});
     QVERIFY2(r.out.contains(QStringLiteral("refused\t%1\t%2 08:01:00\t1001\tA7\t%3")
                                 .arg(ids[1], dayText, names[1])),
@@ -635,7 +643,7 @@ void TestAdminTool::queueShowRetryDrop() {
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.out.contains(QStringLiteral("1 refused rows put back in line")), qPrintable(r.out));
     QVERIFY2(r.out.contains(QStringLiteral("0 delivered, 1 refused, 0 still waiting")),
-             qPrintable(r.out));
+             qPrintable(r.out + r.err));
 
     r = admin(config, {QStringLiteral("queue"), QStringLiteral("drop"), ids[0]});
     QCOMPARE(r.exitCode, 1);

@@ -163,8 +163,8 @@ private slots:
 
         registration.zdy2 += 'a';
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, encodeDropText(registration));
-        std::string longer = text;
-        longer.insert(longer.find("zdy2 ") + 5, "a");
+        const std::size_t at = text.find("zdy2 ") + 5;
+        const std::string longer = text.substr(0, at) + 'a' + text.substr(at);
         QVERIFY(!parseDropText(longer));
     }
 

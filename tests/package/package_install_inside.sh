@@ -105,6 +105,18 @@ as other rm -f "$victim_file" 2>/dev/null || true
 as other touch $offline/drop/planted 2>/dev/null && fail "another user made a file in the drop folder"
 # ... and even its maker cannot reach it once handed over.
 as student sh -c "echo changed >>$victim_file" 2>/dev/null && fail "the maker changes a handed-over file"
+# A helper killed (kill -9) while it is handed a registration leaves nothing behind, and the
+# next user's registration goes in as ever.
+mkfifo /tmp/stalled
+as student $helper put </tmp/stalled &
+stalled=$!
+exec 3>/tmp/stalled
+printf 'labcard-drop 1\n' >&3
+sleep 0.3
+kill -9 $stalled
+wait $stalled 2>/dev/null || true
+exec 3>&-
+[ "$(ls $offline/drop | wc -l)" = 1 ] || fail "a killed helper left: $(ls $offline/drop)"
 # The helper takes only the format, and only a share per user.
 if printf 'create trigger x' | as other $helper put 2>/dev/null; then
     fail "the helper took something that is no registration"
