@@ -37,9 +37,12 @@ Program::Program(const InstallationSettings& settings, ProgramParts parts)
     if (settings.coverAllScreens)
         m_screenCovers = std::make_unique<ScreenCovers>(m_form1.get());
 
-    m_controller = std::make_unique<WorkflowController>(WorkflowContext{
-        *m_form1, *m_form2, m_state, *m_database, std::move(parts.machineSettings), *m_host,
-        *m_browser, parts.idFileFolder, settings.registrationPageUrl, m_offline.get()});
+    RetryBackoff::Limits patience;
+    patience.bound = std::chrono::seconds(settings.startUpWaitSeconds);
+    m_controller = std::make_unique<WorkflowController>(
+        WorkflowContext{*m_form1, *m_form2, m_state, *m_database, std::move(parts.machineSettings),
+                        *m_host, *m_browser, parts.idFileFolder, settings.registrationPageUrl,
+                        m_offline.get(), parts.startUpPatience.value_or(patience)});
     m_form1->setHandlers(m_controller.get());
     m_database->setWaitIndicator(
         [form1 = m_form1.get()](bool waiting) { form1->setWaiting(waiting); });

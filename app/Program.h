@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 
 class OfflineDropBox;
 class QueueRetryTimer;
@@ -24,6 +25,8 @@ struct ProgramParts {
     std::unique_ptr<HostIdentity> host;     // default: createHostIdentity()
     std::unique_ptr<WebPageOpener> browser; // default: createWebPageOpener(browserCommand)
     QString idFileFolder;                   // default: the executable's folder
+    // default: a second, doubling up to 30 s, within the installation's StartUpWait
+    std::optional<RetryBackoff::Limits> startUpPatience;
 };
 
 // One run of labcard: the services, the lock screen Form1, then the hidden status bar Form2, and

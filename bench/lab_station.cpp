@@ -2,7 +2,9 @@
 // LABCARD_CONFIG, the unit from LABCARD_MACHINE_STORE) that waits at its lock screen like a user
 // who takes --hold-ms to fill it in, then registers as --name on computer --computer, clicking
 // again after a connection message as a user would (at most --tries clicks, one a second).
-// Exits 0 when registered, 3 when the program ended at start, 2 when no click got through.
+// Prints when its lock screen came up and when its start-up finished (milliseconds since the
+// epoch), for the room's figures. Exits 0 when registered, 3 when the program ended at start, 2
+// when no click got through.
 #include "app/Program.h"
 #include "screens/Dialogs.h"
 #include "screens/FlatButton.h"
@@ -13,12 +15,26 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDateTime>
+#include <QEvent>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QTimer>
 #include <cstdio>
 
 namespace {
+
+class ShowStamp : public QObject {
+public:
+    qint64 shownAt = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && shownAt == 0)
+            shownAt = QDateTime::currentMSecsSinceEpoch();
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 void pause(int ms) {
     QEventLoop loop;
@@ -49,7 +65,16 @@ int main(int argc, char* argv[]) {
     });
     try {
         Program program(InstallationSettings::load(InstallationSettings::defaultPath()));
-        if (!program.start()) {
+        // The lock screen is shown before the start-up asks the server; its show event marks
+        // the moment.
+        ShowStamp stamp;
+        program.form1().installEventFilter(&stamp);
+        const bool started = program.start();
+        std::printf("lock screen at %lld\n", static_cast<long long>(stamp.shownAt));
+        std::printf("start-up done at %lld\n",
+                    static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
+        std::fflush(stdout);
+        if (!started) {
             std::printf("ended at start (%d connection message(s))\n", connectionBoxes);
             return 3;
         }

@@ -79,6 +79,7 @@ InstallationSettings InstallationSettings::load(const QString& path) {
         QStringLiteral("Language"),
         QStringLiteral("OfflineQueue"),
         QStringLiteral("CoverAllScreens"),
+        QStringLiteral("StartUpWait"),
     };
     QHash<QString, Entry> entries;
     const QStringList lines = text.split(QLatin1Char('\n'));
@@ -183,7 +184,8 @@ InstallationSettings InstallationSettings::load(const QString& path) {
 
     for (const auto& [key, target] :
          {std::pair{QStringLiteral("ConnectTimeout"), &c.connectTimeoutSeconds},
-          std::pair{QStringLiteral("CommandTimeout"), &c.commandTimeoutSeconds}}) {
+          std::pair{QStringLiteral("CommandTimeout"), &c.commandTimeoutSeconds},
+          std::pair{QStringLiteral("StartUpWait"), &settings.startUpWaitSeconds}}) {
         if (!entries.contains(key))
             continue;
         bool ok = false;

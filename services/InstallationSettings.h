@@ -33,6 +33,9 @@ struct InstallationSettings {
     bool offlineQueue = false;
     // CoverAllScreens=on: every other screen gets a cover too. Off by default.
     bool coverAllScreens = false;
+    // StartUpWait: how long a start-up waits behind the lock screen for a server that refuses or
+    // does not answer (starting up, out of connection slots) before it gives up, in seconds.
+    int startUpWaitSeconds = 180;
 
     // LABCARD_CONFIG when set; else /etc/labcard/labcard.conf (Linux) or labcard.conf beside the
     // executable (Windows).

@@ -179,8 +179,11 @@ struct RecordDatabase::Impl {
     std::shared_ptr<Connection> connection;
     QString lastStatement;
     QString lastConnectionFailure;
+    bool lastConnectionFailureLasts = false;
     std::function<void(bool)> waitIndicator;
     ConnectionFailureNotice connectionFailureNotice;
+    // Set while an action's bound is in force (RecordDatabase::ActionBound).
+    std::optional<std::chrono::steady_clock::time_point> actionDeadline;
 
     std::chrono::milliseconds connectLimit() const {
         return std::chrono::seconds(settings.connectTimeoutSeconds) + kDriverGrace;
@@ -200,6 +203,14 @@ struct RecordDatabase::Impl {
 
     void runWaiting(DatabaseThread& on, std::function<void()> job,
                     std::chrono::milliseconds limit) {
+        if (actionDeadline) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                *actionDeadline - std::chrono::steady_clock::now());
+            if (left <= std::chrono::milliseconds(0))
+                throw ConnectionLost(QCoreApplication::translate(
+                    "RecordDatabase", "the database did not answer within the action's time"));
+            limit = std::min(limit, left);
+        }
         if (waitIndicator)
             waitIndicator(true);
         try {
@@ -279,9 +290,11 @@ bool RecordDatabase::connectQuietly() {
             *thread, [connection] { connection->open(); }, d->connectLimit());
     } catch (const Failure& failure) {
         d->lastConnectionFailure = failure.message();
+        d->lastConnectionFailureLasts = connectionFailureLasts(failure.message(), d->settings.kind);
         return false;
     }
     d->lastConnectionFailure.clear();
+    d->lastConnectionFailureLasts = false;
     d->thread = std::move(thread);
     d->connection = std::move(connection);
     return true;
@@ -381,6 +394,24 @@ bool RecordDatabase::isOpen() const {
 
 QString RecordDatabase::lastConnectionFailure() const {
     return d->lastConnectionFailure;
+}
+
+std::chrono::milliseconds RecordDatabase::actionLimit() const {
+    return d->connectLimit() + d->commandLimit();
+}
+
+bool RecordDatabase::lastConnectionFailureLasts() const {
+    return d->lastConnectionFailureLasts;
+}
+
+RecordDatabase::ActionBound::ActionBound(RecordDatabase& database, std::chrono::milliseconds limit)
+    : m_database(database), m_outer(database.d->actionDeadline) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    m_database.d->actionDeadline = m_outer ? std::min(*m_outer, deadline) : deadline;
+}
+
+RecordDatabase::ActionBound::~ActionBound() {
+    m_database.d->actionDeadline = m_outer;
 }
 
 QString RecordDatabase::lastStatementText() const {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -85,6 +86,32 @@ public:
     // Why the last connection attempt failed (the driver's text, password scrubbed); empty after
     // one that succeeded.
     QString lastConnectionFailure() const;
+    // Whether that failure is one that waiting will not mend (a login or database the server
+    // turned down, a missing driver or file): see connectionFailureLasts.
+    bool lastConnectionFailureLasts() const;
+
+    // Bounds everything the database does for one action of the user (a press, a start-up):
+    // while the guard lives, each call waits at most what is left of `limit`, and one begun
+    // after it has passed raises ConnectionLost at once. Guards nest; the inner one ends first.
+    class ActionBound {
+    public:
+        ~ActionBound();
+        ActionBound(const ActionBound&) = delete;
+        ActionBound& operator=(const ActionBound&) = delete;
+
+    private:
+        friend class RecordDatabase;
+        ActionBound(RecordDatabase& database, std::chrono::milliseconds limit);
+        RecordDatabase& m_database;
+        std::optional<std::chrono::steady_clock::time_point> m_outer;
+    };
+    [[nodiscard]] ActionBound boundAction(std::chrono::milliseconds limit) {
+        return ActionBound(*this, limit);
+    }
+    // What one action may take at most: one connection and one statement, each within its
+    // time-out. An action that needs more statements (a fallback on an earlier table) shares it.
+    std::chrono::milliseconds actionLimit() const;
+
     // The text of the last statement run (for tests and diagnostics; never holds a secret).
     QString lastStatementText() const;
 

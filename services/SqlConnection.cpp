@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlResult>
 #include <QUrl>
@@ -238,6 +239,35 @@ ClassifiedFailure classifyOdbc(const QSqlQuery& query) {
 }
 
 } // namespace
+
+bool connectionFailureLasts(const QString& driverText, DatabaseKind kind) {
+    // The embedded database's file does not appear by waiting.
+    if (kind == DatabaseKind::Sqlite)
+        return true;
+    static const QStringList lasting = {
+        // PostgreSQL's answers to a login
+        QStringLiteral("password authentication failed"),
+        QStringLiteral("authentication failed for user"),
+        QStringLiteral("no pg_hba.conf entry"),
+        // SQL Server's (18456, 4060, 18452)
+        QStringLiteral("Login failed"),
+        QStringLiteral("Cannot open database"),
+        QStringLiteral("untrusted domain"),
+        // the driver manager's: no such driver or data source
+        QStringLiteral("Can't open lib"),
+        QStringLiteral("Data source name not found"),
+        QStringLiteral("no default driver specified"),
+    };
+    for (const QString& marker : lasting) {
+        if (driverText.contains(marker, Qt::CaseInsensitive))
+            return true;
+    }
+    // PostgreSQL's unknown database or role (FreeTDS says a server it cannot reach "does not
+    // exist" too, which may well pass).
+    static const QRegularExpression unknown(
+        QStringLiteral("(database|role) \"[^\"]*\" does not exist"));
+    return unknown.match(driverText).hasMatch();
+}
 
 void throwStatementFailure(const QSqlQuery& query, const ConnectionSettings& settings) {
     const QString text = scrubbedErrorText(query.lastError(), settings);

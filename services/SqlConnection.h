@@ -32,6 +32,15 @@ QString psqlOdbcExtras(const ConnectionSettings& settings);
 // The driver's text of `error` with every password removed.
 QString scrubbedErrorText(const QSqlError& error, const ConnectionSettings& settings);
 
+// Whether a failed connection is one that waiting will not mend: the server turned the login or
+// the database down (a wrong password, an unknown user or database), or the driver or the file
+// is not there. Everything else (a refused or timed-out connection, a server starting up or out
+// of connection slots) may pass. Told from the driver's text: psqlODBC reports every failed
+// login under the same SQLSTATE 08001. A server that words its messages in another language
+// than English has its lasting failures taken for passing ones, which only makes labcard wait
+// up to its bound before it gives up.
+bool connectionFailureLasts(const QString& driverText, DatabaseKind kind);
+
 // Prepares `text` on `query` as a forward-only statement and gives it the command time-out.
 // Throws DatabaseError with the driver's (scrubbed) text.
 void prepareStatement(QSqlQuery& query, const QString& text, const ConnectionSettings& settings);

@@ -999,6 +999,10 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
         <source>a registration kept on this computer was written with the time of its delivery, as the server refused its own (%1)</source>
         <translation>a registration kept on this computer was written with the time of its delivery, as the server refused its own (%1)</translation>
     </message>
+    <message>
+        <source>the database did not answer within the action's time</source>
+        <translation>the database did not answer within the action's time</translation>
+    </message>
 </context>
 <context>
     <name>RegistrationSubmission</name>
@@ -1106,6 +1110,10 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
     <message>
         <source>labcard ends: the database cannot be reached: %1</source>
         <translation>labcard ends: the database cannot be reached: %1</translation>
+    </message>
+    <message>
+        <source>数据库服务器正忙或尚未就绪，%1 秒后自动重试。</source>
+        <translation>The database server is busy or not ready yet; trying again in %1 s.</translation>
     </message>
 </context>
 <context>

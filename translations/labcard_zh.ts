@@ -999,6 +999,10 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
         <source>a registration kept on this computer was written with the time of its delivery, as the server refused its own (%1)</source>
         <translation>一条保存在本机的登记以上传时的时间写入，因为服务器拒绝了它自己的时间（%1）</translation>
     </message>
+    <message>
+        <source>the database did not answer within the action's time</source>
+        <translation>数据库未在此操作的时限内应答</translation>
+    </message>
 </context>
 <context>
     <name>RegistrationSubmission</name>
@@ -1106,6 +1110,10 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
     <message>
         <source>labcard ends: the database cannot be reached: %1</source>
         <translation>labcard 退出：无法连接数据库：%1</translation>
+    </message>
+    <message>
+        <source>数据库服务器正忙或尚未就绪，%1 秒后自动重试。</source>
+        <translation>数据库服务器正忙或尚未就绪，%1 秒后自动重试。</translation>
     </message>
 </context>
 <context>

@@ -161,6 +161,8 @@ void SubmitRegistration(WorkflowContext& context) {
         return;
     }
 
+    // The whole press, fallbacks included, within one connection's and one statement's time.
+    const auto bound = context.database.boundAction(context.database.actionLimit());
     try {
         writeRegistration(context, typed);
     } catch (const ConnectionLost& error) {

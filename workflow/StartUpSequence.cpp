@@ -1,9 +1,11 @@
 #include "workflow/StartUpSequence.h"
 
 #include "screens/Dialogs.h"
+#include "screens/FlatButton.h"
 #include "screens/TForm1.h"
 #include "services/Failure.h"
 #include "services/RecordDatabase.h"
+#include "services/RetryBackoff.h"
 #include "services/SystemLog.h"
 #include "services/TextRules.h"
 #include "workflow/OfflineRegistration.h"
@@ -11,9 +13,15 @@
 #include "workflow/WorkflowContext.h"
 #include "workflow/WorkflowState.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFrame>
 #include <QLineEdit>
+#include <QTimer>
+#include <QtDebug>
+#include <chrono>
+#include <optional>
 
 namespace {
 
@@ -33,31 +41,27 @@ void endWithoutServer(WorkflowContext& context, const QString& reason) {
     context.form1.Close();
 }
 
-// Steps that need the open settings key. Returns after showing one of the panels.
-void lookUpUnit(WorkflowContext& context, MachineSettings& settings) {
+// Steps that need the open settings key. Shows one of the panels; or, when the server stopped
+// answering or the link broke during the lookup, closes the connection and returns why. (A
+// statement the server itself cancelled for its time-out is no lost link: it goes to the error
+// box, and the lock screen stays with its way to try again.)
+std::optional<QString> lookUpUnit(WorkflowContext& context, MachineSettings& settings) {
     TForm1& form1 = context.form1;
     if (!settings.OpenKey(kMachineKeyPath, true) || !settings.ValueExists(kUnitIdValue)) {
         showEnrolmentPanel(form1);
-        return;
+        return std::nullopt;
     }
     const qint32 storedUnitId = settings.ReadInteger(kUnitIdValue);
     UnitLookup lookup;
     try {
         lookup = context.database.FindUnit(storedUnitId);
     } catch (const ConnectionLost& lost) {
-        // The server stopped answering or the link broke: as when it cannot be reached at all.
-        // (A statement the server itself cancelled for its time-out is no lost link: it goes to
-        // the error box, and the lock screen stays with its way to try again.)
         context.database.CloseConnection();
-        if (context.offline && ShowRegistrationPanelFromCache(context))
-            return;
-        Dialogs::showConnectionFailure();
-        endWithoutServer(context, lost.message());
-        return;
+        return lost.message();
     }
     if (lookup.rowCount <= 0 || !lookup.firstRow) {
         showEnrolmentPanel(form1);
-        return;
+        return std::nullopt;
     }
     const UnitRow& row = *lookup.firstRow;
     context.state.UnitId = row.bzid;
@@ -69,33 +73,27 @@ void lookUpUnit(WorkflowContext& context, MachineSettings& settings) {
     form1.Panel1->show();
     form1.Panel2->hide();
     form1.Edit6->setFocus();
+    return std::nullopt;
 }
 
-// Everything after the panels were put away.
-void runSequence(WorkflowContext& context) {
-    if (context.offline) {
-        // A server that is away is no end of the program when the unit's profile was kept.
-        if (!context.database.connectQuietly()) {
-            if (!ShowRegistrationPanelFromCache(context)) {
-                Dialogs::showConnectionFailure();
-                endWithoutServer(context, context.database.lastConnectionFailure());
-            }
-            return;
-        }
-    } else if (!context.database.CheckConnection()) {
-        endWithoutServer(context, context.database.lastConnectionFailure());
-        return;
-    }
-    // The backdrop was taken and the panels centred as the lock screen appeared, before this
-    // sequence: a retry over the lock screen keeps that picture of the desktop.
+// Why a start-up found no server: the driver's text, and whether waiting could mend it.
+struct NoServer {
+    QString reason;
+    bool lasting = false;
+};
 
-    // The key stays open while the unit is looked up and applied, and is closed again on every
-    // way out, before the accessor goes.
+// Connects and looks the unit up, the key open meanwhile and closed again on every way out.
+// Nothing once a panel shows.
+std::optional<NoServer> connectAndLookUp(WorkflowContext& context) {
+    RecordDatabase& database = context.database;
+    if (!database.connectQuietly())
+        return NoServer{database.lastConnectionFailure(), database.lastConnectionFailureLasts()};
     std::unique_ptr<MachineSettings> settings = context.machineSettings(SettingsAccess::Read);
+    std::optional<QString> lost;
     try {
-        lookUpUnit(context, *settings);
+        lost = lookUpUnit(context, *settings);
     } catch (...) {
-        context.database.CloseConnection();
+        database.CloseConnection();
         try {
             settings->CloseKey();
         } catch (...) {
@@ -107,11 +105,74 @@ void runSequence(WorkflowContext& context) {
     // No server connection is held while the user fills in a panel: a room of computers waiting
     // at their lock screens would otherwise hold as many connections. The submission and the
     // enrolment open their own.
-    // Still open when the lookup had its answer (a lost link closed it).
-    const bool serverAnswered = context.database.isOpen();
-    context.database.CloseConnection();
+    database.CloseConnection();
     settings->CloseKey();
-    if (context.offline && serverAnswered)
+    if (lost)
+        return NoServer{*lost, false};
+    return std::nullopt;
+}
+
+// Waits `wait` behind the lock screen, saying that the server is not ready yet, with the button
+// to try at once. Events flow meanwhile. False when the program ended during the wait.
+bool waitBehindLockScreen(TForm1& form1, std::chrono::milliseconds wait) {
+    const auto until = std::chrono::steady_clock::now() + wait;
+    QEventLoop loop;
+    QTimer done;
+    done.setSingleShot(true);
+    QTimer tick;
+    tick.setInterval(std::chrono::seconds(1));
+    const auto say = [&] {
+        const auto left = std::chrono::duration_cast<std::chrono::seconds>(
+            until - std::chrono::steady_clock::now() + std::chrono::milliseconds(999));
+        form1.showStartUpFailure(
+            QCoreApplication::translate("StartUpSequence",
+                                        "数据库服务器正忙或尚未就绪，%1 秒后自动重试。")
+                .arg(std::max<qint64>(1, left.count())));
+    };
+    QObject::connect(&done, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&tick, &QTimer::timeout, &loop, say);
+    QObject::connect(form1.RetryButton, &QAbstractButton::clicked, &loop, &QEventLoop::quit);
+    QObject::connect(&form1, &TForm1::closed, &loop, &QEventLoop::quit);
+    say();
+    done.start(wait);
+    tick.start();
+    loop.exec();
+    form1.hideStartUpFailure();
+    return !form1.isClosed();
+}
+
+// Everything after the panels were put away. A server that refuses or does not answer
+// (starting up, out of connection slots, a room of computers asking at once), or a link lost
+// during the lookup, is tried again after waits that grow, each drawn at random, until it
+// answers or the start-up's bound has passed; meanwhile the lock screen says so and offers to
+// try at once. A failure that waiting will not mend (a wrong password) ends at once; with the
+// offline queue, the kept profile is shown at once instead.
+void runSequence(WorkflowContext& context) {
+    RetryBackoff backoff(context.startUpPatience);
+    const auto started = std::chrono::steady_clock::now();
+    std::optional<NoServer> failure;
+    while ((failure = connectAndLookUp(context))) {
+        // A server that is away is no end of the program when the unit's profile was kept.
+        if (context.offline && ShowRegistrationPanelFromCache(context))
+            return;
+        if (failure->lasting)
+            break;
+        const std::optional<std::chrono::milliseconds> wait =
+            backoff.nextWait(std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - started));
+        if (!wait)
+            break;
+        qInfo().noquote() << "the database server did not answer; trying again in" << wait->count()
+                          << "ms:" << failure->reason;
+        if (!waitBehindLockScreen(context.form1, *wait))
+            return;
+    }
+    if (failure) {
+        Dialogs::showConnectionFailure();
+        endWithoutServer(context, failure->reason);
+        return;
+    }
+    if (context.offline)
         AskForDelivery(context);
 }
 

@@ -71,6 +71,7 @@ void ConfirmUnitCode(WorkflowContext& context) {
         return;
     }
     RecordDatabase& database = context.database;
+    const auto bound = database.boundAction(database.actionLimit());
     if (!database.CheckConnection()) {
         endWithoutServer(form1, database.lastConnectionFailure());
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/MachineSettings.h"
+#include "services/RetryBackoff.h"
 
 #include <QString>
 #include <functional>
@@ -33,4 +34,6 @@ struct WorkflowContext {
     // Set with OfflineQueue=on: the kept unit profile, and where registrations that cannot reach
     // the server are handed over.
     OfflineDropBox* offline = nullptr;
+    // How long and how often a start-up tries again a server that refuses or does not answer.
+    RetryBackoff::Limits startUpPatience;
 };

@@ -62,11 +62,23 @@ std::unique_ptr<Program> makeProgram(const ConnectionSettings& connection, const
     settings.registrationPageUrl = ProgramHarness::kRegistrationPage;
     settings.browserCommand = browserCommand;
     parts.idFileFolder = idFolder;
+    // Tests of other things want a start-up that gives up at the first failure, as labcard
+    // without StartUpWait would; those of the waiting pass limits of their own.
+    if (!parts.startUpPatience)
+        parts.startUpPatience = noStartUpWait();
     return std::make_unique<Program>(settings, std::move(parts));
 }
 
-ProgramHarness::ProgramHarness(const ConnectionSettings& connection, const QString& idFolder) {
+RetryBackoff::Limits noStartUpWait() {
+    RetryBackoff::Limits limits;
+    limits.bound = std::chrono::milliseconds(0);
+    return limits;
+}
+
+ProgramHarness::ProgramHarness(const ConnectionSettings& connection, const QString& idFolder,
+                               std::optional<RetryBackoff::Limits> startUpPatience) {
     ProgramParts parts;
+    parts.startUpPatience = startUpPatience;
     auto browser = std::make_unique<RecordingBrowser>();
     auto host = std::make_unique<FixedHost>();
     m_browser = browser.get();

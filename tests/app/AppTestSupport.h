@@ -27,11 +27,15 @@ std::optional<QString> storedString(const QString& name);
 std::optional<qint32> storedInteger(const QString& name);
 bool storeHasValue(const QString& name);
 
+// A start-up that gives up at its first failure.
+RetryBackoff::Limits noStartUpWait();
+
 // One program with fakes at the browser and host seams and the machine store behind a recording
 // factory (it counts accessors opened for writing).
 class ProgramHarness {
 public:
-    ProgramHarness(const ConnectionSettings& connection, const QString& idFolder);
+    ProgramHarness(const ConnectionSettings& connection, const QString& idFolder,
+                   std::optional<RetryBackoff::Limits> startUpPatience = std::nullopt);
     ~ProgramHarness();
     Program& program() { return *m_program; }
     RecordingBrowser& browser() { return *m_browser; }

@@ -58,6 +58,7 @@ struct OfflineProgram {
         parts.host = std::move(hostPart);
         parts.browser = std::make_unique<RecordingBrowser>();
         parts.idFileFolder = idFolder;
+        parts.startUpPatience = noStartUpWait();
         program = std::make_unique<Program>(settings, std::move(parts));
     }
     TForm1& form1() { return program->form1(); }

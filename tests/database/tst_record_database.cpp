@@ -8,6 +8,7 @@
 #include "tools/AdminDatabase.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -51,6 +52,8 @@ private slots:
     void clientLoginCanOnlyReadUnitsAndAddRecords();
 
     void unreachableServerShowsTheBoxAndRetries();
+    void failureTellsWhetherWaitingMayMendIt_data();
+    void failureTellsWhetherWaitingMayMendIt();
     void silentServerDoesNotHangTheCheck();
     void freeTdsLoginStallEndsWithinTheConnectTimeout();
     void freeTdsLogsInWithTheOleDbSettings_data();
@@ -819,6 +822,85 @@ void TestRecordDatabase::unreachableServerShowsTheBoxAndRetries() {
     QCOMPARE(m_dialogs.size(), 2);
     QVERIFY(!db.isOpen());
     db.CloseConnection();
+}
+
+// What the drivers answer when a connection fails: a login or database the server turned down,
+// or a missing file, is lasting (a start-up ends at once); a server that is not there, silent or
+// out of slots may come (a start-up waits for it). Told from the real drivers' texts.
+void TestRecordDatabase::failureTellsWhetherWaitingMayMendIt_data() {
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<bool>("lasting");
+    QTest::newRow("postgresql: wrong password") << QStringLiteral("password") << true;
+    QTest::newRow("postgresql: unknown database") << QStringLiteral("database") << true;
+    QTest::newRow("postgresql: unknown login") << QStringLiteral("login") << true;
+    QTest::newRow("postgresql: nothing listening") << QStringLiteral("pg-closed") << false;
+    QTest::newRow("postgresql: out of connection slots") << QStringLiteral("slots") << false;
+    QTest::newRow("sql server: nothing listening") << QStringLiteral("tds-closed") << false;
+    QTest::newRow("sql server: silent") << QStringLiteral("tds-silent") << false;
+    QTest::newRow("sqlite: no file") << QStringLiteral("sqlite") << true;
+}
+
+void TestRecordDatabase::failureTellsWhetherWaitingMayMendIt() {
+    QFETCH(QString, what);
+    QFETCH(bool, lasting);
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        closedPort = probe.serverPort();
+    }
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    ConnectionSettings settings;
+    const QString pg = qEnvironmentVariable("LABCARD_TEST_PG_ODBC");
+    auto postgres = [&](const QString& key, const QString& value) {
+        settings.kind = DatabaseKind::Odbc;
+        settings.odbcConnectionString = pg;
+        settings.odbcConnectionString.replace(QRegularExpression(key + QStringLiteral("=[^;]*")),
+                                              key + QLatin1Char('=') + value);
+    };
+    if (what.startsWith(QLatin1String("tds"))) {
+        settings =
+            sqlServerAt(what == QLatin1String("tds-silent") ? silent.serverPort() : closedPort, 1);
+    } else if (what == QLatin1String("sqlite")) {
+        settings.kind = DatabaseKind::Sqlite;
+        settings.sqlitePath = m_dir.filePath(QStringLiteral("none.db"));
+    } else {
+        LABCARD_REQUIRE_SERVICE(!pg.isEmpty(), "PostgreSQL test server (LABCARD_TEST_PG_ODBC)");
+        if (what == QLatin1String("password"))
+            postgres(QStringLiteral("PWD"), QStringLiteral("wrong"));
+        else if (what == QLatin1String("database"))
+            postgres(QStringLiteral("Database"), QStringLiteral("no_such_database"));
+        else if (what == QLatin1String("login"))
+            postgres(QStringLiteral("UID"), QStringLiteral("no_such_login"));
+        else if (what == QLatin1String("pg-closed"))
+            postgres(QStringLiteral("Port"), QString::number(closedPort));
+        else
+            postgres(QStringLiteral("Port"), QString::number(TestDatabase::postgresPort()));
+        if (what == QLatin1String("slots")) {
+            // A login whose connections are all taken (PostgreSQL counts a role's slots as it
+            // counts the server's).
+            const QString role =
+                QStringLiteral("labcard_full_%1").arg(QCoreApplication::applicationPid());
+            const QString made = m_postgres->execOnServer(
+                QStringLiteral("create role %2 login password 'full' connection limit 0; "
+                               "grant connect on database \"%1\" to %2")
+                    .arg(QStringLiteral("%1"), role));
+            QVERIFY2(made.isEmpty(), qPrintable(made));
+            settings.odbcConnectionString = m_postgres->odbcAs(role, QStringLiteral("full"));
+            RecordDatabase db(settings);
+            QVERIFY(!db.connectQuietly());
+            QVERIFY2(!db.lastConnectionFailureLasts(), qPrintable(db.lastConnectionFailure()));
+            m_postgres->execOnServer(
+                QStringLiteral("revoke connect on database \"%1\" from %2; drop role %2")
+                    .arg(QStringLiteral("%1"), role));
+            return;
+        }
+    }
+    settings.connectTimeoutSeconds = 1;
+    RecordDatabase db(settings);
+    QVERIFY(!db.connectQuietly());
+    QVERIFY2(db.lastConnectionFailureLasts() == lasting, qPrintable(db.lastConnectionFailure()));
 }
 
 void TestRecordDatabase::silentServerDoesNotHangTheCheck() {

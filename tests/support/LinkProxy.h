@@ -86,6 +86,15 @@ public:
         std::lock_guard lock(m_mutex);
         m_refusing = refusing;
     }
+    // The next `count` new connections are closed as soon as they are accepted; later ones pass.
+    void refuseNext(int count) {
+        std::lock_guard lock(m_mutex);
+        m_refuseNext = count;
+    }
+    int refused() const {
+        std::lock_guard lock(m_mutex);
+        return m_refused;
+    }
     // Ends the stalled links, as a network that comes back and finds them gone.
     void releaseStalls() {
         m_release = true;
@@ -162,7 +171,10 @@ private:
         if (client < 0)
             return;
         std::lock_guard lock(m_mutex);
-        if (m_refusing) {
+        if (m_refusing || m_refuseNext > 0) {
+            if (m_refuseNext > 0)
+                --m_refuseNext;
+            ++m_refused;
             ::close(client);
             return;
         }
@@ -299,6 +311,8 @@ private:
     QByteArray m_marker;
     bool m_struck = false;
     bool m_refusing = false;
+    int m_refuseNext = 0;
+    int m_refused = 0;
     std::chrono::milliseconds m_delay{0};
     Counts m_counts;
     QList<QByteArray> m_turns;
