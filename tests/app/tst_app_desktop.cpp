@@ -216,6 +216,9 @@ private slots:
         writeConfig({QStringLiteral("Database=odbc"),
                      QStringLiteral("ConnectionString=") + connection,
                      QStringLiteral("ConnectTimeout=2"), QStringLiteral("CommandTimeout=2"),
+                     // Gives up once the stalled lookup has timed out, instead of waiting for
+                     // the server to come.
+                     QStringLiteral("StartUpWait=1"),
                      QStringLiteral("RegistrationPageUrl=http://platform.example/reg")});
         startLabcard();
         QStringList boxes;

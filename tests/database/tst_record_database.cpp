@@ -52,6 +52,7 @@ private slots:
     void clientLoginCanOnlyReadUnitsAndAddRecords();
 
     void unreachableServerShowsTheBoxAndRetries();
+    void actionBoundCoversEveryCall();
     void failureTellsWhetherWaitingMayMendIt_data();
     void failureTellsWhetherWaitingMayMendIt();
     void silentServerDoesNotHangTheCheck();
@@ -821,6 +822,47 @@ void TestRecordDatabase::unreachableServerShowsTheBoxAndRetries() {
     QVERIFY(!db.CheckConnection()); // a later check tries again and tells the user again
     QCOMPARE(m_dialogs.size(), 2);
     QVERIFY(!db.isOpen());
+    db.CloseConnection();
+}
+
+// One bound for a whole action: the calls inside it share it, so a server that answers each of
+// them slowly, yet within the command time-out, cannot stretch the action to the sum of their
+// time-outs; a call begun after the bound fails at once.
+void TestRecordDatabase::actionBoundCoversEveryCall() {
+    LABCARD_REQUIRE_SERVICE(TestDatabase::postgresAvailable(), "PostgreSQL test server");
+    TestDatabase server(TestDatabase::Postgres, m_dir.path(), QStringLiteral("bound"));
+    server.addUnit({1001, QStringLiteral("第一中学"), QString(), QString()});
+    // Every lookup takes 0.8 s.
+    server.exec(QStringLiteral("alter table dw rename to dw_rows"));
+    server.exec(QStringLiteral("create view dw as select d.* from dw_rows d, pg_sleep(0.8) s"));
+    ConnectionSettings settings = server.connection();
+    settings.commandTimeoutSeconds = 5;
+    RecordDatabase db(settings);
+    QVERIFY(db.connectQuietly());
+    QCOMPARE(db.FindUnit(1001).rowCount, 1); // unbounded: as long as the time-out allows
+
+    QElapsedTimer clock;
+    clock.start();
+    int answered = 0;
+    bool cut = false;
+    {
+        const auto bound = db.boundAction(std::chrono::milliseconds(2000));
+        for (int i = 0; i < 5 && !cut; ++i) {
+            try {
+                answered += db.FindUnit(1001).rowCount;
+            } catch (const ConnectionLost&) {
+                cut = true;
+            }
+        }
+        QVERIFY(cut);
+        QVERIFY(!db.connectQuietly()); // nothing more within a spent bound
+    }
+    QVERIFY2(answered >= 1 && answered <= 2, qPrintable(QString::number(answered)));
+    // Five lookups would take 4 s; the action ended at its bound (and the driver's grace).
+    QVERIFY2(clock.elapsed() < 3500, qPrintable(QString::number(clock.elapsed())));
+    // The bound is gone with its guard.
+    QVERIFY(db.connectQuietly());
+    QCOMPARE(db.FindUnit(1001).rowCount, 1);
     db.CloseConnection();
 }
 
