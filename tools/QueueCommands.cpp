@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QtDebug>
 
 namespace {
@@ -115,6 +116,19 @@ int runQueueCommand(const QStringList& args, const QString& configPath, QTextStr
     }
     try {
         const OfflineLayout layout = OfflineLayout::standard();
+        // The system runs a round every few minutes on every computer with the package: where
+        // standalone mode is off and nothing was ever queued, it asks the server nothing.
+        if (command == QLatin1String("deliver") &&
+            !InstallationSettings::load(configPath).offlineQueue &&
+            !QFileInfo::exists(layout.queueFile()) &&
+            QDir(layout.dropFolder())
+                .entryList({QStringLiteral("*.reg")}, QDir::Files | QDir::System)
+                .isEmpty()) {
+            out << QCoreApplication::translate("QueueCommands",
+                                               "standalone mode is off and nothing waits")
+                << '\n';
+            return 0;
+        }
         // Looking never creates the file.
         OfflineStore store(layout.queueFile(), command != QLatin1String("show"));
         if (command == QLatin1String("show"))

@@ -976,6 +976,10 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
         <source>%1 refused rows put back in line</source>
         <translation>%1 refused rows put back in line</translation>
     </message>
+    <message>
+        <source>standalone mode is off and nothing waits</source>
+        <translation>standalone mode is off and nothing waits</translation>
+    </message>
 </context>
 <context>
     <name>RecordDatabase</name>

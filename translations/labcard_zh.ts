@@ -976,6 +976,10 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
         <source>%1 refused rows put back in line</source>
         <translation>%1 条被拒绝的登记重新排队</translation>
     </message>
+    <message>
+        <source>standalone mode is off and nothing waits</source>
+        <translation>单机模式未开启，也没有等待上传的登记</translation>
+    </message>
 </context>
 <context>
     <name>RecordDatabase</name>
