@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr qint64 kMaxProfileBytes = 64 * 1024;
+constexpr qint64 kMaxProfileBytes = qint64{64} * 1024;
 
 [[noreturn]] void fail(const QString& path, const QString& reason) {
     throw Failure(QCoreApplication::translate("KeptProfile", "kept unit profile %1: %2")

@@ -32,7 +32,7 @@ PickupRound pickUpHandedRegistrations(const QString& dropFolder, OfflineStore& s
     const QFileInfoList files = folder.entryInfoList(QDir::Files | QDir::System | QDir::Hidden |
                                                          QDir::Dirs | QDir::NoDotAndDotDot,
                                                      QDir::Time | QDir::Reversed);
-    const QDateTime staleBefore = QDateTime::currentDateTime().addSecs(-60 * kStaleMinutes);
+    const QDateTime staleBefore = QDateTime::currentDateTime().addSecs(-60LL * kStaleMinutes);
     int queued = store.waitingCount();
     for (const QFileInfo& file : files) {
         const QString name = file.fileName();
