@@ -1,6 +1,7 @@
 #include "services/KeptProfile.h"
 
 #include "services/Failure.h"
+#include "services/OfflineLayout.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -82,12 +82,5 @@ void writeKeptProfile(const QString& path, const UnitRow& row) {
     object.insert(QLatin1String("zdy"), row.zdy);
     object.insert(QLatin1String("saved"),
                   QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        fail(path, file.errorString());
-    file.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                        QFileDevice::ReadOther);
-    if (!file.commit())
-        fail(path, file.errorString());
+    publishForEveryUser(path, QJsonDocument(object).toJson(QJsonDocument::Compact));
 }

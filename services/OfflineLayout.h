@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // Where standalone mode keeps its files. Users hand registrations over through the drop folder
@@ -24,3 +25,7 @@ struct OfflineLayout {
     // /usr/lib/labcard/labcard-drop.
     static OfflineLayout standard();
 };
+
+// Replaces one of the files the delivery part publishes (profile, waiting): a new file moved into
+// place, readable by everyone, writable by its owner alone. Raises Failure naming the file.
+void publishForEveryUser(const QString& path, const QByteArray& bytes);

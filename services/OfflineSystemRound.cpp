@@ -8,20 +8,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QSaveFile>
 #include <QtDebug>
 
 void writeWaitingCount(const QString& path, int waiting) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Failure(QCoreApplication::translate("OfflineSystemRound", "%1: %2")
-                          .arg(QDir::toNativeSeparators(path), file.errorString()));
-    file.write(QByteArray::number(waiting) + '\n');
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                        QFileDevice::ReadOther);
-    if (!file.commit())
-        throw Failure(QCoreApplication::translate("OfflineSystemRound", "%1: %2")
-                          .arg(QDir::toNativeSeparators(path), file.errorString()));
+    publishForEveryUser(path, QByteArray::number(waiting) + '\n');
 }
 
 SystemRound runSystemRound(const OfflineLayout& layout, OfflineStore& store,

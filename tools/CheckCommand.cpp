@@ -8,6 +8,7 @@
 #include "services/OfflineStore.h"
 #include "services/RecordDatabase.h"
 #include "tools/AdminDatabase.h"
+#include "tools/MachineCommands.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -95,25 +96,6 @@ private:
     std::shared_ptr<Held> m_held;
     DatabaseThread m_thread;
 };
-
-// This computer's unit, as the start-up reads it from the machine settings store.
-struct StoredUnit {
-    std::optional<qint32> id;
-    QString failure; // why the store could not be read
-};
-
-StoredUnit readStoredUnit() {
-    StoredUnit unit;
-    try {
-        auto store = createMachineSettings(SettingsAccess::Read);
-        if (store->OpenKey(kMachineKeyPath, false) && store->ValueExists(kUnitIdValue))
-            unit.id = store->ReadInteger(kUnitIdValue);
-        store->CloseKey();
-    } catch (const Failure& failure) {
-        unit.failure = failure.message();
-    }
-    return unit;
-}
 
 QString upgradeHint() {
     return QCoreApplication::translate("CheckCommand",

@@ -72,6 +72,19 @@ int write(const std::function<void(MachineSettings&)>& change, QTextStream& err)
 
 } // namespace
 
+StoredUnit readStoredUnit() {
+    StoredUnit unit;
+    try {
+        auto store = createMachineSettings(SettingsAccess::Read);
+        if (store->OpenKey(kMachineKeyPath, false) && store->ValueExists(kUnitIdValue))
+            unit.id = store->ReadInteger(kUnitIdValue);
+        store->CloseKey();
+    } catch (const Failure& failure) {
+        unit.failure = failure.message();
+    }
+    return unit;
+}
+
 int runMachineCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
     const QString command = args.value(0);
     if (command == QLatin1String("show") && args.size() == 1)

@@ -2,11 +2,11 @@
 
 #include "services/Failure.h"
 #include "services/InstallationSettings.h"
-#include "services/MachineSettings.h"
 #include "services/OfflineLayout.h"
 #include "services/OfflineStore.h"
 #include "services/OfflineSystemRound.h"
 #include "services/RecordDatabase.h"
+#include "tools/MachineCommands.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -53,18 +53,11 @@ int show(OfflineStore& store, QTextStream& out) {
 }
 
 // The computer's unit, for the kept profile; a store that cannot be read keeps none.
-std::optional<qint32> storedUnit() {
-    try {
-        auto store = createMachineSettings(SettingsAccess::Read);
-        std::optional<qint32> unit;
-        if (store->OpenKey(kMachineKeyPath, false) && store->ValueExists(kUnitIdValue))
-            unit = store->ReadInteger(kUnitIdValue);
-        store->CloseKey();
-        return unit;
-    } catch (const Failure& failure) {
-        qWarning().noquote() << "the unit profile is not kept:" << failure.message();
-        return std::nullopt;
-    }
+std::optional<qint32> unitForTheProfile() {
+    const StoredUnit unit = readStoredUnit();
+    if (!unit.failure.isEmpty())
+        qWarning().noquote() << "the unit profile is not kept:" << unit.failure;
+    return unit.id;
 }
 
 // One round of the delivery part: what the system runs at start, on its timer and when a
@@ -73,7 +66,7 @@ std::optional<qint32> storedUnit() {
 int deliver(const OfflineLayout& layout, OfflineStore& store, const QString& configPath,
             QTextStream& out, bool strict) {
     RecordDatabase database(InstallationSettings::load(configPath).connection);
-    const SystemRound round = runSystemRound(layout, store, database, storedUnit());
+    const SystemRound round = runSystemRound(layout, store, database, unitForTheProfile());
     out << QCoreApplication::translate("QueueCommands", "%1 picked up, %2 not registrations")
                .arg(round.pickup.pickedUp)
                .arg(round.pickup.malformed)

@@ -69,6 +69,16 @@ std::unique_ptr<Program> makeProgram(const ConnectionSettings& connection, const
     return std::make_unique<Program>(settings, std::move(parts));
 }
 
+ConnectionSettings throughRelay(const ConnectionSettings& direct, quint16 port,
+                                int timeoutSeconds) {
+    ConnectionSettings settings = direct;
+    settings.odbcConnectionString.replace(QRegularExpression(QStringLiteral("Port=\\d+")),
+                                          QStringLiteral("Port=%1").arg(port));
+    settings.connectTimeoutSeconds = timeoutSeconds;
+    settings.commandTimeoutSeconds = timeoutSeconds;
+    return settings;
+}
+
 RetryBackoff::Limits noStartUpWait() {
     RetryBackoff::Limits limits;
     limits.bound = std::chrono::milliseconds(0);

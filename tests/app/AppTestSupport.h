@@ -27,6 +27,10 @@ std::optional<QString> storedString(const QString& name);
 std::optional<qint32> storedInteger(const QString& name);
 bool storeHasValue(const QString& name);
 
+// `direct` pointed at the relay on `port` (the tests' LinkProxy), with both time-outs set to
+// `timeoutSeconds`.
+ConnectionSettings throughRelay(const ConnectionSettings& direct, quint16 port, int timeoutSeconds);
+
 // A start-up that gives up at its first failure.
 RetryBackoff::Limits noStartUpWait();
 

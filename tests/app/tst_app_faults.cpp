@@ -68,12 +68,7 @@ private:
     std::unique_ptr<LinkProxy> m_proxy;
 
     ConnectionSettings throughProxy() const {
-        ConnectionSettings settings = m_db->connection();
-        settings.odbcConnectionString.replace(QRegularExpression(QStringLiteral("Port=\\d+")),
-                                              QStringLiteral("Port=%1").arg(m_proxy->port()));
-        settings.connectTimeoutSeconds = kTimeoutSeconds;
-        settings.commandTimeoutSeconds = kTimeoutSeconds;
-        return settings;
+        return throughRelay(m_db->connection(), m_proxy->port(), kTimeoutSeconds);
     }
 
     // The tables of an earlier labcard, with the unit, in place of the current ones.

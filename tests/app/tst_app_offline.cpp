@@ -76,12 +76,7 @@ void type(TForm1& f1, const QString& name) {
 }
 
 ConnectionSettings through(const ConnectionSettings& direct, quint16 port) {
-    ConnectionSettings settings = direct;
-    settings.odbcConnectionString.replace(QRegularExpression(QStringLiteral("Port=\\d+")),
-                                          QStringLiteral("Port=%1").arg(port));
-    settings.connectTimeoutSeconds = kTimeoutSeconds;
-    settings.commandTimeoutSeconds = kTimeoutSeconds;
-    return settings;
+    return throughRelay(direct, port, kTimeoutSeconds);
 }
 
 // The jl rows as djid -> sj, read straight from the server.

@@ -38,12 +38,7 @@ private:
     std::unique_ptr<LinkProxy> m_proxy;
 
     ConnectionSettings throughProxy() const {
-        ConnectionSettings settings = m_db->connection();
-        settings.odbcConnectionString.replace(QRegularExpression(QStringLiteral("Port=\\d+")),
-                                              QStringLiteral("Port=%1").arg(m_proxy->port()));
-        settings.connectTimeoutSeconds = 2;
-        settings.commandTimeoutSeconds = 2;
-        return settings;
+        return throughRelay(m_db->connection(), m_proxy->port(), 2);
     }
 
 private slots:
