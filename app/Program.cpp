@@ -6,6 +6,7 @@
 #include "screens/ScreenCovers.h"
 #include "screens/TForm1.h"
 #include "screens/TForm2.h"
+#include "services/EmbeddedDatabase.h"
 #include "services/Failure.h"
 #include "services/HostIdentity.h"
 #include "services/OfflineDropBox.h"
@@ -28,8 +29,15 @@ Program::Program(const InstallationSettings& settings, ProgramParts parts)
         parts.idFileFolder = QCoreApplication::applicationDirPath();
     // Each step of the drop box says when it cannot be taken; a registration it cannot take is
     // told to the user as without the setting, and nothing is lost.
-    if (settings.offlineQueue)
-        m_offline = std::make_unique<OfflineDropBox>(OfflineLayout::standard());
+    const OfflineLayout layout = OfflineLayout::standard();
+    const bool throughSystemPart =
+        parts.throughSystemPart.value_or(registersThroughSystemPart(settings.connection, layout));
+    if (throughSystemPart)
+        qInfo().noquote() << "registrations go to the system's delivery part: this user may not "
+                             "write"
+                          << settings.connection.sqlitePath;
+    if (settings.offlineQueue || throughSystemPart)
+        m_offline = std::make_unique<OfflineDropBox>(layout);
 
     // The lock screen is created first and is the main window; the status bar is created hidden.
     m_form1 = std::make_unique<TForm1>();
@@ -39,15 +47,16 @@ Program::Program(const InstallationSettings& settings, ProgramParts parts)
 
     RetryBackoff::Limits patience;
     patience.bound = std::chrono::seconds(settings.startUpWaitSeconds);
-    m_controller = std::make_unique<WorkflowController>(
-        WorkflowContext{*m_form1, *m_form2, m_state, *m_database, std::move(parts.machineSettings),
-                        *m_host, *m_browser, parts.idFileFolder, settings.registrationPageUrl,
-                        m_offline.get(), parts.startUpPatience.value_or(patience)});
+    m_controller = std::make_unique<WorkflowController>(WorkflowContext{
+        *m_form1, *m_form2, m_state, *m_database, std::move(parts.machineSettings), *m_host,
+        *m_browser, parts.idFileFolder, settings.registrationPageUrl, m_offline.get(),
+        throughSystemPart, parts.startUpPatience.value_or(patience)});
     m_form1->setHandlers(m_controller.get());
     m_database->setWaitIndicator(
         [form1 = m_form1.get()](bool waiting) { form1->setWaiting(waiting); });
     m_form2->setHandlers(&m_controller->statusBar());
-    if (m_offline)
+    // The system's own timer delivers what was handed over on the way to the embedded file.
+    if (m_offline && !throughSystemPart)
         m_retryTimer = std::make_unique<QueueRetryTimer>(m_controller->context());
 }
 

@@ -27,6 +27,9 @@ struct ProgramParts {
     QString idFileFolder;                   // default: the executable's folder
     // default: a second, doubling up to 30 s, within the installation's StartUpWait
     std::optional<RetryBackoff::Limits> startUpPatience;
+    // default: whether this user may not write the embedded database file (a test run as root
+    // may write every file)
+    std::optional<bool> throughSystemPart;
 };
 
 // One run of labcard: the services, the lock screen Form1, then the hidden status bar Form2, and

@@ -19,6 +19,8 @@ struct OfflineLayout {
     QString queueFile() const;
     QString profileFile() const;
     QString waitingFile() const;
+    // Whether users can hand registrations over here: the helper on Linux, the folder on Windows.
+    bool handOverInstalled() const;
 
     // LABCARD_OFFLINE_DIR when set; else /var/lib/labcard/offline (Linux) or
     // %ProgramData%\labcard\offline (Windows). The helper: LABCARD_DROP_HELPER when set; else

@@ -1,5 +1,7 @@
 #include "services/OfflineLayout.h"
 
+#include <QFileInfo>
+
 OfflineLayout OfflineLayout::standard() {
     OfflineLayout layout;
     layout.folder = qEnvironmentVariable("LABCARD_OFFLINE_DIR");
@@ -9,4 +11,8 @@ OfflineLayout OfflineLayout::standard() {
     if (layout.dropHelper.isEmpty())
         layout.dropHelper = QStringLiteral("/usr/lib/labcard/labcard-drop");
     return layout;
+}
+
+bool OfflineLayout::handOverInstalled() const {
+    return QFileInfo(dropHelper).isExecutable();
 }

@@ -1,6 +1,7 @@
 #include "services/OfflineLayout.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 OfflineLayout OfflineLayout::standard() {
     OfflineLayout layout;
@@ -14,4 +15,8 @@ OfflineLayout OfflineLayout::standard() {
         layout.folder = QDir(programData).filePath(QStringLiteral("labcard/offline"));
     }
     return layout;
+}
+
+bool OfflineLayout::handOverInstalled() const {
+    return QFileInfo(dropFolder()).isDir();
 }

@@ -4,6 +4,7 @@
 #include "services/OdbcConnectionString.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -84,6 +85,15 @@ QSqlDatabase addConfiguredDatabase(const ConnectionSettings& settings,
             db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1")
                                      .arg(settings.commandTimeoutSeconds * 1000));
         } else {
+            // A new file holds who used the computers: readable by its owner and group alone
+            // (the folder's group on Linux lab computers: the administrators of labcard).
+            // SQLite would make it readable by everyone.
+            // One that cannot be made shows up as SQLite's failure to open it.
+            QFile created(absolute);
+            if (!created.exists())
+                (void)created.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                       QFileDevice::ReadGroup);
             db.setDatabaseName(absolute);
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1")
                                      .arg(settings.commandTimeoutSeconds * 1000));

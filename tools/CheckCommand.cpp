@@ -1,8 +1,10 @@
 #include "tools/CheckCommand.h"
 
 #include "services/DatabaseThread.h"
+#include "services/EmbeddedDatabase.h"
 #include "services/Failure.h"
 #include "services/InstallationSettings.h"
+#include "services/KeptProfile.h"
 #include "services/MachineSettings.h"
 #include "services/OfflineLayout.h"
 #include "services/OfflineStore.h"
@@ -396,6 +398,46 @@ void checkOfflineQueue(Report& report) {
     }
 }
 
+// A user who may not write the embedded database registers through the system's delivery part:
+// the start-up needs the unit's profile that part keeps.
+void checkThroughSystemPart(const InstallationSettings& settings, const OfflineLayout& layout,
+                            const StoredUnit& unit, Report& report) {
+    report.ok(QCoreApplication::translate("CheckCommand",
+                                          "this user may not write the database file %1: labcard "
+                                          "hands the registrations to the system's delivery part")
+                  .arg(QDir::toNativeSeparators(settings.connection.sqlitePath)));
+    if (!unit.id) {
+        report.fail(unit.failure.isEmpty()
+                        ? QCoreApplication::translate("CheckCommand",
+                                                      "this computer has no unit (dwid) yet")
+                        : unit.failure,
+                    QCoreApplication::translate("CheckCommand",
+                                                "as root: labcard-admin machine set-unit UNIT-ID"));
+        return;
+    }
+    std::optional<UnitRow> kept;
+    QString reason;
+    try {
+        kept = readKeptProfile(layout.profileFile(), *unit.id);
+    } catch (const Failure& failure) {
+        reason = failure.message();
+    }
+    if (kept)
+        report.ok(QCoreApplication::translate("CheckCommand",
+                                              "the delivery part keeps the profile of unit %1 (%2)")
+                      .arg(*unit.id)
+                      .arg(kept->name));
+    else
+        report.fail(reason.isEmpty()
+                        ? QCoreApplication::translate(
+                              "CheckCommand", "the delivery part keeps no profile of unit %1 yet")
+                              .arg(*unit.id)
+                        : reason,
+                    QCoreApplication::translate(
+                        "CheckCommand", "as root: labcard-admin queue deliver (the system runs it "
+                                        "every few minutes and whenever a user asks)"));
+}
+
 } // namespace
 
 int runCheck(const QString& configPath, QTextStream& out) {
@@ -412,7 +454,11 @@ int runCheck(const QString& configPath, QTextStream& out) {
     }
     report.ok(QCoreApplication::translate("CheckCommand", "settings read: %1")
                   .arg(QDir::toNativeSeparators(configPath)));
-    checkDatabase(settings, readStoredUnit(), report);
+    const OfflineLayout layout = OfflineLayout::standard();
+    if (registersThroughSystemPart(settings.connection, layout))
+        checkThroughSystemPart(settings, layout, readStoredUnit(), report);
+    else
+        checkDatabase(settings, readStoredUnit(), report);
     if (settings.offlineQueue)
         checkOfflineQueue(report);
     return report.failed() ? 1 : 0;

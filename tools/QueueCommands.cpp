@@ -94,6 +94,14 @@ int deliver(const OfflineLayout& layout, OfflineStore& store, const QString& con
     return strict && undelivered ? 1 : 0;
 }
 
+// Whether the settings give the system's rounds work of their own: standalone mode, or an
+// embedded database that users may reach only through the delivery part.
+bool roundNeeded(const QString& configPath) {
+    const InstallationSettings settings = InstallationSettings::load(configPath);
+    return settings.offlineQueue || (settings.connection.kind == DatabaseKind::Sqlite &&
+                                     QFileInfo::exists(settings.connection.sqlitePath));
+}
+
 } // namespace
 
 int runQueueCommand(const QStringList& args, const QString& configPath, QTextStream& out,
@@ -110,9 +118,9 @@ int runQueueCommand(const QStringList& args, const QString& configPath, QTextStr
     try {
         const OfflineLayout layout = OfflineLayout::standard();
         // The system runs a round every few minutes on every computer with the package: where
-        // standalone mode is off and nothing was ever queued, it asks the server nothing.
-        if (command == QLatin1String("deliver") &&
-            !InstallationSettings::load(configPath).offlineQueue &&
+        // standalone mode is off, no embedded database takes registrations through it and
+        // nothing was ever queued, it asks the server nothing.
+        if (command == QLatin1String("deliver") && !roundNeeded(configPath) &&
             !QFileInfo::exists(layout.queueFile()) &&
             QDir(layout.dropFolder())
                 .entryList({QStringLiteral("*.reg")}, QDir::Files | QDir::System)

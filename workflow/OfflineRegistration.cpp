@@ -5,11 +5,13 @@
 #include "services/Failure.h"
 #include "services/MachineSettings.h"
 #include "services/OfflineDropBox.h"
+#include "services/SystemLog.h"
 #include "services/TextRules.h"
 #include "workflow/UnitProfile.h"
 #include "workflow/WorkflowContext.h"
 #include "workflow/WorkflowState.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QLineEdit>
 #include <QtDebug>
@@ -41,20 +43,21 @@ std::optional<StoredMachine> readStoredMachine(WorkflowContext& context) {
 
 } // namespace
 
-bool ShowRegistrationPanelFromCache(WorkflowContext& context) {
+KeptPanel ShowKeptRegistrationPanel(WorkflowContext& context, bool serverAway) {
     TForm1& form1 = context.form1;
     std::optional<StoredMachine> stored;
     std::optional<UnitRow> row;
     try {
         stored = readStoredMachine(context);
-        if (stored)
-            row = context.offline->keptProfile(stored->unitId);
+        if (!stored)
+            return KeptPanel::NoStoredUnit;
+        row = context.offline->keptProfile(stored->unitId);
     } catch (const Failure& failure) {
         qWarning().noquote() << "no kept unit profile:" << failure.message();
-        return false;
+        return KeptPanel::NoKeptProfile;
     }
     if (!row)
-        return false;
+        return KeptPanel::NoKeptProfile;
 
     context.state.UnitId = row->bzid;
     if (stored->computerNo)
@@ -63,9 +66,9 @@ bool ShowRegistrationPanelFromCache(WorkflowContext& context) {
     ApplyUnitProfile(UnitProfile::fromRow(*row), context.state, form1, context.form2);
     form1.Panel1->show();
     form1.Panel2->hide();
-    showServerAway(form1, true);
+    showServerAway(form1, serverAway);
     form1.Edit6->setFocus();
-    return true;
+    return KeptPanel::Shown;
 }
 
 void AskForDelivery(WorkflowContext& context) {
@@ -79,13 +82,19 @@ bool QueueRegistration(WorkflowContext& context, const RegistrationRecord& recor
     try {
         context.offline->hand(id, record, clientTime);
     } catch (const Failure& failure) {
-        qWarning().noquote() << "registration not queued:" << failure.message();
+        SystemLog::warning(
+            QCoreApplication::translate("OfflineRegistration", "registration not handed over: %1")
+                .arg(failure.message()));
         return false;
     }
     return true;
 }
 
 void UpdateWaitingMark(WorkflowContext& context) {
+    if (context.throughSystemPart) {
+        showWaitingMark(context.form2, 0);
+        return;
+    }
     int waiting = 0;
     try {
         waiting = context.offline->waitingCount();

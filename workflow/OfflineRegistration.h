@@ -11,14 +11,20 @@ struct WorkflowContext;
 // context has an offline drop box. The system's delivery part sends what waits and keeps the
 // unit's profile; the program hands registrations over and asks for a delivery.
 
-// The server cannot be reached at start-up: shows the registration panel from the kept profile
-// of the stored unit, with the line saying that the server is away. False, with nothing changed,
-// when there is no kept profile for that unit (or it cannot be read).
-bool ShowRegistrationPanelFromCache(WorkflowContext& context);
+enum class KeptPanel {
+    Shown,
+    NoStoredUnit,  // the computer knows no unit
+    NoKeptProfile, // none kept for the stored unit, or it cannot be read
+};
 
-// The server answered (a start-up or a submission): the line about the server goes, the
-// delivery part is asked to send what waits (and to keep the unit's profile), and the status
-// bar's mark is brought up to date.
+// Shows the registration panel from the kept profile of the stored unit: when the server cannot
+// be reached at start-up (with the line saying that the server is away), and on the way through
+// the system's delivery part. Nothing changes unless it is Shown.
+KeptPanel ShowKeptRegistrationPanel(WorkflowContext& context, bool serverAway);
+
+// The server answered (a start-up or a submission), or a registration was handed to the system:
+// the line about the server goes, the delivery part is asked to send what waits (and to keep the
+// unit's profile), and the status bar's mark is brought up to date.
 void AskForDelivery(WorkflowContext& context);
 
 // Keeps a registration that could not reach the server. False (logged) when the queue cannot
@@ -26,5 +32,6 @@ void AskForDelivery(WorkflowContext& context);
 bool QueueRegistration(WorkflowContext& context, const RegistrationRecord& record,
                        const QString& id, const QDateTime& clientTime);
 
-// The status bar's mark: how many registrations wait.
+// The status bar's mark: how many registrations wait (none is shown on the way through the
+// system's delivery part, where waiting is its normal course of a second).
 void UpdateWaitingMark(WorkflowContext& context);

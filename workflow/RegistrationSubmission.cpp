@@ -74,9 +74,10 @@ RegistrationRecord gatherRecord(WorkflowContext& context, const TypedValues& typ
 
 void passToStatusBar(WorkflowContext& context, const TypedValues& typed);
 
-// The server cannot be reached (OfflineQueue=on): the registration waits in the queue under its
-// id and the user goes on as after a success. When the queue cannot take it either, the user is
-// told as without the queue and stays at the lock screen.
+// The server cannot be reached (OfflineQueue=on), or the registration takes the way through the
+// system's delivery part: it is handed over under its id and the user goes on as after a
+// success. When the hand-over fails, the user is told as when the server cannot be reached and
+// stays at the lock screen.
 // The registration is the pending one, with its id.
 void queueRegistration(WorkflowContext& context, const TypedValues& typed) {
     const WorkflowState::PendingRegistration pending = *context.state.pendingRegistration;
@@ -85,7 +86,10 @@ void queueRegistration(WorkflowContext& context, const TypedValues& typed) {
         return;
     }
     context.state.pendingRegistration.reset();
-    UpdateWaitingMark(context);
+    if (context.throughSystemPart)
+        AskForDelivery(context);
+    else
+        UpdateWaitingMark(context);
     passToStatusBar(context, typed);
 }
 
@@ -94,6 +98,11 @@ void queueRegistration(WorkflowContext& context, const TypedValues& typed) {
 // queue, the registration waits there instead).
 void writeRegistration(WorkflowContext& context, const TypedValues& typed) {
     RecordDatabase& database = context.database;
+    if (context.throughSystemPart) {
+        registrationId(context.state, gatherRecord(context, typed));
+        queueRegistration(context, typed);
+        return;
+    }
     if (context.offline) {
         if (!database.connectQuietly()) {
             registrationId(context.state, gatherRecord(context, typed));

@@ -4,6 +4,7 @@
 #include "screens/FlatButton.h"
 #include "screens/TForm1.h"
 #include "services/Failure.h"
+#include "services/OfflineDropBox.h"
 #include "services/RecordDatabase.h"
 #include "services/RetryBackoff.h"
 #include "services/SystemLog.h"
@@ -153,7 +154,7 @@ void runSequence(WorkflowContext& context) {
     std::optional<NoServer> failure;
     while ((failure = connectAndLookUp(context))) {
         // A server that is away is no end of the program when the unit's profile was kept.
-        if (context.offline && ShowRegistrationPanelFromCache(context))
+        if (context.offline && ShowKeptRegistrationPanel(context, true) == KeptPanel::Shown)
             return;
         if (failure->lasting)
             break;
@@ -176,6 +177,38 @@ void runSequence(WorkflowContext& context) {
         AskForDelivery(context);
 }
 
+// The way through the system's delivery part: nothing to connect to, the panel comes from the
+// unit's profile that part keeps, and it is asked for a round to keep it fresh. Until it has kept
+// one for the stored unit (a fresh installation, a unit just changed) the lock screen waits as
+// for a server that is not ready, asking for a round each time.
+void runThroughSystemPart(WorkflowContext& context) {
+    RetryBackoff backoff(context.startUpPatience);
+    const auto started = std::chrono::steady_clock::now();
+    for (;;) {
+        const KeptPanel panel = ShowKeptRegistrationPanel(context, false);
+        if (panel == KeptPanel::NoStoredUnit) {
+            showEnrolmentPanel(context.form1);
+            return;
+        }
+        context.offline->askForDelivery();
+        if (panel == KeptPanel::Shown)
+            return;
+        const std::optional<std::chrono::milliseconds> wait =
+            backoff.nextWait(std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - started));
+        if (!wait)
+            break;
+        if (!waitBehindLockScreen(context.form1, *wait))
+            return;
+    }
+    Dialogs::showConnectionFailure();
+    endWithoutServer(context,
+                     QCoreApplication::translate(
+                         "StartUpSequence",
+                         "the system's delivery part has kept no profile of this computer's unit "
+                         "(labcard-admin queue deliver, run as root, keeps it)"));
+}
+
 } // namespace
 
 void RunStartUpSequence(WorkflowContext& context) {
@@ -188,7 +221,10 @@ void RunStartUpSequence(WorkflowContext& context) {
     form1.Panel1->hide();
     form1.Panel2->hide();
     try {
-        runSequence(context);
+        if (context.throughSystemPart)
+            runThroughSystemPart(context);
+        else
+            runSequence(context);
     } catch (...) {
         if (form1.Panel1->isHidden() && form1.Panel2->isHidden()) {
             form1.Panel1->setVisible(panel1Was);

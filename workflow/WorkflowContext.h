@@ -34,6 +34,10 @@ struct WorkflowContext {
     // Set with OfflineQueue=on: the kept unit profile, and where registrations that cannot reach
     // the server are handed over.
     OfflineDropBox* offline = nullptr;
+    // Set (with `offline`) where this user may not write the embedded database file: every
+    // registration is handed to the system's delivery part, which owns the file, and the panel
+    // comes from the unit's profile that part keeps.
+    bool throughSystemPart = false;
     // How long and how often a start-up tries again a server that refuses or does not answer.
     RetryBackoff::Limits startUpPatience;
 };

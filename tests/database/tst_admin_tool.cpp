@@ -584,12 +584,21 @@ void TestAdminTool::queueShowRetryDrop() {
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(QDir::toNativeSeparators(queuePath)), qPrintable(r.err));
     QVERIFY(!QFile::exists(queuePath));
-    // The system's round on a computer without standalone mode asks nothing and makes nothing.
-    r = admin(config, {QStringLiteral("queue"), QStringLiteral("deliver")});
+    // The system's round on a computer with a server and without standalone mode asks nothing
+    // and makes nothing ...
+    const QString serverConfig = writeConfig(
+        QStringLiteral("Database=odbc\nConnectionString=DRIVER={no such driver};Server=x\n"));
+    r = admin(serverConfig, {QStringLiteral("queue"), QStringLiteral("deliver")});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QVERIFY2(r.out.contains(QStringLiteral("standalone mode is off and nothing waits")),
              qPrintable(r.out));
     QVERIFY(!QFile::exists(queuePath));
+    // ... while the embedded database's rounds keep the unit's profile for the users who reach
+    // it only through the delivery part.
+    r = admin(config, {QStringLiteral("queue"), QStringLiteral("deliver")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY2(r.out.contains(QStringLiteral("0 delivered")), qPrintable(r.out));
+    QFile::remove(queuePath);
 
     const QStringList ids = {QStringLiteral("11111111-0000-4000-8000-000000000001"),
                              QStringLiteral("11111111-0000-4000-8000-000000000002"),

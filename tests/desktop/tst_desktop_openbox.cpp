@@ -20,6 +20,7 @@
 #include <QtTest>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <optional>
@@ -105,6 +106,7 @@ private:
     QProcess m_labcard;
     QString m_labcardPath;
     std::vector<xcb_window_t> m_otherWindows;
+    QProcessEnvironment m_environmentOverride;
 
     QString work(const QString& name) const { return m_dir->filePath(name); }
 
@@ -117,7 +119,19 @@ private:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
         env.remove(QStringLiteral("XAUTHORITY"));
+        for (const QString& name : m_environmentOverride.keys())
+            env.insert(name, m_environmentOverride.value(name));
         return env;
+    }
+
+    // Runs a program as root (the administrator, or the system's delivery part) and waits.
+    bool runAsRoot(const QString& program, const QStringList& arguments) {
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(program, arguments);
+        return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
+               process.exitCode() == 0;
     }
 
     // Runs a program as the lab user and waits for it.
@@ -207,12 +221,12 @@ private:
                m_desktop.pixel(QPoint(960, 1079)) == kPanelStrip;
     }
 
-    QList<QStringList> registrations() {
+    QList<QStringList> registrations(const QString& database = QString()) {
         QList<QStringList> rows;
         {
             QSqlDatabase db =
                 QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
-            db.setDatabaseName(work(QStringLiteral("labcard.db")));
+            db.setDatabaseName(database.isEmpty() ? work(QStringLiteral("labcard.db")) : database);
             if (db.open()) {
                 QSqlQuery query(QStringLiteral("select class, jsjbh, name from jl order by id"),
                                 db);
@@ -276,6 +290,7 @@ private slots:
         for (xcb_window_t window : m_otherWindows)
             m_desktop.destroyWindow(window);
         m_otherWindows.clear();
+        m_environmentOverride.clear();
         m_dir.reset();
     }
 
@@ -440,6 +455,93 @@ private slots:
                     .contains(QStringLiteral("dwid: 1001"));
             }(),
             10000);
+    }
+
+    // The package's default: the embedded database belongs to root, and a student in no group of
+    // labcard's may neither write nor read it. The registration goes through the drop helper to
+    // root's delivery part, which makes it a row; the student cannot change the computer's unit.
+    // With the installed package, its set-group-id helper and offline folder are the real ones.
+    void studentRegistersOnTheSystemsDatabase() {
+        if (getuid() != 0)
+            QSKIP("only root can give the database to the system");
+        QTemporaryDir systemDir;
+        QVERIFY(systemDir.isValid());
+        const QString system = systemDir.path();
+        QVERIFY(QFile::setPermissions(system, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                  QFileDevice::ExeOther));
+        const QString database = system + QStringLiteral("/labcard.db");
+        m_environmentOverride.insert(QStringLiteral("LABCARD_CONFIG"),
+                                     system + QStringLiteral("/labcard.conf"));
+        m_environmentOverride.insert(QStringLiteral("LABCARD_MACHINE_STORE"),
+                                     system + QStringLiteral("/machine.reg"));
+        if (qEnvironmentVariableIsEmpty("LABCARD_TEST_PREFIX")) {
+            // The build's helper has no group of its own: a folder where anyone may add files
+            // (and nobody remove another's) stands in for the package's drop folder.
+            const QString offline = system + QStringLiteral("/offline");
+            QVERIFY(QDir().mkpath(offline + QStringLiteral("/drop")));
+            QCOMPARE(
+                ::chmod(QFile::encodeName(offline + QStringLiteral("/drop")).constData(), 01777),
+                0);
+            m_environmentOverride.insert(QStringLiteral("LABCARD_OFFLINE_DIR"), offline);
+            m_environmentOverride.insert(QStringLiteral("LABCARD_DROP_HELPER"),
+                                         qEnvironmentVariable("LABCARD_BINARY_DIR") +
+                                             QStringLiteral("/labcard-drop"));
+        }
+        QFile conf(system + QStringLiteral("/labcard.conf"));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write("Database=sqlite\nSqlitePath=" + QFile::encodeName(database) +
+                   "\nRegistrationPageUrl=http://platform.example/reg\n"
+                   "BrowserCommand=true %u\n");
+        conf.close();
+        const QString& admin = m_programs.admin;
+        QVERIFY(runAsRoot(admin, {QStringLiteral("init")}));
+        QVERIFY(runAsRoot(admin, {QStringLiteral("unit"), QStringLiteral("add"),
+                                  QStringLiteral("1001"), QStringLiteral("--name"),
+                                  QStringLiteral("示范学校"), QStringLiteral("--classes"),
+                                  QStringLiteral("一班,二班"), QStringLiteral("--link-caption"),
+                                  QStringLiteral("资源平台"), QStringLiteral("--link-url"),
+                                  QStringLiteral("http://platform.example/res"),
+                                  QStringLiteral("--start-page"),
+                                  QStringLiteral("http://platform.example/start")}));
+        QVERIFY(runAsRoot(admin, {QStringLiteral("machine"), QStringLiteral("set-unit"),
+                                  QStringLiteral("1001")}));
+        QVERIFY(runAsRoot(admin, {QStringLiteral("machine"), QStringLiteral("set-computer-no"),
+                                  QStringLiteral("PC-07")}));
+        // The system's round keeps the unit's profile for the users' start-ups.
+        QVERIFY(runAsRoot(admin, {QStringLiteral("queue"), QStringLiteral("deliver")}));
+        // The registrations are nobody's to read but root's (and the administrators' group).
+        QVERIFY(!runAsUser(QStringLiteral("cat"), {database}));
+
+        const xcb_window_t form1 = startLabcard();
+        QVERIFY(form1);
+        QTRY_VERIFY(m_desktop.pixel(kPanel1) == kPanelRing);
+        QTRY_COMPARE(m_desktop.activeWindow(), form1);
+        type(QStringLiteral("Class7"));
+        key(QStringLiteral("Tab")); // the computer's number, as the administrator set it
+        key(QStringLiteral("Tab"));
+        type(QStringLiteral("Student Li"));
+        click(kPanel1 + QPoint(421 + 35, 224 + 14));
+        // The status bar follows at once; the row comes with the delivery part's round.
+        QTRY_VERIFY_WITH_TIMEOUT(m_desktop.pixel(kStatusBar.topLeft() + QPoint(2, 2)) ==
+                                     QColor(0x7B, 0x7B, 0x7B),
+                                 10000);
+        QVERIFY(runAsRoot(admin, {QStringLiteral("queue"), QStringLiteral("deliver")}));
+        QCOMPARE(registrations(database),
+                 (QList<QStringList>{{QStringLiteral("Class7"), QStringLiteral("PC-07"),
+                                      QStringLiteral("Student Li")}}));
+
+        // Registering needed no right over the computer's settings, and gave none.
+        QVERIFY(!runAsUser(admin, {QStringLiteral("machine"), QStringLiteral("set-unit"),
+                                   QStringLiteral("1002")}));
+        QVERIFY(!runAsUser(QStringLiteral("sh"),
+                           {QStringLiteral("-c"), QStringLiteral("echo x >>") + database}));
+        QProcess show;
+        show.setProcessEnvironment(environment());
+        show.start(admin, {QStringLiteral("machine"), QStringLiteral("show")});
+        QVERIFY(show.waitForFinished(30000));
+        QVERIFY(
+            QString::fromUtf8(show.readAllStandardOutput()).contains(QStringLiteral("dwid: 1001")));
     }
 };
 
