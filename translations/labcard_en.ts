@@ -407,6 +407,30 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
         <source>the system queue can be read only as root (or as an administrator on Windows)</source>
         <translation>the system queue can be read only as root (or as an administrator on Windows)</translation>
     </message>
+    <message>
+        <source>this user may not write the database file %1: labcard hands the registrations to the system's delivery part</source>
+        <translation>this user may not write the database file %1: labcard hands the registrations to the system's delivery part</translation>
+    </message>
+    <message>
+        <source>this computer has no unit (dwid) yet</source>
+        <translation>this computer has no unit (dwid) yet</translation>
+    </message>
+    <message>
+        <source>as root: labcard-admin machine set-unit UNIT-ID</source>
+        <translation>as root: labcard-admin machine set-unit UNIT-ID</translation>
+    </message>
+    <message>
+        <source>the delivery part keeps the profile of unit %1 (%2)</source>
+        <translation>the delivery part keeps the profile of unit %1 (%2)</translation>
+    </message>
+    <message>
+        <source>the delivery part keeps no profile of unit %1 yet</source>
+        <translation>the delivery part keeps no profile of unit %1 yet</translation>
+    </message>
+    <message>
+        <source>as root: labcard-admin queue deliver (the system runs it every few minutes and whenever a user asks)</source>
+        <translation>as root: labcard-admin queue deliver (the system runs it every few minutes and whenever a user asks)</translation>
+    </message>
 </context>
 <context>
     <name>DatabaseThread</name>
@@ -905,6 +929,13 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
     </message>
 </context>
 <context>
+    <name>OfflineRegistration</name>
+    <message>
+        <source>registration not handed over: %1</source>
+        <translation>registration not handed over: %1</translation>
+    </message>
+</context>
+<context>
     <name>OfflineStore</name>
     <message>
         <source>the file does not exist</source>
@@ -1118,6 +1149,10 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
     <message>
         <source>数据库服务器正忙或尚未就绪，%1 秒后自动重试。</source>
         <translation>The database server is busy or not ready yet; trying again in %1 s.</translation>
+    </message>
+    <message>
+        <source>the system's delivery part has kept no profile of this computer's unit (labcard-admin queue deliver, run as root, keeps it)</source>
+        <translation>the system's delivery part has kept no profile of this computer's unit (labcard-admin queue deliver, run as root, keeps it)</translation>
     </message>
 </context>
 <context>

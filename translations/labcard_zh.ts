@@ -407,6 +407,30 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
         <source>the system queue can be read only as root (or as an administrator on Windows)</source>
         <translation>系统队列只能以 root 身份（Windows 上以管理员身份）读取</translation>
     </message>
+    <message>
+        <source>this user may not write the database file %1: labcard hands the registrations to the system's delivery part</source>
+        <translation>当前用户不能写数据库文件 %1：labcard 把登记交给系统的投送部分</translation>
+    </message>
+    <message>
+        <source>this computer has no unit (dwid) yet</source>
+        <translation>本机还没有单位（dwid）</translation>
+    </message>
+    <message>
+        <source>as root: labcard-admin machine set-unit UNIT-ID</source>
+        <translation>以 root 身份运行：labcard-admin machine set-unit 单位编号</translation>
+    </message>
+    <message>
+        <source>the delivery part keeps the profile of unit %1 (%2)</source>
+        <translation>投送部分保存着单位 %1 的资料（%2）</translation>
+    </message>
+    <message>
+        <source>the delivery part keeps no profile of unit %1 yet</source>
+        <translation>投送部分还没有保存单位 %1 的资料</translation>
+    </message>
+    <message>
+        <source>as root: labcard-admin queue deliver (the system runs it every few minutes and whenever a user asks)</source>
+        <translation>以 root 身份运行：labcard-admin queue deliver（系统每隔几分钟以及用户请求时都会运行它）</translation>
+    </message>
 </context>
 <context>
     <name>DatabaseThread</name>
@@ -905,6 +929,13 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
     </message>
 </context>
 <context>
+    <name>OfflineRegistration</name>
+    <message>
+        <source>registration not handed over: %1</source>
+        <translation>登记未能交出：%1</translation>
+    </message>
+</context>
+<context>
     <name>OfflineStore</name>
     <message>
         <source>the file does not exist</source>
@@ -1118,6 +1149,10 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
     <message>
         <source>数据库服务器正忙或尚未就绪，%1 秒后自动重试。</source>
         <translation>数据库服务器正忙或尚未就绪，%1 秒后自动重试。</translation>
+    </message>
+    <message>
+        <source>the system's delivery part has kept no profile of this computer's unit (labcard-admin queue deliver, run as root, keeps it)</source>
+        <translation>系统的投送部分没有保存本机单位的资料（以 root 身份运行 labcard-admin queue deliver 即可保存）</translation>
     </message>
 </context>
 <context>

@@ -160,8 +160,26 @@ grep -q 'PC-8' $store || fail "the store lost its values"
 # The lock follows the store, which the member's write left to the member.
 expect_rights $store.lock "monitor:labcard 660"
 
+echo "== the embedded default: a student registers with no right over the database"
+db=/var/lib/labcard/labcard.db
+labcard-admin init >/dev/null || fail "root cannot make the embedded database"
+expect_rights $db "root:labcard 640"
+labcard-admin unit add 1001 --name School --classes A >/dev/null || fail "root cannot add a unit"
+# The system's round delivers what waited and keeps the unit's profile for the users.
+labcard-admin queue deliver | grep -q '51 delivered' || fail "the round did not deliver into $db"
+report=$(as student labcard-admin check 2>&1) || fail "check as a student: $report"
+case $report in
+*"labcard hands the registrations to the system's delivery part"*"keeps the profile of unit 1001"*) ;;
+*) fail "check does not tell the student's way: $report" ;;
+esac
+registration through-the-system | as student $helper put || fail "a student cannot register"
+labcard-admin queue deliver >/dev/null || fail "the round after the student's registration"
+labcard-admin records list | grep -q 'through-the-system' || fail "the student's row is missing"
+as student cat $db >/dev/null 2>&1 && fail "a student reads the registrations"
+as monitor sh -c "echo x >>$db" 2>/dev/null && fail "a member of labcard changes the registrations"
+as student labcard-admin machine set-unit 1002 >/dev/null 2>&1 && fail "a student changed the unit"
+
 echo "== dpkg -r: the programs go, the settings and the store stay"
-touch /var/lib/labcard/labcard.db
 dpkg -r labcard </dev/null
 [ ! -e /usr/bin/labcard ] || fail "/usr/bin/labcard left after dpkg -r"
 [ -f /etc/labcard/labcard.conf ] || fail "dpkg -r removed the settings"
