@@ -336,3 +336,7 @@ void OpenboxDesktop::raise(xcb_window_t window) {
 void OpenboxDesktop::setFullScreen(xcb_window_t window) {
     sendToRoot(window, "_NET_WM_STATE", {1, atom("_NET_WM_STATE_FULLSCREEN"), 0, 1});
 }
+
+void OpenboxDesktop::hide(xcb_window_t window) {
+    sendToRoot(window, "_NET_WM_STATE", {1, atom("_NET_WM_STATE_HIDDEN"), 0, 1});
+}

@@ -59,6 +59,8 @@ public:
     // What an application does to raise its own window.
     void raise(xcb_window_t window);
     void setFullScreen(xcb_window_t window);
+    // What a program asks for to hide a window: the _NET_WM_STATE_HIDDEN state.
+    void hide(xcb_window_t window);
 
 private:
     xcb_atom_t atom(const char* name);
