@@ -40,9 +40,9 @@ void show(const DialogRecord& record) {
     // The lock screen stays on top of ordinary windows; the program's own boxes must be seen above
     // it. No minimise button or action: a box put out of sight would leave the lock screen waiting
     // below it. Where the window manager offers one all the same, the guard undoes it.
-    box.setWindowFlags((box.windowFlags() & ~(Qt::WindowMinimizeButtonHint |
-                                              Qt::WindowMaximizeButtonHint)) |
-                       Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint);
+    box.setWindowFlags(
+        (box.windowFlags() & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)) |
+        Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint);
     new MinimiseGuard(&box);
     // The program keeps no button on the task bar, for its boxes neither.
     keepOffTaskBar(&box);

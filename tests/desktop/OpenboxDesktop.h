@@ -44,6 +44,8 @@ public:
     QRect workArea();
     // The window's client area on the screen.
     QRect geometry(xcb_window_t window);
+    // The window with the window manager's frame around it (_NET_FRAME_EXTENTS).
+    QRect frameGeometry(xcb_window_t window);
     // The managed window named so, or 0.
     xcb_window_t findClient(const QString& windowName);
 

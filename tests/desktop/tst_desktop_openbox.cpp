@@ -412,6 +412,7 @@ private slots:
     // the box keeps the keyboard: Enter answers it and the lock screen has the keyboard again.
     void boxCannotBeMinimisedAway_data() {
         QTest::addColumn<QString>("how");
+        QTest::newRow("title bar's minimise button") << QStringLiteral("button");
         QTest::newRow("iconify request (xdotool windowminimize)") << QStringLiteral("iconify");
         QTest::newRow("_NET_WM_STATE_HIDDEN") << QStringLiteral("hidden");
         QTest::newRow("left alone") << QStringLiteral("none");
@@ -442,7 +443,14 @@ private slots:
         const xcb_window_t owner = m_desktop.transientFor(box);
 
         const QString hidden = QStringLiteral("_NET_WM_STATE_HIDDEN");
-        if (how == QLatin1String("iconify"))
+        if (how == QLatin1String("button")) {
+            // openbox offers the button whatever the box asks for. Debian's openbox settings put
+            // it third from the right (title layout NLIMC), in a 20-pixel title bar of 16-pixel
+            // steps.
+            const QRect frame = m_desktop.frameGeometry(box);
+            QVERIFY(frame.isValid());
+            click(QPoint(frame.right() - 41, frame.top() + 10));
+        } else if (how == QLatin1String("iconify"))
             xdotool({QStringLiteral("windowminimize"), QString::number(box)});
         else if (how == QLatin1String("hidden"))
             m_desktop.hide(box);
