@@ -483,6 +483,30 @@ private slots:
         QCOMPARE(owner, form1);
     }
 
+    // The lock screen itself asked away by another program's iconify request: it is back at
+    // once with the keyboard, and above the window activated after it.
+    void lockScreenCannotBeMinimisedAway() {
+        setUpInstallation(true);
+        const xcb_window_t form1 = startLabcard();
+        QVERIFY(form1);
+        QTRY_VERIFY(m_desktop.pixel(kPanel1) == kPanelRing);
+        const xcb_window_t other =
+            m_desktop.createWindow(QStringLiteral("Other"), QRect(200, 150, 1400, 800), 0x40A040);
+        m_otherWindows.push_back(other);
+        QTRY_VERIFY_WITH_TIMEOUT(lockScreenOnTop(form1, other), 5000);
+
+        xdotool({QStringLiteral("windowminimize"), QString::number(form1)});
+        const QString hidden = QStringLiteral("_NET_WM_STATE_HIDDEN");
+        QTRY_VERIFY_WITH_TIMEOUT(!m_desktop.states(form1).contains(hidden), 5000);
+        QTRY_COMPARE(m_desktop.activeWindow(), form1);
+        m_desktop.activate(other);
+        m_desktop.raise(other);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            lockScreenOnTop(form1, other) && !m_desktop.states(form1).contains(hidden), 5000);
+        QTest::qWait(500);
+        QVERIFY(lockScreenOnTop(form1, other) && !m_desktop.states(form1).contains(hidden));
+    }
+
     // A computer without its unit: the enrolment panel's code field is filled from id.txt
     // beside the program as soon as the lock screen is up, without a click into it.
     void enrolmentCodePrefilledAtOnce() {
