@@ -1,11 +1,13 @@
 #include "screens/Dialogs.h"
 
+#include "screens/MinimiseGuard.h"
 #include "screens/NativeWindowState.h"
 #include "services/Failure.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 
 namespace {
@@ -15,12 +17,20 @@ Dialogs::Observer& observer() {
     return instance;
 }
 
+QPointer<QWidget>& boxOwner() {
+    static QPointer<QWidget> instance;
+    return instance;
+}
+
 void show(const DialogRecord& record) {
     if (observer()) {
         observer()(record);
         return;
     }
-    QMessageBox box;
+    // The box belongs to the lock screen while that is up: the window manager keeps it above its
+    // owner (a transient window on X11, an owned window on Windows) and with it.
+    QWidget* owner = boxOwner();
+    QMessageBox box(owner && owner->isVisible() ? owner : nullptr);
     box.setWindowTitle(record.caption);
     // Failure texts carry addresses and file lines from outside; none of it is markup.
     box.setTextFormat(Qt::PlainText);
@@ -28,8 +38,12 @@ void show(const DialogRecord& record) {
     box.setIcon(record.kind == DialogKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon);
     box.setStandardButtons(QMessageBox::Ok);
     // The lock screen stays on top of ordinary windows; the program's own boxes must be seen above
-    // it.
-    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // it. No minimise button or action: a box put out of sight would leave the lock screen waiting
+    // below it. Where the window manager offers one all the same, the guard undoes it.
+    box.setWindowFlags(
+        (box.windowFlags() & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)) |
+        Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint);
+    new MinimiseGuard(&box);
     // The program keeps no button on the task bar, for its boxes neither.
     keepOffTaskBar(&box);
     box.adjustSize();
@@ -63,6 +77,10 @@ QString Dialogs::errorBoxText(const QString& failureText) {
     if (!failureText.isEmpty() && failureText.back() > QLatin1Char('.'))
         return failureText + QLatin1Char('.');
     return failureText;
+}
+
+void Dialogs::setOwner(QWidget* window) {
+    boxOwner() = window;
 }
 
 void Dialogs::setObserver(Observer newObserver) {

@@ -3,6 +3,8 @@
 #include <QString>
 #include <functional>
 
+class QWidget;
+
 // The application title, in the program's language: caption of the plain notice and the error
 // box, and the lock screen's band.
 QString applicationTitle();
@@ -29,6 +31,10 @@ public:
 
     // The error box's text rule: a full stop is appended when the last character sorts after '.'.
     static QString errorBoxText(const QString& failureText);
+
+    // The window the boxes belong to while it is shown: the lock screen. A box is then its
+    // transient (its owned window on Windows), stacked above it and never apart from it.
+    static void setOwner(QWidget* window);
 
     using Observer = std::function<void(const DialogRecord&)>;
     static void setObserver(Observer observer);

@@ -15,7 +15,8 @@ void keepOffTaskBar(QWidget* widget);
 // above (the EWMH stacking layers), so a state alone does not hold there: while active, the keeper
 // watches the desktop's stacking order, and when a window of another program comes above this
 // one it raises this window again or, when that window is full screen, takes the focus back,
-// which sends the full-screen window down among the ordinary ones. Does nothing on Windows, where
+// which sends the full-screen window down among the ordinary ones; while one of the program's
+// boxes is open, the box is raised with it and takes the keyboard. Does nothing on Windows, where
 // the topmost style holds by itself.
 class TopmostKeeper {
 public:
@@ -24,8 +25,7 @@ public:
     TopmostKeeper(const TopmostKeeper&) = delete;
     TopmostKeeper& operator=(const TopmostKeeper&) = delete;
 
-    // Off while the window is hidden, or while one of the program's own boxes must be seen
-    // above it.
+    // Off while the window is hidden.
     void setActive(bool active);
 
 private:

@@ -1,6 +1,7 @@
 #include "screens/NativeWindowState.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QRect>
@@ -211,6 +212,15 @@ private:
             return;
         }
         m_lastAnswered = now;
+        if (QWidget* box = QApplication::activeModalWidget(); box && box != m_window) {
+            // One of the program's boxes waits for an answer: the window goes back on top with
+            // the box above it, and the keyboard goes back to the box, not to the window hidden
+            // below (a full-screen one then goes down among the ordinary ones).
+            m_window->raise();
+            box->raise();
+            box->activateWindow();
+            return;
+        }
         // A window that takes no focus (a screen cover) cannot take it back: it is raised only.
         if (coveredByFullScreen && !m_window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus))
             m_window->activateWindow(); // activation raises it too

@@ -6,6 +6,7 @@
 #include "screens/FlatButton.h"
 #include "screens/LockScreenColours.h"
 #include "screens/LockScreenHandlers.h"
+#include "screens/MinimiseGuard.h"
 #include "screens/NativeWindowState.h"
 #include "screens/ScreenFonts.h"
 #include "screens/ScreenResources.h"
@@ -101,6 +102,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     // window, and closing it would close every window and quit.
     QApplication::setQuitOnLastWindowClosed(false);
     m_topmost = std::make_unique<TopmostKeeper>(this);
+    // The program's boxes belong to this window, and neither it nor they stay minimised.
+    Dialogs::setOwner(this);
+    new MinimiseGuard(this);
     setFont(ScreenFonts::song(16));
     setColour(this, QPalette::WindowText, Qt::black);
 
@@ -467,7 +471,11 @@ void TForm1::applyStacking() {
     flags.setFlag(Qt::WindowStaysOnTopHint, isKeptOnTop());
     if (flags != window->flags())
         window->setFlags(flags);
-    m_topmost->setActive(isKeptOnTop() && isVisible());
+    // With a box open the window still answers another program's window that comes above it:
+    // it goes back on top of it, below its own box, and the box keeps the keyboard. Otherwise a
+    // window activated from the task bar would sit above the lock screen, usable, until the box
+    // is answered.
+    m_topmost->setActive(isVisible());
 }
 
 bool TForm1::event(QEvent* event) {

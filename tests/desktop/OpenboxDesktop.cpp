@@ -247,6 +247,14 @@ QRect OpenboxDesktop::geometry(xcb_window_t window) {
     return QRect(place->dst_x, place->dst_y, size->width, size->height);
 }
 
+QRect OpenboxDesktop::frameGeometry(xcb_window_t window) {
+    const auto extents = property32(window, atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+    if (extents.size() < 4)
+        return {};
+    const auto margin = [&](int index) { return static_cast<int>(extents[index]); };
+    return geometry(window).marginsAdded(QMargins(margin(0), margin(2), margin(1), margin(3)));
+}
+
 xcb_window_t OpenboxDesktop::findClient(const QString& windowName) {
     for (xcb_window_t window : clientList()) {
         if (name(window) == windowName)
@@ -335,4 +343,8 @@ void OpenboxDesktop::raise(xcb_window_t window) {
 
 void OpenboxDesktop::setFullScreen(xcb_window_t window) {
     sendToRoot(window, "_NET_WM_STATE", {1, atom("_NET_WM_STATE_FULLSCREEN"), 0, 1});
+}
+
+void OpenboxDesktop::hide(xcb_window_t window) {
+    sendToRoot(window, "_NET_WM_STATE", {1, atom("_NET_WM_STATE_HIDDEN"), 0, 1});
 }

@@ -44,6 +44,8 @@ public:
     QRect workArea();
     // The window's client area on the screen.
     QRect geometry(xcb_window_t window);
+    // The window with the window manager's frame around it (_NET_FRAME_EXTENTS).
+    QRect frameGeometry(xcb_window_t window);
     // The managed window named so, or 0.
     xcb_window_t findClient(const QString& windowName);
 
@@ -59,6 +61,8 @@ public:
     // What an application does to raise its own window.
     void raise(xcb_window_t window);
     void setFullScreen(xcb_window_t window);
+    // What a program asks for to hide a window: the _NET_WM_STATE_HIDDEN state.
+    void hide(xcb_window_t window);
 
 private:
     xcb_atom_t atom(const char* name);

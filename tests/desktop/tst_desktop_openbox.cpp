@@ -421,6 +421,107 @@ private slots:
         QTRY_COMPARE(m_desktop.activeWindow(), form1);
     }
 
+    // A box of the program put out of the way as a student or another program would try, then
+    // another window activated from the task bar: the box is not minimised beside the lock
+    // screen (or comes back at once), no other window comes to lie above the lock screen, and
+    // the box keeps the keyboard: Enter answers it and the lock screen has the keyboard again.
+    void boxCannotBeMinimisedAway_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("title bar's minimise button") << QStringLiteral("button");
+        QTest::newRow("iconify request (xdotool windowminimize)") << QStringLiteral("iconify");
+        QTest::newRow("_NET_WM_STATE_HIDDEN") << QStringLiteral("hidden");
+        QTest::newRow("left alone") << QStringLiteral("none");
+    }
+    void boxCannotBeMinimisedAway() {
+        QFETCH(QString, how);
+        setUpInstallation(true);
+        const xcb_window_t form1 = startLabcard();
+        QVERIFY(form1);
+        QTRY_VERIFY(m_desktop.pixel(kPanel1) == kPanelRing);
+        const xcb_window_t other =
+            m_desktop.createWindow(QStringLiteral("Other"), QRect(200, 150, 1400, 800), 0x40A040);
+        m_otherWindows.push_back(other);
+        QTRY_VERIFY_WITH_TIMEOUT(lockScreenOnTop(form1, other), 5000);
+        m_desktop.activate(form1);
+        QTRY_COMPARE(m_desktop.activeWindow(), form1);
+
+        click(kPanel1 + QPoint(421 + 35, 224 + 14)); // submit without a name: a notice
+        xcb_window_t box = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (xcb_window_t window : labcardWindows({m_desktop.panel(), form1, other}))
+                    box = window;
+                return box != 0;
+            }(),
+            10000);
+        QTRY_COMPARE(m_desktop.activeWindow(), box);
+        const xcb_window_t owner = m_desktop.transientFor(box);
+
+        const QString hidden = QStringLiteral("_NET_WM_STATE_HIDDEN");
+        if (how == QLatin1String("button")) {
+            // openbox offers the button whatever the box asks for. Debian's openbox settings put
+            // it third from the right (title layout NLIMC), in a 20-pixel title bar of 16-pixel
+            // steps.
+            const QRect frame = m_desktop.frameGeometry(box);
+            QVERIFY(frame.isValid());
+            click(QPoint(frame.right() - 41, frame.top() + 10));
+        } else if (how == QLatin1String("iconify"))
+            xdotool({QStringLiteral("windowminimize"), QString::number(box)});
+        else if (how == QLatin1String("hidden"))
+            m_desktop.hide(box);
+        if (how != QLatin1String("none")) {
+            // Gone for a moment at most.
+            QTRY_VERIFY_WITH_TIMEOUT(!m_desktop.states(box).contains(hidden) &&
+                                         !m_desktop.states(form1).contains(hidden),
+                                     5000);
+        }
+
+        // The student clicks the other program's task bar button.
+        m_desktop.activate(other);
+        m_desktop.raise(other);
+        QVERIFY(waitBriefly([&] { return m_desktop.activeWindow() == other; }));
+        const auto lockedWithBox = [&] {
+            return lockScreenOnTop(form1, other) && stackedAbove(box, form1) &&
+                   m_desktop.activeWindow() == box && !m_desktop.states(box).contains(hidden) &&
+                   !m_desktop.states(form1).contains(hidden);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(lockedWithBox(), 5000);
+        // And it stays so.
+        QTest::qWait(500);
+        QVERIFY(lockedWithBox());
+
+        key(QStringLiteral("Return"));
+        QTRY_VERIFY(labcardWindows({m_desktop.panel(), form1, other}).empty());
+        QTRY_COMPARE(m_desktop.activeWindow(), form1);
+        QVERIFY(lockScreenOnTop(form1, other));
+        // The box belonged to the lock screen.
+        QCOMPARE(owner, form1);
+    }
+
+    // The lock screen itself asked away by another program's iconify request: it is back at
+    // once with the keyboard, and above the window activated after it.
+    void lockScreenCannotBeMinimisedAway() {
+        setUpInstallation(true);
+        const xcb_window_t form1 = startLabcard();
+        QVERIFY(form1);
+        QTRY_VERIFY(m_desktop.pixel(kPanel1) == kPanelRing);
+        const xcb_window_t other =
+            m_desktop.createWindow(QStringLiteral("Other"), QRect(200, 150, 1400, 800), 0x40A040);
+        m_otherWindows.push_back(other);
+        QTRY_VERIFY_WITH_TIMEOUT(lockScreenOnTop(form1, other), 5000);
+
+        xdotool({QStringLiteral("windowminimize"), QString::number(form1)});
+        const QString hidden = QStringLiteral("_NET_WM_STATE_HIDDEN");
+        QTRY_VERIFY_WITH_TIMEOUT(!m_desktop.states(form1).contains(hidden), 5000);
+        QTRY_COMPARE(m_desktop.activeWindow(), form1);
+        m_desktop.activate(other);
+        m_desktop.raise(other);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            lockScreenOnTop(form1, other) && !m_desktop.states(form1).contains(hidden), 5000);
+        QTest::qWait(500);
+        QVERIFY(lockScreenOnTop(form1, other) && !m_desktop.states(form1).contains(hidden));
+    }
+
     // A computer without its unit: the enrolment panel's code field is filled from id.txt
     // beside the program as soon as the lock screen is up, without a click into it.
     void enrolmentCodePrefilledAtOnce() {

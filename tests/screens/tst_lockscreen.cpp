@@ -487,9 +487,13 @@ void TestLockScreen::modalBoxGetsAboveLockScreen() {
     QVERIFY(m_form->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
     bool keptOnTopWhileOpen = true;
     bool boxSeen = false;
+    bool boxOwned = false;
     auto closeBox = [&] {
         QWidget* box = QApplication::activeModalWidget();
         boxSeen = box != nullptr;
+        // The lock screen's own box: its transient on X11, its owned window on Windows.
+        boxOwned = box && box->windowHandle() &&
+                   box->windowHandle()->transientParent() == m_form->windowHandle();
         keptOnTopWhileOpen = m_form->isKeptOnTop() ||
                              m_form->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
         if (box)
@@ -505,6 +509,7 @@ void TestLockScreen::modalBoxGetsAboveLockScreen() {
     });
     exitCode = QCoreApplication::exec();
     QVERIFY(boxSeen);
+    QVERIFY(boxOwned);
     QCOMPARE(exitCode, 42);
     QVERIFY(!keptOnTopWhileOpen);
     QVERIFY(m_form->isKeptOnTop());
