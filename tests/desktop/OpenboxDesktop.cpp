@@ -88,7 +88,7 @@ QString OpenboxDesktop::startServer() {
         return QStringLiteral("cannot connect to ") + m_display;
     m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
     // A desktop colour, so the lock screen's softened snapshot shows something of it.
-    const uint32_t desktopColour[] = {0x3A6EA5};
+    const uint32_t desktopColour[] = {kDesktopColour & 0xFFFFFFu};
     xcb_change_window_attributes(m_connection, m_root, XCB_CW_BACK_PIXEL, desktopColour);
     xcb_clear_area(m_connection, 0, m_root, 0, 0, 0, 0);
     xcb_flush(m_connection);

@@ -22,6 +22,8 @@ public:
     static constexpr int kPanelHeight = 40;
     static constexpr QRect kScreen{0, 0, 1920, 1080};
     static constexpr QRect kWorkArea{0, 0, 1920, 1080 - kPanelHeight};
+    // The root window's colour: the desktop wherever no window lies.
+    static constexpr QRgb kDesktopColour = 0xFF3A6EA5;
 
     OpenboxDesktop() = default;
     ~OpenboxDesktop();
