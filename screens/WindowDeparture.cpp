@@ -5,6 +5,7 @@
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
@@ -36,6 +37,13 @@ QImage screenAt(QScreen* screen, const QRect& place, qreal ratio) {
     const QRectF area(QPointF(place.topLeft() - screen->geometry().topLeft()) * ratio,
                       QSizeF(place.size()) * ratio);
     return whole.copy(area.toRect());
+}
+
+// Qt's offscreen and minimal platforms have no screen beyond the program's own windows (the
+// offscreen one paints them over pixels it leaves unset): there a hidden window is gone at once.
+bool screenCanBeRead() {
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
 } // namespace
@@ -81,9 +89,10 @@ bool hideAndWaitUntilGone(QWidget* window, std::chrono::milliseconds limit) {
 
     // The window manager's word first: it costs a round trip, a look at the screen a whole
     // screen's pixels.
+    const bool lookAtScreen = screenCanBeRead();
     const auto gone = [&] {
         return !windowManagerStillShows(window) &&
-               !screenStillShows(screenAt(screen, place, ratio), drawing);
+               !(lookAtScreen && screenStillShows(screenAt(screen, place, ratio), drawing));
     };
     if (gone())
         return true;
