@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -335,4 +336,9 @@ void OpenboxDesktop::raise(xcb_window_t window) {
 
 void OpenboxDesktop::setFullScreen(xcb_window_t window) {
     sendToRoot(window, "_NET_WM_STATE", {1, atom("_NET_WM_STATE_FULLSCREEN"), 0, 1});
+}
+
+void OpenboxDesktop::holdWindowManager(bool held) {
+    if (m_windowManager.state() == QProcess::Running)
+        ::kill(pid_t(m_windowManager.processId()), held ? SIGSTOP : SIGCONT);
 }

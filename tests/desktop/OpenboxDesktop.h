@@ -61,6 +61,9 @@ public:
     // What an application does to raise its own window.
     void raise(xcb_window_t window);
     void setFullScreen(xcb_window_t window);
+    // Holds the window manager still (as a busy one is), or lets it go on with what has come
+    // meanwhile.
+    void holdWindowManager(bool held);
 
 private:
     xcb_atom_t atom(const char* name);

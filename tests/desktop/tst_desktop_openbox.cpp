@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -348,8 +349,9 @@ private slots:
                               QStringLiteral("Student Wang")}));
     }
 
-    // Registering anew from the bar, round after round: the lock screen's backdrop shows the
-    // desktop where the bar was, never the bar itself. The desktop there is one plain colour that
+    // Registering anew from the bar, round after round (with an idle and with a busy window
+    // manager): the lock screen's backdrop shows the desktop where the bar was, never the bar
+    // itself. The desktop there is one plain colour that
     // the bar's grey is far from, and the smoothing keeps a plain colour as it is, so every pixel
     // of the bar's place on the backdrop must be the desktop's colour.
     void reregistrationBackdropWithoutTheBar() {
@@ -377,7 +379,24 @@ private slots:
             QTRY_VERIFY(m_desktop.pixel(kPanel1) != kPanelRing);
             QTRY_VERIFY(pixelsOf(m_desktop.grab(kStatusBar), barGrey) > barArea / 2);
 
-            click(kStatusBar.topLeft() + QPoint(544 + 16, 4 + 16)); // register anew
+            // In every other round the window manager is busy for a moment as the button is
+            // released: it lets the bar go, and takes its frame off the screen, only afterwards.
+            // (It is held once it has passed the press on, since it holds presses on the
+            // windows it frames until it has seen them.)
+            const QPoint button = kStatusBar.topLeft() + QPoint(544 + 16, 4 + 16);
+            auto resume = qScopeGuard([&] { m_desktop.holdWindowManager(false); });
+            if (round % 2 == 0) {
+                xdotool({QStringLiteral("mousemove"), QString::number(button.x()),
+                         QString::number(button.y()), QStringLiteral("mousedown"),
+                         QStringLiteral("1")});
+                QTest::qWait(200);
+                m_desktop.holdWindowManager(true);
+                xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+                QTest::qWait(300);
+                m_desktop.holdWindowManager(false);
+            } else {
+                click(button); // register anew
+            }
             QTRY_VERIFY(m_desktop.pixel(kPanel1) == kPanelRing);
             QTRY_COMPARE(m_desktop.activeWindow(), form1);
             const QImage backdrop = m_desktop.grab(kStatusBar);
