@@ -68,8 +68,7 @@ bool screenStillShows(const QImage& screenArea, const WindowDrawing& drawing) {
         const QRect part = rect & bounds;
         for (int y = part.top(); y <= part.bottom(); ++y) {
             const auto* screenLine = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
-            const auto* drawnLine =
-                reinterpret_cast<const QRgb*>(drawing.pixels.constScanLine(y));
+            const auto* drawnLine = reinterpret_cast<const QRgb*>(drawing.pixels.constScanLine(y));
             for (int x = part.left(); x <= part.right(); ++x)
                 unchanged += samePixel(screenLine[x], drawnLine[x]);
         }

@@ -135,8 +135,7 @@ void setWindowManagerHolds(QWidget* window, bool holds) {
     const auto id = static_cast<xcb_window_t>(window->winId());
     if (holds) {
         const uint32_t normal[2] = {1, XCB_WINDOW_NONE};
-        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, wmState, wmState, 32, 2,
-                            normal);
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, wmState, wmState, 32, 2, normal);
     } else {
         xcb_delete_property(connection, id, wmState);
     }
@@ -251,8 +250,8 @@ void TestScreensX11::statusBarLeavesWithTheWindowManager() {
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("still on the screen .* hidden")));
     }
-    const bool gone = hideAndWaitUntilGone(
-        &bar, letsGo ? std::chrono::milliseconds(30000) : std::chrono::milliseconds(200));
+    const bool gone = hideAndWaitUntilGone(&bar, letsGo ? std::chrono::milliseconds(30000)
+                                                        : std::chrono::milliseconds(200));
     QCOMPARE(gone, letsGo);
     QCOMPARE(letGo, letsGo);
     QVERIFY(bar.isHidden());
