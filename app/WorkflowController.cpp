@@ -62,7 +62,8 @@ void WorkflowController::StatusBar::Label5Click() {
 
 void WorkflowController::StatusBar::SpeedButton1Click() {
     TForm1& form1 = m_context.form1;
-    m_context.form2.hide();
+    // The lock screen's backdrop is a picture of the desktop: taken once the bar has left it.
+    m_context.form2.hideFromScreen();
     // Showing the lock screen runs the whole start-up sequence before it returns.
     form1.show();
     form1.Edit2->clear();

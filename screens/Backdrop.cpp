@@ -529,23 +529,32 @@ QImage CaptureSmoothedScreen() {
     return CaptureSmoothedScreen(QGuiApplication::primaryScreen());
 }
 
-QImage CaptureSmoothedScreen(QScreen* screen) {
+QImage GrabScreen(QScreen* screen) {
     if (!screen)
         return {};
     // Window 0 is the whole screen; the picture comes in device pixels.
     const QPixmap shot = screen->grabWindow(0);
     QImage image = shot.toImage();
-    if (image.isNull()) {
-        // Wayland without a screen-cast portal, for one; the caller shows a plain backdrop.
-        qWarning("The platform refused the screen grab for the lock screen's backdrop");
+    if (image.isNull())
         return {};
-    }
     // Where the platform hands back the whole virtual desktop, keep this screen's part.
     const qreal ratio = screen->devicePixelRatio();
     const QRect own(((screen->geometry().topLeft() - screen->virtualGeometry().topLeft()) * ratio),
                     (QSizeF(screen->geometry().size()) * ratio).toSize());
     if (image.size() != own.size() && QRect(QPoint(0, 0), image.size()).contains(own))
         image = image.copy(own);
+    return image;
+}
+
+QImage CaptureSmoothedScreen(QScreen* screen) {
+    if (!screen)
+        return {};
+    QImage image = GrabScreen(screen);
+    if (image.isNull()) {
+        // Wayland without a screen-cast portal, for one; the caller shows a plain backdrop.
+        qWarning("The platform refused the screen grab for the lock screen's backdrop");
+        return {};
+    }
     SmoothBitmap(image);
     return image;
 }

@@ -26,3 +26,5 @@ void SmoothBitmap(std::uint8_t* rows, int width, int height, qsizetype bytesPerL
 QImage CaptureSmoothedScreen();
 // The same for any one screen of the desktop: that screen's pixels only, smoothed.
 QImage CaptureSmoothedScreen(QScreen* screen);
+// That screen's pixels as they are, in device pixels, unsmoothed; null when the platform refuses.
+QImage GrabScreen(QScreen* screen);

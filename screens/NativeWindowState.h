@@ -10,6 +10,12 @@ class QWidget;
 // leaves utility windows out. Creates the native window when it does not exist yet.
 void keepOffTaskBar(QWidget* widget);
 
+// Whether the window manager still keeps a window that the program has hidden on the screen. On
+// X11 a window manager that frames its windows unmaps the frame, which goes on showing the
+// window's last pixels, only when it lets the window go; it then takes the window's WM_STATE to
+// withdrawn or removes it. False where no window manager holds the window.
+bool windowManagerStillShows(QWidget* window);
+
 // Keeps a shown window above the other programs' windows, as the topmost style does on Windows.
 // An X window manager stacks a focused full-screen window above every window that asks to stay
 // above (the EWMH stacking layers), so a state alone does not hold there: while active, the keeper

@@ -122,6 +122,19 @@ void keepOffTaskBar(QWidget* widget) {
     xcb_flush(connection);
 }
 
+bool windowManagerStillShows(QWidget* window) {
+    xcb_connection_t* connection = x11Connection();
+    if (!connection || !window || !window->testAttribute(Qt::WA_WState_Created))
+        return false;
+    const xcb_atom_t wmState = atom(connection, "WM_STATE");
+    if (wmState == XCB_ATOM_NONE)
+        return false;
+    // The state is the first value; 0 is WithdrawnState.
+    const std::vector<uint32_t> state =
+        property32(connection, static_cast<xcb_window_t>(window->winId()), wmState, wmState);
+    return !state.empty() && state.front() != 0;
+}
+
 // Hears of the window manager's changes to the root window's active window and stacking order
 // (Qt already selects the root's property changes) and puts the window back on top after them.
 class TopmostKeeper::Watcher : public QAbstractNativeEventFilter {
@@ -249,6 +262,10 @@ private:
 #else
 
 void keepOffTaskBar(QWidget*) {}
+
+bool windowManagerStillShows(QWidget*) {
+    return false;
+}
 
 class TopmostKeeper::Watcher {
 public:

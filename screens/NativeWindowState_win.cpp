@@ -4,6 +4,12 @@
 // out of the task switcher.
 void keepOffTaskBar(QWidget*) {}
 
+// A hidden window leaves the screen with the window itself; there is no frame of another
+// program's around it.
+bool windowManagerStillShows(QWidget*) {
+    return false;
+}
+
 // WS_EX_TOPMOST (from Qt::WindowStaysOnTopHint) keeps the window above full-screen windows too.
 class TopmostKeeper::Watcher {};
 

@@ -7,6 +7,7 @@
 #include "screens/ScreenFonts.h"
 #include "screens/ScreenResources.h"
 #include "screens/WidgetSupport.h"
+#include "screens/WindowDeparture.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -147,6 +148,10 @@ void TForm2::Label5Click() {
 void TForm2::SpeedButton1Click() {
     if (m_handlers)
         runHandler([this] { m_handlers->SpeedButton1Click(); });
+}
+
+void TForm2::hideFromScreen() {
+    hideAndWaitUntilGone(this, kDepartureLimit);
 }
 
 void TForm2::setVisible(bool visible) {

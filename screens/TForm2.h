@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QWidget>
 
+#include <chrono>
+
 class QLabel;
 class FlatButton;
 class StatusBarHandlers;
@@ -37,6 +39,11 @@ public:
     // shows through. Recomputed from the bar's own drawing.
     void updateColourKeyMask();
     static constexpr QRgb kTransparentColour = 0xFF0000FF;
+
+    // Hides the bar and returns once the screen no longer shows it (waiting at most
+    // kDepartureLimit), so that a picture of the desktop taken next does not contain it.
+    void hideFromScreen();
+    static constexpr std::chrono::milliseconds kDepartureLimit{2000};
 
 public:
     void setVisible(bool visible) override;

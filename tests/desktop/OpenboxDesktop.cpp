@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -88,7 +89,7 @@ QString OpenboxDesktop::startServer() {
         return QStringLiteral("cannot connect to ") + m_display;
     m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
     // A desktop colour, so the lock screen's softened snapshot shows something of it.
-    const uint32_t desktopColour[] = {0x3A6EA5};
+    const uint32_t desktopColour[] = {kDesktopColour & 0xFFFFFFu};
     xcb_change_window_attributes(m_connection, m_root, XCB_CW_BACK_PIXEL, desktopColour);
     xcb_clear_area(m_connection, 0, m_root, 0, 0, 0, 0);
     xcb_flush(m_connection);
@@ -345,6 +346,12 @@ void OpenboxDesktop::setFullScreen(xcb_window_t window) {
     sendToRoot(window, "_NET_WM_STATE", {1, atom("_NET_WM_STATE_FULLSCREEN"), 0, 1});
 }
 
+<<<<<<< HEAD
 void OpenboxDesktop::hide(xcb_window_t window) {
     sendToRoot(window, "_NET_WM_STATE", {1, atom("_NET_WM_STATE_HIDDEN"), 0, 1});
+=======
+void OpenboxDesktop::holdWindowManager(bool held) {
+    if (m_windowManager.state() == QProcess::Running)
+        ::kill(pid_t(m_windowManager.processId()), held ? SIGSTOP : SIGCONT);
+>>>>>>> i29-backdrop
 }

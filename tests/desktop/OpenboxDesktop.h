@@ -22,6 +22,8 @@ public:
     static constexpr int kPanelHeight = 40;
     static constexpr QRect kScreen{0, 0, 1920, 1080};
     static constexpr QRect kWorkArea{0, 0, 1920, 1080 - kPanelHeight};
+    // The root window's colour: the desktop wherever no window lies.
+    static constexpr QRgb kDesktopColour = 0xFF3A6EA5;
 
     OpenboxDesktop() = default;
     ~OpenboxDesktop();
@@ -63,6 +65,9 @@ public:
     void setFullScreen(xcb_window_t window);
     // What a program asks for to hide a window: the _NET_WM_STATE_HIDDEN state.
     void hide(xcb_window_t window);
+    // Holds the window manager still (as a busy one is), or lets it go on with what has come
+    // meanwhile.
+    void holdWindowManager(bool held);
 
 private:
     xcb_atom_t atom(const char* name);

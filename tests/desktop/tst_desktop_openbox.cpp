@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -91,6 +92,14 @@ int darkPixels(const QImage& image) {
         for (int x = 0; x < image.width(); ++x)
             dark += qGray(image.pixel(x, y)) < 100;
     return dark;
+}
+
+int pixelsOf(const QImage& image, QRgb colour) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixel(x, y) == colour;
+    return count;
 }
 
 } // namespace
@@ -353,6 +362,71 @@ private slots:
         QCOMPARE(registrations().at(1),
                  (QStringList{QStringLiteral("Class7"), QStringLiteral("PC-07"),
                               QStringLiteral("Student Wang")}));
+    }
+
+    // Registering anew from the bar, round after round (with an idle and with a busy window
+    // manager): the lock screen's backdrop shows the desktop where the bar was, never the bar
+    // itself. The desktop there is one plain colour that
+    // the bar's grey is far from, and the smoothing keeps a plain colour as it is, so every pixel
+    // of the bar's place on the backdrop must be the desktop's colour.
+    void reregistrationBackdropWithoutTheBar() {
+        const QRgb barGrey = qRgb(0x7B, 0x7B, 0x7B);
+        const int barArea = kStatusBar.width() * kStatusBar.height();
+        setUpInstallation(true);
+        const xcb_window_t form1 = startLabcard();
+        QVERIFY(form1);
+        QTRY_VERIFY(m_desktop.pixel(kPanel1) == kPanelRing);
+        QTRY_COMPARE(m_desktop.activeWindow(), form1);
+        type(QStringLiteral("Class7"));
+        key(QStringLiteral("Tab"));
+        type(QStringLiteral("PC-07"));
+        for (int round = 1; round <= 5; ++round) {
+            // To the name: from the computer number in the first round, and from the class field,
+            // which has the keyboard on the lock screen shown again, in the later ones.
+            key(QStringLiteral("Tab"));
+            if (round > 1)
+                key(QStringLiteral("Tab"));
+            type(QStringLiteral("Student %1").arg(round));
+            click(kPanel1 + QPoint(421 + 35, 224 + 14)); // the submit area
+            QTRY_COMPARE(registrations().size(), round);
+
+            // The bar as it looks on the screen: mostly its grey.
+            QTRY_VERIFY(m_desktop.pixel(kPanel1) != kPanelRing);
+            QTRY_VERIFY(pixelsOf(m_desktop.grab(kStatusBar), barGrey) > barArea / 2);
+
+            // In every other round the window manager is busy for a moment as the button is
+            // released: it lets the bar go, and takes its frame off the screen, only afterwards.
+            // (It is held once it has passed the press on, since it holds presses on the
+            // windows it frames until it has seen them.)
+            const QPoint button = kStatusBar.topLeft() + QPoint(544 + 16, 4 + 16);
+            auto resume = qScopeGuard([&] { m_desktop.holdWindowManager(false); });
+            if (round % 2 == 0) {
+                xdotool({QStringLiteral("mousemove"), QString::number(button.x()),
+                         QString::number(button.y()), QStringLiteral("mousedown"),
+                         QStringLiteral("1")});
+                QTest::qWait(200);
+                m_desktop.holdWindowManager(true);
+                xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+                QTest::qWait(300);
+                m_desktop.holdWindowManager(false);
+            } else {
+                click(button); // register anew
+            }
+            QTRY_VERIFY(m_desktop.pixel(kPanel1) == kPanelRing);
+            QTRY_COMPARE(m_desktop.activeWindow(), form1);
+            const QImage backdrop = m_desktop.grab(kStatusBar);
+            const int desktop = pixelsOf(backdrop, OpenboxDesktop::kDesktopColour);
+            if (desktop != barArea)
+                saveScreenshot(m_desktop.grab(QRect(1920 - 720, 0, 720, 120)),
+                               QStringLiteral("openbox-backdrop-with-bar-%1.png").arg(round));
+            QVERIFY2(desktop == barArea,
+                     qPrintable(QStringLiteral("round %1: %2 of the bar's %3 pixels on the new "
+                                               "backdrop are not the desktop, %4 in the bar's grey")
+                                    .arg(round)
+                                    .arg(barArea - desktop)
+                                    .arg(barArea)
+                                    .arg(pixelsOf(backdrop, barGrey))));
+        }
     }
 
     // Another program asks for the screen: the lock screen stays above it and keeps the panel's

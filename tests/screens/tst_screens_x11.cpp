@@ -9,6 +9,7 @@
 #include "screens/LockScreenHandlers.h"
 #include "screens/TForm1.h"
 #include "screens/TForm2.h"
+#include "screens/WindowDeparture.h"
 #include "services/Language.h"
 
 #include <QApplication>
@@ -21,7 +22,14 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTimer>
+#include <QtGui/qguiapplication_platform.h>
 #include <QtTest>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -109,6 +117,40 @@ void fillRegistration(TForm1& form) {
     form.Edit5->setText(QStringLiteral("12"));
 }
 
+xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+// What a window manager that frames its windows does: the window is in the normal state while it
+// holds the window, and WM_STATE goes once it has let go of it (and taken its frame off the
+// screen).
+void setWindowManagerHolds(QWidget* window, bool holds) {
+    xcb_connection_t* connection =
+        qApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    const xcb_atom_t wmState = internAtom(connection, "WM_STATE");
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    if (holds) {
+        const uint32_t normal[2] = {1, XCB_WINDOW_NONE};
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, wmState, wmState, 32, 2, normal);
+    } else {
+        xcb_delete_property(connection, id, wmState);
+    }
+    xcb_flush(connection);
+}
+
+void fillStatusBar(TForm2& bar) {
+    bar.Label1->setText(QStringLiteral("A-12"));
+    bar.Label4->setText(QStringLiteral("高一(3)班"));
+    bar.Label2->setText(QStringLiteral("张晓明"));
+    bar.relayoutLabels();
+}
+
+constexpr QRect kStatusBar(1330, 0, 584, 41);
+
 } // namespace
 
 class TestScreensX11 : public QObject {
@@ -119,6 +161,9 @@ private slots:
     void cleanup();
 
     void statusBarAtTopRight();
+    void statusBarLeavesWithTheWindowManager_data();
+    void statusBarLeavesWithTheWindowManager();
+    void statusBarLeavesOnceRepaintedBeneath();
     void lockScreenFillsWorkArea();
     void lockScreenLooks();
     void enrolmentPanelLooks_data();
@@ -176,6 +221,69 @@ void TestScreensX11::statusBarAtTopRight() {
     framed.fill(QColor(0xEE, 0xEE, 0xEE));
     QPainter(&framed).drawImage(12, 12, shot);
     QVERIFY(saveScreenshot(framed, QStringLiteral("status-bar.png")));
+}
+
+// Hiding the bar from the screen waits, with events flowing, until the window manager has let it
+// go; one that never does is waited for a bounded time only.
+void TestScreensX11::statusBarLeavesWithTheWindowManager_data() {
+    QTest::addColumn<bool>("letsGo");
+    QTest::newRow("the window manager lets the bar go") << true;
+    QTest::newRow("the window manager keeps it") << false;
+}
+
+void TestScreensX11::statusBarLeavesWithTheWindowManager() {
+    QFETCH(bool, letsGo);
+    NoBrowser handlers;
+    TForm2 bar;
+    bar.setHandlers(&handlers);
+    fillStatusBar(bar);
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    setWindowManagerHolds(&bar, true);
+    bool letGo = false;
+    if (letsGo) {
+        QTimer::singleShot(100, &bar, [&] {
+            setWindowManagerHolds(&bar, false);
+            letGo = true;
+        });
+    } else {
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("still on the screen .* hidden")));
+    }
+    const bool gone = hideAndWaitUntilGone(&bar, letsGo ? std::chrono::milliseconds(30000)
+                                                        : std::chrono::milliseconds(200));
+    QCOMPARE(gone, letsGo);
+    QCOMPARE(letGo, letsGo);
+    QVERIFY(bar.isHidden());
+}
+
+// A window beneath the bar repaints what the bar uncovers only when its program gets to it (an X
+// window of Qt's has no background of its own the server would paint): hiding the bar from the
+// screen lets that happen, and afterwards the screen shows that window, not the bar's pixels.
+void TestScreensX11::statusBarLeavesOnceRepaintedBeneath() {
+    QWidget beneath(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    beneath.setAutoFillBackground(true);
+    QPalette palette = beneath.palette();
+    palette.setColor(QPalette::Window, QColor(0xC0, 0x30, 0x30));
+    beneath.setPalette(palette);
+    beneath.setGeometry(kStatusBar.adjusted(-20, 0, 0, 20));
+    beneath.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&beneath));
+
+    NoBrowser handlers;
+    TForm2 bar;
+    bar.setHandlers(&handlers);
+    fillStatusBar(bar);
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    QTRY_VERIFY(screenPixels().pixelColor(kStatusBar.topLeft() + QPoint(2, 2)) ==
+                QColor(0x7B, 0x7B, 0x7B));
+    const WindowDrawing drawing = drawingOf(&bar);
+
+    QVERIFY(hideAndWaitUntilGone(&bar, std::chrono::milliseconds(30000)));
+    const QImage place = QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(kStatusBar);
+    QVERIFY(!screenStillShows(place, drawing));
+    QCOMPARE(place.pixelColor(2, 2), QColor(0xC0, 0x30, 0x30));
 }
 
 void TestScreensX11::lockScreenFillsWorkArea() {

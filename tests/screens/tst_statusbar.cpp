@@ -4,9 +4,11 @@
 #include "screens/LockScreenHandlers.h"
 #include "screens/ScreenFonts.h"
 #include "screens/TForm2.h"
+#include "screens/WindowDeparture.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QtTest>
 
 namespace {
@@ -43,6 +45,8 @@ private slots:
     void pureBlueIsLeftOut();
     void flatButtonFramesOnlyWhileHovered();
     void handlers();
+    void screenStillShowsTheBar_data();
+    void screenStillShowsTheBar();
 
 private:
     TForm2* m_bar = nullptr;
@@ -239,6 +243,51 @@ void TestStatusBar::handlers() {
     m_bar->hide();
     m_bar->show();
     QCOMPARE(m_handlers.formShow, 2);
+}
+
+// What the screen may show where the bar was hidden, and whether that is still the bar.
+void TestStatusBar::screenStillShowsTheBar_data() {
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("the bar as drawn") << "bar" << true;
+    QTest::newRow("the bar on a display of 16 bits a pixel") << "bar, 16 bits" << true;
+    QTest::newRow("the bar, its left half repainted by the window beneath")
+        << "half repainted" << true;
+    QTest::newRow("the desktop") << "desktop" << false;
+    QTest::newRow("the desktop with a little of the bar's grey") << "grey spots" << false;
+    QTest::newRow("a picture of another size") << "other size" << false;
+    QTest::newRow("no picture (the platform refused)") << "none" << false;
+}
+
+void TestStatusBar::screenStillShowsTheBar() {
+    QFETCH(QString, screen);
+    QFETCH(bool, shown);
+    m_bar->Label1->setText(QStringLiteral("A-12"));
+    m_bar->Label4->setText(QStringLiteral("高一(3)班"));
+    m_bar->Label2->setText(QStringLiteral("张晓明"));
+    m_bar->relayoutLabels();
+    const WindowDrawing drawing = drawingOf(m_bar);
+    QCOMPARE(drawing.pixels.size(), QSize(584, 41));
+
+    const QColor desktop(0x3A, 0x6E, 0xA5);
+    QImage picture(drawing.pixels.size(), QImage::Format_RGB32);
+    picture.fill(desktop);
+    if (screen == QLatin1String("bar")) {
+        picture = drawing.pixels;
+    } else if (screen == QLatin1String("bar, 16 bits")) {
+        picture = drawing.pixels.convertToFormat(QImage::Format_RGB16);
+    } else if (screen == QLatin1String("half repainted")) {
+        picture = drawing.pixels.copy();
+        QPainter(&picture).fillRect(0, 0, picture.width() / 2, picture.height(), desktop);
+    } else if (screen == QLatin1String("grey spots")) {
+        for (int x = 0; x < picture.width(); x += 50)
+            picture.setPixelColor(x, x % picture.height(), kGrey);
+    } else if (screen == QLatin1String("other size")) {
+        picture = drawing.pixels.copy(0, 0, 580, 41);
+    } else if (screen == QLatin1String("none")) {
+        picture = QImage();
+    }
+    QCOMPARE(screenStillShows(picture, drawing), shown);
 }
 
 QTEST_MAIN(TestStatusBar)
