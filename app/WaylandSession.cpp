@@ -7,8 +7,13 @@
 #include <QGuiApplication>
 
 SessionEnvironment SessionEnvironment::current() {
+#ifdef Q_OS_WIN
+    // Windows has a desktop of its own; under wine the Linux session's variables show through.
+    return {};
+#else
     return {qgetenv("XDG_SESSION_TYPE"), qgetenv("WAYLAND_DISPLAY"), qgetenv("DISPLAY"),
             qgetenv("QT_QPA_PLATFORM")};
+#endif
 }
 
 bool isWaylandSession(const SessionEnvironment& environment) {

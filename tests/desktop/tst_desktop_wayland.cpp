@@ -375,34 +375,40 @@ private slots:
 
     // labcard on weston, with and without Xwayland, under the environments a session gives it.
     void endsOnWeston_data() {
-        QTest::addColumn<bool>("xwayland");
+        // The X server in DISPLAY: none, weston's Xwayland, or one named that does not answer.
+        QTest::addColumn<QString>("xServer");
         QTest::addColumn<QString>("sessionType");
         QTest::addColumn<QString>("platform");
         QTest::addColumn<QString>("language");
+        const QString none, xwayland = QStringLiteral("Xwayland"), gone = QStringLiteral(":999");
+        const QString wayland = QStringLiteral("wayland"), zh = QStringLiteral("zh"),
+                      en = QStringLiteral("en");
         // Without Xwayland: nothing can show a box; without the check Qt aborts.
-        QTest::newRow("compositor only") << false << QString() << QString() << QStringLiteral("zh");
-        QTest::newRow("compositor only, Wayland login")
-            << false << QStringLiteral("wayland") << QString() << QStringLiteral("en");
+        QTest::newRow("compositor only") << none << QString() << QString() << zh;
+        QTest::newRow("compositor only, Wayland login") << none << wayland << QString() << en;
+        // Qt's X11 platform gives up on the X server named: without another platform to fall back
+        // to, Qt aborts.
+        QTest::newRow("compositor only, Wayland login, X server gone")
+            << gone << wayland << QString() << zh;
         // With Xwayland: without the check the lock screen comes up there, and is no lock.
-        QTest::newRow("Xwayland, no session type")
-            << true << QString() << QString() << QStringLiteral("en");
-        QTest::newRow("Xwayland, Wayland login")
-            << true << QStringLiteral("wayland") << QString() << QStringLiteral("zh");
+        QTest::newRow("Xwayland, no session type") << xwayland << QString() << QString() << en;
+        QTest::newRow("Xwayland, Wayland login") << xwayland << wayland << QString() << zh;
         QTest::newRow("Xwayland, Wayland login, forced onto xcb")
-            << true << QStringLiteral("wayland") << QStringLiteral("xcb") << QStringLiteral("en");
+            << xwayland << wayland << QStringLiteral("xcb") << en;
     }
     void endsOnWeston() {
-        QFETCH(bool, xwayland);
+        QFETCH(QString, xServer);
         QFETCH(QString, sessionType);
         QFETCH(QString, platform);
         QFETCH(QString, language);
+        const bool xwayland = xServer == QLatin1String("Xwayland");
         startWeston(xwayland);
         if (QTest::currentTestFailed())
             return;
         writeSettings(language);
         QMap<QString, QString> session{{QStringLiteral("WAYLAND_DISPLAY"), socketName()}};
-        if (xwayland)
-            session.insert(QStringLiteral("DISPLAY"), m_xwaylandDisplay);
+        if (!xServer.isEmpty())
+            session.insert(QStringLiteral("DISPLAY"), xwayland ? m_xwaylandDisplay : xServer);
         if (!sessionType.isEmpty())
             session.insert(QStringLiteral("XDG_SESSION_TYPE"), sessionType);
         if (!platform.isEmpty())
