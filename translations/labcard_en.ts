@@ -1389,5 +1389,9 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
         <source>labcard ends: %1</source>
         <translation>labcard ends: %1</translation>
     </message>
+    <message>
+        <source>labcard ends: it needs an X11 session and cannot lock the screen of this Wayland session. The lab's logins must use X11 sessions: choose them in the display manager's settings (see labcard's README)</source>
+        <translation>labcard ends: it needs an X11 session and cannot lock the screen of this Wayland session. The lab's logins must use X11 sessions: choose them in the display manager's settings (see labcard's README)</translation>
+    </message>
 </context>
 </TS>

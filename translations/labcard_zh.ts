@@ -1389,5 +1389,9 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
         <source>labcard ends: %1</source>
         <translation>labcard 退出：%1</translation>
     </message>
+    <message>
+        <source>labcard ends: it needs an X11 session and cannot lock the screen of this Wayland session. The lab's logins must use X11 sessions: choose them in the display manager's settings (see labcard's README)</source>
+        <translation>labcard 退出：本程序需要 X11 会话，无法锁定此 Wayland 会话的屏幕。机房的登录必须使用 X11 会话：请在显示管理器的设置中选择 X11 会话（见 labcard 的 README）</translation>
+    </message>
 </context>
 </TS>

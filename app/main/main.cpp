@@ -1,5 +1,7 @@
 #include "app/Program.h"
+#include "app/WaylandSession.h"
 #include "screens/Dialogs.h"
+#include "screens/DisplayServer.h"
 #include "screens/TForm1.h"
 #include "services/DatabaseThread.h"
 #include "services/Failure.h"
@@ -14,10 +16,19 @@
 #include <memory>
 
 int main(int argc, char* argv[]) {
+    // Asked before the application object picks its platform: on a Wayland session Qt would take
+    // its Wayland platform, or abort without a word where it has none.
+    const SessionEnvironment session = SessionEnvironment::current();
+    const bool waylandSession = isWaylandSession(session);
+    if (waylandSession)
+        qputenv("QT_QPA_PLATFORM", noticePlatforms(session));
     QApplication app(argc, argv);
     // The title is the caption of the program's own boxes. It is not made the display name: Qt
     // would append that to every window title, so a box's caption would no longer read as given.
     QApplication::setApplicationName(applicationTitle());
+    // An X server a compositor runs is not one labcard can lock either, whatever the environment
+    // says.
+    const bool onWayland = waylandSession || runsOnXwayland();
 
     std::unique_ptr<Program> program;
     try {
@@ -27,11 +38,16 @@ int main(int argc, char* argv[]) {
             InstallationSettings::load(InstallationSettings::defaultPath());
         if (settings.language != Language::Chinese)
             applyLanguage(settings.language);
+        if (onWayland)
+            return refuseWaylandSession();
         program = std::make_unique<Program>(std::move(settings));
     } catch (const std::exception& error) {
         // Told to the user, and kept where an administrator finds it.
         const QString reason = failureText(error);
         SystemLog::error(QCoreApplication::translate("main", "labcard ends: %1").arg(reason));
+        // On a Wayland session, the session is what the administrator must change first.
+        if (onWayland)
+            return refuseWaylandSession();
         Dialogs::showError(reason);
         return 1;
     }

@@ -7,10 +7,11 @@ LABCARD_BUILD_PACKAGES="build-essential cmake ninja-build qt6-base-dev qt6-base-
 libqt6sql6-sqlite libqt6sql6-odbc unixodbc unixodbc-dev tdsodbc odbc-postgresql libgl-dev \
 libxcb1-dev fonts-wqy-zenhei fonts-arphic-ukai xdg-utils qt6-l10n-tools"
 # What the tests need besides: the PostgreSQL server, an X server, the openbox window manager for
-# the desktop test, the Windows cross compiler and wine for the Windows-only code, Google
-# Benchmark, picture tools for screenshots, and the checker of the package's autostart entry.
+# the desktop test, the weston compositor and Xwayland for the Wayland test, the Windows cross
+# compiler and wine for the Windows-only code, Google Benchmark, picture tools for screenshots, and
+# the checker of the package's autostart entry.
 LABCARD_TEST_PACKAGES="postgresql xvfb xauth x11-utils x11-xserver-utils xdotool openbox imagemagick sqlite3 \
-g++-mingw-w64-x86-64 wine64 libbenchmark-dev desktop-file-utils clang-format clang-tidy"
+weston xwayland g++-mingw-w64-x86-64 wine64 libbenchmark-dev desktop-file-utils clang-format clang-tidy"
 
 as_root() {
     if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi

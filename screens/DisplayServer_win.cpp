@@ -1,0 +1,6 @@
+#include "screens/DisplayServer.h"
+
+// Windows has no Xwayland.
+bool runsOnXwayland() {
+    return false;
+}
