@@ -346,12 +346,11 @@ void OpenboxDesktop::setFullScreen(xcb_window_t window) {
     sendToRoot(window, "_NET_WM_STATE", {1, atom("_NET_WM_STATE_FULLSCREEN"), 0, 1});
 }
 
-<<<<<<< HEAD
 void OpenboxDesktop::hide(xcb_window_t window) {
     sendToRoot(window, "_NET_WM_STATE", {1, atom("_NET_WM_STATE_HIDDEN"), 0, 1});
-=======
+}
+
 void OpenboxDesktop::holdWindowManager(bool held) {
     if (m_windowManager.state() == QProcess::Running)
         ::kill(pid_t(m_windowManager.processId()), held ? SIGSTOP : SIGCONT);
->>>>>>> i29-backdrop
 }
