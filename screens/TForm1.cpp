@@ -2,6 +2,7 @@
 
 #include "screens/Backdrop.h"
 #include "screens/Bevel.h"
+#include "screens/CaptionLabel.h"
 #include "screens/Dialogs.h"
 #include "screens/FlatButton.h"
 #include "screens/LockScreenColours.h"
@@ -165,8 +166,10 @@ void TForm1::buildRegistrationPanel() {
     setColour(Label3, QPalette::WindowText, kFieldText);
     Label3->setText(tr("上机登记"));
 
-    Label6 = named<QLabel>(Panel1, "Label6");
-    Label7 = named<QLabel>(Panel1, "Label7");
+    // The unit writes these captions: a long one shows smaller or cut at its end, never cut
+    // from the left as a right-aligned label would.
+    Label6 = named<CaptionLabel>(Panel1, "Label6");
+    Label7 = named<CaptionLabel>(Panel1, "Label7");
     Label6->setGeometry(200, 149, 57, 20);
     Label7->setGeometry(200, 181, 57, 20);
     for (QLabel* caption : {Label6, Label7}) {

@@ -1,11 +1,15 @@
+#include "screens/CaptionLabel.h"
 #include "screens/TForm1.h"
 #include "screens/TForm2.h"
 #include "workflow/UnitProfile.h"
+#include "services/Language.h"
 #include "workflow/WorkflowState.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QToolTip>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -184,6 +188,91 @@ private slots:
         QVERIFY(shownAsPlainText(form1.Label6, caption + u'|'));
         QVERIFY(shownAsPlainText(form1.Label7, caption + u'|'));
     }
+
+    // The unit's captions come in any length: each shows whole (in a smaller type where it must)
+    // or cut at its end with the whole caption as its tooltip, in both languages, and never
+    // loses its start. A caption that fits keeps the design's type.
+    void customCaptionsShowTheirStart_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("shows"); // "design": whole at 20 px, "whole", or "cut"
+
+        const struct {
+            const char* name;
+            QString caption;
+            const char* shows;
+        } captions[] = {
+            {"short Chinese", u"学号"_s, "design"},
+            {"4-character Chinese", u"家长电话"_s, "whole"},
+            {"long Chinese", u"家长或监护人的联系电话"_s, "cut"},
+            {"Student ID", u"Student ID"_s, "whole"},
+            {"long English", u"Parent's phone number"_s, "cut"},
+        };
+        for (const Language language : {Language::Chinese, Language::English}) {
+            for (const auto& row : captions) {
+                QTest::addRow("%s, %s", language == Language::Chinese ? "zh" : "en", row.name)
+                    << int(language) << row.caption << QString::fromLatin1(row.shows);
+            }
+        }
+    }
+    void customCaptionsShowTheirStart() {
+        QFETCH(int, language);
+        QFETCH(QString, caption);
+        QFETCH(QString, shows);
+        applyLanguage(Language(language));
+        TForm1 form1;
+        TForm2 form2;
+        WorkflowState state;
+        ApplyUnitProfile(UnitProfile::fromRow({7, u"第一中学"_s, QString(),
+                                               u"z!%1z@%1z#z$z%z&"_s.arg(caption)}),
+                         state, form1, form2);
+        form1.Panel1->show();
+        form1.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form1));
+
+        const QString whole = caption + u'|';
+        for (QLabel* shown : {form1.Label6, form1.Label7}) {
+            auto* label = qobject_cast<CaptionLabel*>(shown);
+            QVERIFY(label);
+            QCOMPARE(label->text(), whole);
+            QCOMPARE(label->geometry().size(), QSize(57, 20));
+            const QString text = label->shownText();
+            const QFont font = label->shownFont();
+            QVERIFY2(QFontMetrics(font).horizontalAdvance(text) <= label->contentsRect().width(),
+                     qPrintable(text));
+            QVERIFY(font.pixelSize() >= CaptionLabel::kMinimumPixelSize);
+            if (shows == QLatin1String("cut")) {
+                QVERIFY2(text.endsWith(u'…') && text.size() >= 3, qPrintable(text));
+                QVERIFY2(whole.startsWith(text.chopped(1)), qPrintable(text));
+            } else {
+                QCOMPARE(text, whole);
+                QCOMPARE(font.pixelSize() == 20, shows == QLatin1String("design"));
+            }
+            // What is painted is that text in that type.
+            QLabel reference;
+            reference.setTextFormat(Qt::PlainText);
+            reference.setAlignment(label->alignment());
+            reference.setAutoFillBackground(true);
+            reference.setPalette(label->palette());
+            reference.setFont(font);
+            reference.setText(text);
+            reference.resize(label->size());
+            QCOMPARE(label->grab().toImage(), reference.grab().toImage());
+
+            // Pointing at the caption: a cut one shows whole, a whole one needs no tooltip.
+            QToolTip::hideText();
+            QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), label->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(label, &help);
+            if (shows == QLatin1String("cut")) {
+                QTRY_VERIFY(QToolTip::isVisible());
+                QCOMPARE(QToolTip::text(), whole);
+            } else {
+                QVERIFY(!QToolTip::isVisible());
+            }
+            QToolTip::hideText();
+        }
+    }
+    void cleanup() { applyLanguage(Language::Chinese); }
 
 private:
     static QStringList listItems(const TForm1& form) {
