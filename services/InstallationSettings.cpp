@@ -159,9 +159,9 @@ InstallationSettings InstallationSettings::load(const QString& path) {
     else if (database == QLatin1String("odbc"))
         c.kind = DatabaseKind::Odbc;
     else
-        throw fault(databaseLine, QCoreApplication::translate(
-                                      "InstallationSettings",
-                                      "Database must be sqlite, sqlserver or odbc"));
+        throw fault(databaseLine,
+                    QCoreApplication::translate("InstallationSettings",
+                                                "Database must be sqlite, sqlserver or odbc"));
 
     // A key that the chosen database does not use is a mistake worth pointing at.
     auto refuse = [&](const QString& key, const QString& applies) {

@@ -84,8 +84,8 @@ private slots:
             << QByteArray("SqlitePath=a.db\nCoverAllScreens=maybe\nLanguage = en\n") << chinese
             << en << coverFault;
         QTest::newRow("en after an unknown key")
-            << QByteArray("Colour=blue\nSqlitePath=a.db\n# English\nLanguage=en\n") << chinese
-            << en << keyFault;
+            << QByteArray("Colour=blue\nSqlitePath=a.db\n# English\nLanguage=en\n") << chinese << en
+            << keyFault;
         QTest::newRow("zh on an English system")
             << QByteArray("SqlitePath=a.db\nCoverAllScreens=maybe\nLanguage=zh\n") << english << zh
             << coverFault;
@@ -99,8 +99,8 @@ private slots:
         QTest::newRow("Language=fr on a Chinese system")
             << QByteArray("Language=fr\nSqlitePath=a.db\n") << chinese << zh << languageFault;
         QTest::newRow("Language=fr after the fault, English system")
-            << QByteArray("SqlitePath=a.db\nCoverAllScreens=maybe\nLanguage=fr\n") << english
-            << en << coverFault;
+            << QByteArray("SqlitePath=a.db\nCoverAllScreens=maybe\nLanguage=fr\n") << english << en
+            << coverFault;
         QTest::newRow("no file on an English system")
             << QByteArray() << english << en
             << QStringLiteral("%1: the installation settings file is missing");
@@ -123,14 +123,14 @@ private slots:
         }
         const QByteArray source = fault.toUtf8();
         const QString expected = translated(Language(language), source.constData());
-        const QString other = translated(
-            language == int(Language::English) ? Language::Chinese : Language::English,
-            source.constData());
+        const QString other =
+            translated(language == int(Language::English) ? Language::Chinese : Language::English,
+                       source.constData());
         QVERIFY2(expected != other, "the fault has no translation of its own");
         // The placeholders (the file's name, the list of keys) are left out of the comparison.
         const QString told = faultTold(path, locale);
-        for (const QString& piece : expected.split(QRegularExpression(QStringLiteral("%\\d")),
-                                                   Qt::SkipEmptyParts))
+        for (const QString& piece :
+             expected.split(QRegularExpression(QStringLiteral("%\\d")), Qt::SkipEmptyParts))
             QVERIFY2(told.contains(piece), qPrintable(told));
         QVERIFY2(!told.isEmpty(), "labcard told no fault naming its settings file");
     }

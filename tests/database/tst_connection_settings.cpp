@@ -706,8 +706,7 @@ void TestConnectionSettings::findsLanguageBeforeChecking_data() {
     QTest::newRow("Windows line ends") << QByteArray("SqlitePath=a\r\nLanguage=en\r\n") << en;
     QTest::newRow("commented out") << QByteArray("# Language=en\nSqlitePath=a\n") << zh;
     QTest::newRow("no Language line: the default") << QByteArray("Colour=blue\n") << zh;
-    QTest::newRow("the first of two counts")
-        << QByteArray("Language=en\nLanguage=zh\n") << en;
+    QTest::newRow("the first of two counts") << QByteArray("Language=en\nLanguage=zh\n") << en;
     QTest::newRow("unknown value") << QByteArray("Language=fr\nSqlitePath=a\n") << -1;
     QTest::newRow("empty value") << QByteArray("Language=\n") << -1;
     QTest::newRow("not UTF-8") << QByteArray("SqlitePath=\xC9\xCF.db\nLanguage=en\n") << -1;

@@ -1,8 +1,8 @@
 #include "screens/CaptionLabel.h"
 #include "screens/TForm1.h"
 #include "screens/TForm2.h"
-#include "workflow/UnitProfile.h"
 #include "services/Language.h"
+#include "workflow/UnitProfile.h"
 #include "workflow/WorkflowState.h"
 
 #include <QApplication>
@@ -223,9 +223,9 @@ private slots:
         TForm1 form1;
         TForm2 form2;
         WorkflowState state;
-        ApplyUnitProfile(UnitProfile::fromRow({7, u"第一中学"_s, QString(),
-                                               u"z!%1z@%1z#z$z%z&"_s.arg(caption)}),
-                         state, form1, form2);
+        ApplyUnitProfile(
+            UnitProfile::fromRow({7, u"第一中学"_s, QString(), u"z!%1z@%1z#z$z%z&"_s.arg(caption)}),
+            state, form1, form2);
         form1.Panel1->show();
         form1.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form1));
