@@ -12,6 +12,31 @@ CaptionLabel::CaptionLabel(QWidget* parent) : QLabel(parent) {
     setTextFormat(Qt::PlainText);
 }
 
+void CaptionLabel::place(const QRect& design, QWidget* field, int widest) {
+    m_design = design;
+    m_field = field;
+    m_fieldDesign = field->geometry();
+    m_widest = std::max(widest, design.width());
+    setGeometry(design);
+}
+
+void CaptionLabel::setCaption(const QString& caption) {
+    setText(caption);
+    fit();
+}
+
+void CaptionLabel::fit() {
+    if (m_design.isNull())
+        return;
+    const int margins = width() - contentsRect().width();
+    const int needed = QFontMetrics(font()).horizontalAdvance(text()) + margins;
+    const int grown = std::clamp(needed, m_design.width(), m_widest) - m_design.width();
+    setGeometry(m_design.adjusted(0, 0, grown, 0));
+    // The field keeps its right end and its distance from the caption.
+    if (m_field)
+        m_field->setGeometry(m_fieldDesign.adjusted(grown, 0, 0, 0));
+}
+
 int CaptionLabel::room() const {
     return contentsRect().width();
 }

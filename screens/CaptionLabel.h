@@ -2,22 +2,30 @@
 
 #include <QFont>
 #include <QLabel>
+#include <QRect>
 #include <QString>
 
-// A one-line caption in a box of fixed size, such as the captions of the unit's own fields,
-// whose texts the unit writes in any length and language. It shows its whole text wherever it
-// can: in its own font where the text fits, else in a smaller size of it down to a readable
-// minimum, and only then cut at the end with "…", the whole text then being its tooltip. The text
-// keeps its start whatever the alignment: a right-aligned label would otherwise lose the start of
-// a text that does not fit. Texts are plain text.
+// The caption of an entry field, in a place of fixed size, for texts written in any length and
+// language (the captions of the unit's own fields). A caption that fits its place shows as
+// designed. A longer one first takes room from the start of its field, up to a given width; where
+// it still does not fit it shows in a smaller size of its font, down to a readable minimum, and
+// only then cut at its end with "…", the whole text being its tooltip. Whatever the alignment,
+// the text keeps its start: a right-aligned label would otherwise lose the start of a text that
+// does not fit. Texts are plain text, set through setCaption().
 class CaptionLabel : public QLabel {
     Q_OBJECT
 public:
     // The smallest type the windows use (the class list's 13 px): still readable in the brush
-    // style, and four Chinese characters with the "|" fit the custom fields' 57 px at that size.
+    // style.
     static constexpr int kMinimumPixelSize = 13;
 
     explicit CaptionLabel(QWidget* parent = nullptr);
+
+    // The caption's designed place, the field it names (placed as designed) and how wide the
+    // caption may grow into the field.
+    void place(const QRect& design, QWidget* field, int widest);
+    // Sets the text and fits the caption and its field to it.
+    void setCaption(const QString& caption);
 
     // What the label paints for its current text and size.
     QFont shownFont() const;
@@ -28,5 +36,11 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    void fit();
     int room() const;
+
+    QRect m_design;
+    QWidget* m_field = nullptr;
+    QRect m_fieldDesign;
+    int m_widest = 0;
 };

@@ -98,9 +98,9 @@ private slots:
             << QByteArray("Language=fr\nSqlitePath=a.db\n") << english << en << languageFault;
         QTest::newRow("Language=fr on a Chinese system")
             << QByteArray("Language=fr\nSqlitePath=a.db\n") << chinese << zh << languageFault;
-        QTest::newRow("Language=fr after the fault, English system")
-            << QByteArray("SqlitePath=a.db\nCoverAllScreens=maybe\nLanguage=fr\n") << english << en
-            << coverFault;
+        QTest::newRow("Language=fr after an unknown key, English system")
+            << QByteArray("Colour=blue\nSqlitePath=a.db\nLanguage=fr\n") << english << en
+            << keyFault;
         QTest::newRow("no file on an English system")
             << QByteArray() << english << en
             << QStringLiteral("%1: the installation settings file is missing");

@@ -189,13 +189,14 @@ private slots:
         QVERIFY(shownAsPlainText(form1.Label7, caption + u'|'));
     }
 
-    // The unit's captions come in any length: each shows whole (in a smaller type where it must)
-    // or cut at its end with the whole caption as its tooltip, in both languages, and never
-    // loses its start. A caption that fits keeps the design's type.
+    // The unit's captions come in any length: each shows whole (wider, taking room from the
+    // start of its field, or in a smaller type) or cut at its end with the whole caption as its
+    // tooltip, in both languages, and never loses its start. A caption that fits keeps the
+    // design's place and type.
     void customCaptionsShowTheirStart_data() {
         QTest::addColumn<int>("language");
         QTest::addColumn<QString>("caption");
-        QTest::addColumn<QString>("shows"); // "design": whole at 20 px, "whole", or "cut"
+        QTest::addColumn<QString>("shows"); // "design": as laid out; "whole"; "cut"
 
         const struct {
             const char* name;
@@ -223,19 +224,28 @@ private slots:
         TForm1 form1;
         TForm2 form2;
         WorkflowState state;
-        ApplyUnitProfile(
-            UnitProfile::fromRow({7, u"第一中学"_s, QString(), u"z!%1z@%1z#z$z%z&"_s.arg(caption)}),
-            state, form1, form2);
+        const auto apply = [&](const QString& caption) {
+            ApplyUnitProfile(UnitProfile::fromRow(
+                                 {7, u"第一中学"_s, QString(), u"z!%1z@%1z#z$z%z&"_s.arg(caption)}),
+                             state, form1, form2);
+        };
+        apply(caption);
         form1.Panel1->show();
         form1.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form1));
 
         const QString whole = caption + u'|';
-        for (QLabel* shown : {form1.Label6, form1.Label7}) {
-            auto* label = qobject_cast<CaptionLabel*>(shown);
-            QVERIFY(label);
+        const struct {
+            CaptionLabel* label;
+            QLineEdit* field;
+            QRect design;
+            QRect fieldDesign;
+        } places[] = {
+            {form1.Label6, form1.Edit4, QRect(200, 149, 57, 20), QRect(265, 149, 220, 22)},
+            {form1.Label7, form1.Edit5, QRect(200, 181, 57, 20), QRect(264, 181, 220, 22)},
+        };
+        for (const auto& [label, field, design, fieldDesign] : places) {
             QCOMPARE(label->text(), whole);
-            QCOMPARE(label->geometry().size(), QSize(57, 20));
             const QString text = label->shownText();
             const QFont font = label->shownFont();
             QVERIFY2(QFontMetrics(font).horizontalAdvance(text) <= label->contentsRect().width(),
@@ -246,7 +256,18 @@ private slots:
                 QVERIFY2(whole.startsWith(text.chopped(1)), qPrintable(text));
             } else {
                 QCOMPARE(text, whole);
-                QCOMPARE(font.pixelSize() == 20, shows == QLatin1String("design"));
+            }
+            if (shows == QLatin1String("design")) {
+                QCOMPARE(label->geometry(), design);
+                QCOMPARE(field->geometry(), fieldDesign);
+                QCOMPARE(font.pixelSize(), 20);
+            } else {
+                // Wider at most by 40 px, taken from the field's start: the field keeps its
+                // right end and its distance from the caption.
+                QVERIFY(label->width() > design.width() && label->width() <= design.width() + 40);
+                QCOMPARE(label->geometry().topLeft(), design.topLeft());
+                QCOMPARE(field->geometry().right(), fieldDesign.right());
+                QCOMPARE(field->x() - label->geometry().right(), fieldDesign.x() - design.right());
             }
             // What is painted is that text in that type.
             QLabel reference;
@@ -270,6 +291,13 @@ private slots:
                 QVERIFY(!QToolTip::isVisible());
             }
             QToolTip::hideText();
+        }
+
+        // The next start-up's short caption has the designed place back.
+        apply(u"学号"_s);
+        for (const auto& [label, field, design, fieldDesign] : places) {
+            QCOMPARE(label->geometry(), design);
+            QCOMPARE(field->geometry(), fieldDesign);
         }
     }
     void cleanup() { applyLanguage(Language::Chinese); }
