@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screens/CaptionLabel.h"
+
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -7,7 +9,6 @@
 #include <functional>
 #include <memory>
 
-class CaptionLabel;
 class QFrame;
 class QLabel;
 class QLineEdit;
