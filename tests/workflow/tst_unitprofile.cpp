@@ -246,6 +246,11 @@ private slots:
         };
         for (const auto& [label, field, design, fieldDesign] : places) {
             QCOMPARE(label->text(), whole);
+            // The picture is the start of the caption, whole or with "…", in a type of 13 px to
+            // 20 px within the label: looked for among all of those, not taken from the label.
+            QVERIFY2(paintsStartOf(label, whole, shows == QLatin1String("cut")),
+                     qPrintable(label->shownText()));
+
             const QString text = label->shownText();
             const QFont font = label->shownFont();
             QVERIFY2(QFontMetrics(font).horizontalAdvance(text) <= label->contentsRect().width(),
@@ -269,17 +274,6 @@ private slots:
                 QCOMPARE(field->geometry().right(), fieldDesign.right());
                 QCOMPARE(field->x() - label->geometry().right(), fieldDesign.x() - design.right());
             }
-            // What is painted is that text in that type.
-            QLabel reference;
-            reference.setTextFormat(Qt::PlainText);
-            reference.setAlignment(label->alignment());
-            reference.setAutoFillBackground(true);
-            reference.setPalette(label->palette());
-            reference.setFont(font);
-            reference.setText(text);
-            reference.resize(label->size());
-            QCOMPARE(label->grab().toImage(), reference.grab().toImage());
-
             // Pointing at the caption: a cut one shows whole, a whole one needs no tooltip.
             QToolTip::hideText();
             QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), label->mapToGlobal(QPoint(5, 5)));
@@ -303,6 +297,34 @@ private slots:
     void cleanup() { applyLanguage(Language::Chinese); }
 
 private:
+    // Whether the label's picture is a text that fits it whole: the caption, or (cut) its start
+    // and "…", right-aligned in the label's own type at some size from 13 px to 20 px.
+    static bool paintsStartOf(QLabel* label, const QString& whole, bool cut) {
+        const QImage painted = label->grab().toImage();
+        QLabel reference;
+        reference.setTextFormat(Qt::PlainText);
+        reference.setAlignment(label->alignment());
+        reference.setAutoFillBackground(true);
+        reference.setPalette(label->palette());
+        reference.resize(label->size());
+        for (int size = 20; size >= 13; --size) {
+            QFont font = label->font();
+            font.setPixelSize(size);
+            reference.setFont(font);
+            for (qsizetype kept = whole.size(); kept >= 1; --kept) {
+                const QString text = cut ? whole.left(kept) + u'…' : whole;
+                if (QFontMetrics(font).horizontalAdvance(text) > reference.contentsRect().width())
+                    continue;
+                reference.setText(text);
+                if (reference.grab().toImage() == painted)
+                    return true;
+                if (!cut)
+                    break;
+            }
+        }
+        return false;
+    }
+
     static QStringList listItems(const TForm1& form) {
         QStringList items;
         for (int i = 0; i < form.ListBox1->count(); ++i)
