@@ -2,6 +2,7 @@
 
 #include "screens/Backdrop.h"
 #include "screens/Bevel.h"
+#include "screens/CaptionLabel.h"
 #include "screens/Dialogs.h"
 #include "screens/FlatButton.h"
 #include "screens/LockScreenColours.h"
@@ -169,11 +170,11 @@ void TForm1::buildRegistrationPanel() {
     setColour(Label3, QPalette::WindowText, kFieldText);
     Label3->setText(tr("上机登记"));
 
-    Label6 = named<QLabel>(Panel1, "Label6");
-    Label7 = named<QLabel>(Panel1, "Label7");
+    Label6 = named<CaptionLabel>(Panel1, "Label6");
+    Label7 = named<CaptionLabel>(Panel1, "Label7");
     Label6->setGeometry(200, 149, 57, 20);
     Label7->setGeometry(200, 181, 57, 20);
-    for (QLabel* caption : {Label6, Label7}) {
+    for (CaptionLabel* caption : {Label6, Label7}) {
         caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         caption->setFont(ScreenFonts::kai(20));
         caption->setAutoFillBackground(true);
@@ -197,6 +198,11 @@ void TForm1::buildRegistrationPanel() {
     Edit6->setGeometry(256, 83, 225, 24);
     for (QLineEdit* edit : {Edit1, Edit2, Edit5, Edit4, Edit6})
         styleRegistrationEdit(edit);
+    // The unit writes these captions, in any language and length. One too long for its place
+    // takes up to 40 px from the start of its field, which keeps 180 px: about an 18-character
+    // identity card number in the fields' type. Beyond that it shows smaller, then cut at its end.
+    Label6->place(QRect(200, 149, 57, 20), Edit4, 57 + 40);
+    Label7->place(QRect(200, 181, 57, 20), Edit5, 57 + 40);
 
     ListBox1 = named<ClassListBox>(Panel1, "ListBox1");
     ListBox1->setGeometry(256, 104, 209, 105);

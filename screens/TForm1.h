@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screens/CaptionLabel.h"
+
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -61,8 +63,9 @@ public:
     QFrame* Panel1 = nullptr;
     QLabel* Image2 = nullptr;
     QLabel* Label3 = nullptr;
-    QLabel* Label6 = nullptr;
-    QLabel* Label7 = nullptr;
+    // The captions of the unit's own fields: set them with setCaption().
+    CaptionLabel* Label6 = nullptr;
+    CaptionLabel* Label7 = nullptr;
     FlatButton* SpeedButton2 = nullptr;
     QLineEdit* Edit1 = nullptr;
     QLineEdit* Edit2 = nullptr;

@@ -25,7 +25,51 @@ int parseSeconds(const QString& value, bool* ok) {
     return seconds;
 }
 
+// The file's text: UTF-8, without a byte order mark. False when the bytes are not UTF-8.
+bool decodeSettingsText(const QByteArray& bytes, QString* text) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    *text = decoder(bytes);
+    if (decoder.hasError())
+        return false;
+    if (text->startsWith(QChar(0xFEFF)))
+        text->remove(0, 1);
+    return true;
+}
+
+// The key of a trimmed Key=Value line, or an empty text for a line without "=".
+QString keyOf(const QString& line) {
+    const qsizetype equals = line.indexOf(QLatin1Char('='));
+    return equals < 0 ? QString() : line.left(equals).trimmed();
+}
+
+QString valueOf(const QString& line) {
+    return line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed();
+}
+
+bool isComment(const QString& line) {
+    return line.isEmpty() || line.startsWith(QLatin1Char('#'));
+}
+
 } // namespace
+
+std::optional<Language> InstallationSettings::languageIn(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QString text;
+    if (!decodeSettingsText(file.readAll(), &text))
+        return std::nullopt;
+    for (const QString& raw : text.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (isComment(line) || keyOf(line) != QLatin1String("Language"))
+            continue;
+        Language language = Language::Chinese;
+        if (!languageFromCode(valueOf(line), &language))
+            return std::nullopt;
+        return language;
+    }
+    return Language::Chinese;
+}
 
 QString InstallationSettings::defaultPath() {
     QString fromEnvironment = qEnvironmentVariable("LABCARD_CONFIG");
@@ -52,16 +96,12 @@ InstallationSettings InstallationSettings::load(const QString& path) {
             QCoreApplication::translate("InstallationSettings",
                                         "%1: the installation settings file cannot be read: %2")
                 .arg(name, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(bytes);
-    if (decoder.hasError())
+    QString text;
+    if (!decodeSettingsText(file.readAll(), &text))
         throw SettingsError(
             QCoreApplication::translate("InstallationSettings",
                                         "%1: the installation settings file is not UTF-8 text")
                 .arg(name));
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
 
     auto fault = [&](int line, const QString& what) {
         return SettingsError(QStringLiteral("%1:%2: %3").arg(name).arg(line).arg(what));
@@ -86,14 +126,13 @@ InstallationSettings InstallationSettings::load(const QString& path) {
     for (int i = 0; i < lines.size(); ++i) {
         const int lineNo = i + 1;
         const QString line = lines[i].trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+        if (isComment(line))
             continue;
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
         // The line itself is not quoted back: a stray line may well be a password.
-        if (equals < 0)
+        if (!line.contains(QLatin1Char('=')))
             throw fault(lineNo,
                         QCoreApplication::translate("InstallationSettings", "expected Key=Value"));
-        const QString key = line.left(equals).trimmed();
+        const QString key = keyOf(line);
         // The key is never quoted back: the line may be the second half of a wrapped
         // connection string, whose "key" then is a piece of a password. The line number says
         // where to look.
@@ -106,7 +145,7 @@ InstallationSettings InstallationSettings::load(const QString& path) {
                                                             "%1 is given twice (first on line %2)")
                                     .arg(key)
                                     .arg(entries[key].line));
-        entries.insert(key, {line.mid(equals + 1).trimmed(), lineNo});
+        entries.insert(key, {valueOf(line), lineNo});
     }
 
     InstallationSettings settings;
@@ -120,7 +159,9 @@ InstallationSettings InstallationSettings::load(const QString& path) {
     else if (database == QLatin1String("odbc"))
         c.kind = DatabaseKind::Odbc;
     else
-        throw fault(databaseLine, QStringLiteral("Database must be sqlite, sqlserver or odbc"));
+        throw fault(databaseLine,
+                    QCoreApplication::translate("InstallationSettings",
+                                                "Database must be sqlite, sqlserver or odbc"));
 
     // A key that the chosen database does not use is a mistake worth pointing at.
     auto refuse = [&](const QString& key, const QString& applies) {

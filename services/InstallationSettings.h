@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // Which database the installation uses.
 enum class DatabaseKind {
     Sqlite,    // the embedded default: a file path
@@ -42,4 +44,9 @@ struct InstallationSettings {
     static QString defaultPath();
     // Throws SettingsError naming the file (and the line, where one is at fault).
     static InstallationSettings load(const QString& path);
+    // The language the file asks for, found before anything else in it is checked, so that a
+    // fault anywhere in the file can be told in that language: Chinese for a file without a
+    // Language line. Nothing where the file cannot tell: missing, unreadable, not UTF-8, or a
+    // first Language line with a value other than zh or en. Never throws.
+    static std::optional<Language> languageIn(const QString& path);
 };

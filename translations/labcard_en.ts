@@ -546,6 +546,10 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
         <translation>%1 must be a whole number of seconds from 1 to 3600</translation>
     </message>
     <message>
+        <source>Database must be sqlite, sqlserver or odbc</source>
+        <translation>Database must be sqlite, sqlserver or odbc</translation>
+    </message>
+    <message>
         <source>Language must be zh or en</source>
         <translation>Language must be zh or en</translation>
     </message>

@@ -546,6 +546,10 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
         <translation>%1 必须是 1 到 3600 之间的整数秒</translation>
     </message>
     <message>
+        <source>Database must be sqlite, sqlserver or odbc</source>
+        <translation>Database 必须是 sqlite、sqlserver 或 odbc</translation>
+    </message>
+    <message>
         <source>Language must be zh or en</source>
         <translation>Language 必须是 zh 或 en</translation>
     </message>

@@ -1,11 +1,14 @@
 #include "workflow/UnitProfile.h"
 
+#include "screens/CaptionLabel.h"
 #include "screens/TForm1.h"
 #include "screens/TForm2.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+
+#include <initializer_list>
 
 UnitProfile UnitProfile::fromRow(const UnitRow& row) {
     UnitProfile profile;
@@ -20,7 +23,7 @@ void ApplyUnitProfile(const UnitProfile& profile, WorkflowState& state, TForm1& 
     const CustomFields& fields = profile.Fields;
 
     // The unit's texts are shown as stored: markup in a name or caption is not formatting.
-    for (QLabel* label : {form1.Label3, form1.Label6, form1.Label7})
+    for (QLabel* label : std::initializer_list<QLabel*>{form1.Label3, form1.Label6, form1.Label7})
         label->setTextFormat(Qt::PlainText);
 
     form1.Label3->setText(profile.UnitName);
@@ -31,9 +34,9 @@ void ApplyUnitProfile(const UnitProfile& profile, WorkflowState& state, TForm1& 
     form1.LinkUrl = fields.LinkUrl;
     form1.StartPageUrl = fields.StartPageUrl;
 
-    const auto applyCustomField = [](const QString& caption, QLabel* label, QLineEdit* edit) {
+    const auto applyCustomField = [](const QString& caption, CaptionLabel* label, QLineEdit* edit) {
         // A hidden field keeps its text; only its caption and visibility change.
-        label->setText(caption.isEmpty() ? QString() : caption + u'|');
+        label->setCaption(caption.isEmpty() ? QString() : caption + u'|');
         edit->setVisible(!caption.isEmpty());
     };
     applyCustomField(fields.Custom1Caption, form1.Label6, form1.Edit4);

@@ -10,6 +10,7 @@
 #include "services/SystemLog.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -32,12 +33,13 @@ int main(int argc, char* argv[]) {
 
     std::unique_ptr<Program> program;
     try {
-        // Chinese until the settings say otherwise, so that a fault in them is told in Chinese.
-        applyLanguage(Language::Chinese);
-        InstallationSettings settings =
-            InstallationSettings::load(InstallationSettings::defaultPath());
-        if (settings.language != Language::Chinese)
-            applyLanguage(settings.language);
+        // The settings' language from the start, so that a fault anywhere in them is told in the
+        // language they ask for. Where they cannot tell (no file, or a wrong Language line), the
+        // one reading the fault is the administrator: the system's language, as labcard-admin.
+        const QString path = InstallationSettings::defaultPath();
+        applyLanguage(
+            InstallationSettings::languageIn(path).value_or(languageForLocale(QLocale::system())));
+        InstallationSettings settings = InstallationSettings::load(path);
         if (onWayland)
             return refuseWaylandSession();
         program = std::make_unique<Program>(std::move(settings));

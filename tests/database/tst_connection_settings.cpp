@@ -109,6 +109,8 @@ private slots:
     void loadsSettingsFile();
     void readsLanguage_data();
     void readsLanguage();
+    void findsLanguageBeforeChecking_data();
+    void findsLanguageBeforeChecking();
     void readsSwitches_data();
     void readsSwitches();
     void refusesBadSettingsFileNamingTheLine_data();
@@ -688,6 +690,33 @@ void TestConnectionSettings::readsLanguage() {
     QFETCH(QByteArray, content);
     QFETCH(int, language);
     QCOMPARE(int(InstallationSettings::load(write(content)).language), language);
+}
+
+// The language a fault in the file is told in: found in a file that load() refuses, and none
+// where the file cannot tell.
+void TestConnectionSettings::findsLanguageBeforeChecking_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("language"); // -1: the file does not tell
+    const int zh = int(Language::Chinese);
+    const int en = int(Language::English);
+    QTest::newRow("after a faulty line")
+        << QByteArray("CoverAllScreens=maybe\nLanguage = en\n") << en;
+    QTest::newRow("after a line without =") << QByteArray("SqlitePath\nLanguage=en\n") << en;
+    QTest::newRow("behind a byte order mark") << QByteArray("\xEF\xBB\xBFLanguage=en\n") << en;
+    QTest::newRow("Windows line ends") << QByteArray("SqlitePath=a\r\nLanguage=en\r\n") << en;
+    QTest::newRow("commented out") << QByteArray("# Language=en\nSqlitePath=a\n") << zh;
+    QTest::newRow("no Language line: the default") << QByteArray("Colour=blue\n") << zh;
+    QTest::newRow("the first of two counts") << QByteArray("Language=en\nLanguage=zh\n") << en;
+    QTest::newRow("unknown value") << QByteArray("Language=fr\nSqlitePath=a\n") << -1;
+    QTest::newRow("empty value") << QByteArray("Language=\n") << -1;
+    QTest::newRow("not UTF-8") << QByteArray("SqlitePath=\xC9\xCF.db\nLanguage=en\n") << -1;
+}
+
+void TestConnectionSettings::findsLanguageBeforeChecking() {
+    QFETCH(QByteArray, content);
+    QFETCH(int, language);
+    const std::optional<Language> found = InstallationSettings::languageIn(write(content));
+    QCOMPARE(found ? int(*found) : -1, language);
 }
 
 void TestConnectionSettings::readsSwitches_data() {

@@ -57,7 +57,8 @@ QStringList textsOutOfPlace(const QWidget& window) {
     for (const QWidget* widget : window.findChildren<QWidget*>()) {
         QString text;
         QRect room;
-        // The two captions of the unit's own fields show what the unit wrote, cut or not.
+        // The two captions of the unit's own fields fit the unit's texts themselves: smaller, or
+        // cut at the end (tst_unitprofile).
         if (widget->objectName() == QLatin1String("Label6") ||
             widget->objectName() == QLatin1String("Label7"))
             continue;

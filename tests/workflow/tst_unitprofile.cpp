@@ -1,11 +1,15 @@
+#include "screens/CaptionLabel.h"
 #include "screens/TForm1.h"
 #include "screens/TForm2.h"
+#include "services/Language.h"
 #include "workflow/UnitProfile.h"
 #include "workflow/WorkflowState.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QToolTip>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -185,7 +189,142 @@ private slots:
         QVERIFY(shownAsPlainText(form1.Label7, caption + u'|'));
     }
 
+    // The unit's captions come in any length: each shows whole (wider, taking room from the
+    // start of its field, or in a smaller type) or cut at its end with the whole caption as its
+    // tooltip, in both languages, and never loses its start. A caption that fits keeps the
+    // design's place and type.
+    void customCaptionsShowTheirStart_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("shows"); // "design": as laid out; "whole"; "cut"
+
+        const struct {
+            const char* name;
+            QString caption;
+            const char* shows;
+        } captions[] = {
+            {"short Chinese", u"学号"_s, "design"},
+            {"4-character Chinese", u"家长电话"_s, "whole"},
+            {"long Chinese", u"家长或监护人的联系电话"_s, "cut"},
+            {"Student ID", u"Student ID"_s, "whole"},
+            {"long English", u"Parent's phone number"_s, "cut"},
+        };
+        for (const Language language : {Language::Chinese, Language::English}) {
+            for (const auto& row : captions) {
+                QTest::addRow("%s, %s", language == Language::Chinese ? "zh" : "en", row.name)
+                    << int(language) << row.caption << QString::fromLatin1(row.shows);
+            }
+        }
+    }
+    void customCaptionsShowTheirStart() {
+        QFETCH(int, language);
+        QFETCH(QString, caption);
+        QFETCH(QString, shows);
+        applyLanguage(Language(language));
+        TForm1 form1;
+        TForm2 form2;
+        WorkflowState state;
+        const auto apply = [&](const QString& caption) {
+            ApplyUnitProfile(UnitProfile::fromRow(
+                                 {7, u"第一中学"_s, QString(), u"z!%1z@%1z#z$z%z&"_s.arg(caption)}),
+                             state, form1, form2);
+        };
+        apply(caption);
+        form1.Panel1->show();
+        form1.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form1));
+
+        const QString whole = caption + u'|';
+        const struct {
+            CaptionLabel* label;
+            QLineEdit* field;
+            QRect design;
+            QRect fieldDesign;
+        } places[] = {
+            {form1.Label6, form1.Edit4, QRect(200, 149, 57, 20), QRect(265, 149, 220, 22)},
+            {form1.Label7, form1.Edit5, QRect(200, 181, 57, 20), QRect(264, 181, 220, 22)},
+        };
+        for (const auto& [label, field, design, fieldDesign] : places) {
+            QCOMPARE(label->text(), whole);
+            // The picture is the start of the caption, whole or with "…", in a type of 13 px to
+            // 20 px within the label: looked for among all of those, not taken from the label.
+            QVERIFY2(paintsStartOf(label, whole, shows == QLatin1String("cut")),
+                     qPrintable(label->shownText()));
+
+            const QString text = label->shownText();
+            const QFont font = label->shownFont();
+            QVERIFY2(QFontMetrics(font).horizontalAdvance(text) <= label->contentsRect().width(),
+                     qPrintable(text));
+            QVERIFY(font.pixelSize() >= CaptionLabel::kMinimumPixelSize);
+            if (shows == QLatin1String("cut")) {
+                QVERIFY2(text.endsWith(u'…') && text.size() >= 3, qPrintable(text));
+                QVERIFY2(whole.startsWith(text.chopped(1)), qPrintable(text));
+            } else {
+                QCOMPARE(text, whole);
+            }
+            if (shows == QLatin1String("design")) {
+                QCOMPARE(label->geometry(), design);
+                QCOMPARE(field->geometry(), fieldDesign);
+                QCOMPARE(font.pixelSize(), 20);
+            } else {
+                // Wider at most by 40 px, taken from the field's start: the field keeps its
+                // right end and its distance from the caption.
+                QVERIFY(label->width() > design.width() && label->width() <= design.width() + 40);
+                QCOMPARE(label->geometry().topLeft(), design.topLeft());
+                QCOMPARE(field->geometry().right(), fieldDesign.right());
+                QCOMPARE(field->x() - label->geometry().right(), fieldDesign.x() - design.right());
+            }
+            // Pointing at the caption: a cut one shows whole, a whole one needs no tooltip.
+            QToolTip::hideText();
+            QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), label->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(label, &help);
+            if (shows == QLatin1String("cut")) {
+                QTRY_VERIFY(QToolTip::isVisible());
+                QCOMPARE(QToolTip::text(), whole);
+            } else {
+                QVERIFY(!QToolTip::isVisible());
+            }
+            QToolTip::hideText();
+        }
+
+        // The next start-up's short caption has the designed place back.
+        apply(u"学号"_s);
+        for (const auto& [label, field, design, fieldDesign] : places) {
+            QCOMPARE(label->geometry(), design);
+            QCOMPARE(field->geometry(), fieldDesign);
+        }
+    }
+    void cleanup() { applyLanguage(Language::Chinese); }
+
 private:
+    // Whether the label's picture is a text that fits it whole: the caption, or (cut) its start
+    // and "…", right-aligned in the label's own type at some size from 13 px to 20 px.
+    static bool paintsStartOf(QLabel* label, const QString& whole, bool cut) {
+        const QImage painted = label->grab().toImage();
+        QLabel reference;
+        reference.setTextFormat(Qt::PlainText);
+        reference.setAlignment(label->alignment());
+        reference.setAutoFillBackground(true);
+        reference.setPalette(label->palette());
+        reference.resize(label->size());
+        for (int size = 20; size >= 13; --size) {
+            QFont font = label->font();
+            font.setPixelSize(size);
+            reference.setFont(font);
+            for (qsizetype kept = whole.size(); kept >= 1; --kept) {
+                const QString text = cut ? whole.left(kept) + u'…' : whole;
+                if (QFontMetrics(font).horizontalAdvance(text) > reference.contentsRect().width())
+                    continue;
+                reference.setText(text);
+                if (reference.grab().toImage() == painted)
+                    return true;
+                if (!cut)
+                    break;
+            }
+        }
+        return false;
+    }
+
     static QStringList listItems(const TForm1& form) {
         QStringList items;
         for (int i = 0; i < form.ListBox1->count(); ++i)
