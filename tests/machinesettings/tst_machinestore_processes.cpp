@@ -729,6 +729,48 @@ private slots:
         QCOMPARE(rightsOf(path), QStringLiteral("0:%1 664").arg(kStoreGroup));
     }
 
+    // Readers take no lock: while a member rewrites the store in place again and again, every
+    // read still sees a whole store with its unit.
+    void readersDuringMembersWrites() {
+        if (::geteuid() != 0)
+            QSKIP("acting as another user needs root");
+        const QString path = groupStore(QStringLiteral("member-readers"));
+        QVERIFY(!path.isEmpty());
+        const pid_t writer = ::fork();
+        if (writer == 0) {
+            const gid_t groups[] = {kStoreGroup};
+            if (::setgroups(1, groups) != 0 || ::setgid(kStoreGroup) != 0 || ::setuid(kNobody) != 0)
+                ::_exit(4);
+            try {
+                for (int i = 0; i < 300; ++i) {
+                    MachineStoreFile store(path, SettingsAccess::Full);
+                    if (!store.OpenKey(kMachineKeyPath, false))
+                        ::_exit(2);
+                    // Numbers of very different lengths, so that a half-rewritten store shows.
+                    store.WriteString(kComputerNoValue,
+                                      QStringLiteral("PC-%1").arg(i) +
+                                          QString(i % 2 ? 3000 : 0, QLatin1Char('x')));
+                }
+            } catch (...) {
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        int reads = 0;
+        QStringList wrong;
+        int status = 0;
+        while (::waitpid(writer, &status, WNOHANG) == 0) {
+            const QString seen = readValues(path);
+            ++reads;
+            if (!seen.startsWith(QLatin1String("1001, PC-")) &&
+                seen != QLatin1String("1001, A-12") && wrong.size() < 3)
+                wrong << seen.left(200);
+        }
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1String(" | "))));
+        QVERIFY(reads > 0);
+    }
+
     // Two processes writing different values at the same time: neither write is lost. Each
     // writer checks after every write that its own value is still the one it wrote last, which
     // an unlocked read-modify-write by the other process would undo.
