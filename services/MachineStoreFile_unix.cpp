@@ -486,6 +486,10 @@ bool MachineStoreFile::replaceFile(const QByteArray& text, bool existed, int loc
         ::unlink(temporaryPath.constData());
         return refuse(file, renameError);
     }
+    // Make the rename itself durable.
+    FileDescriptor folder(::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.valid())
+        ::fsync(folder.get());
     struct stat made {};
     if (::stat(file.constData(), &made) == 0) {
         // The lock follows the store, a lock made before the store existed included.
@@ -504,11 +508,9 @@ bool MachineStoreFile::replaceFile(const QByteArray& text, bool existed, int loc
                                  ::fchmod(copy.get(), made.st_mode & 0666) != 0))
                 ::unlink(copyPath.constData());
         }
+        if (folder.valid())
+            ::fsync(folder.get());
     }
-    // Make the renames themselves durable.
-    FileDescriptor folder(::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.valid())
-        ::fsync(folder.get());
     return true;
 }
 
