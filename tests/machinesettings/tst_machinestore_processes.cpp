@@ -163,13 +163,14 @@ class TestMachineStoreProcesses : public QObject {
     }
 
     // A store laid out as the package lays it out, for the group kStoreGroup: the folder
-    // root:group 2775, the store root:group 0664 with unit 1001 and number A-12, written once by
-    // root (which makes the lock and the empty copy file).
+    // root:group 2755 (members write into the files, never make their own), the store root:group
+    // 0664 with unit 1001 and number A-12, written once by root (which makes the lock and the empty
+    // copy file).
     QString groupStore(const QString& name) {
         const QString folder = makeFolder(name, 0755);
         const QByteArray folderPath = QFile::encodeName(folder);
         if (::chown(folderPath.constData(), 0, kStoreGroup) != 0 ||
-            ::chmod(folderPath.constData(), 02775) != 0)
+            ::chmod(folderPath.constData(), 02755) != 0)
             return {};
         const QString path = folder + QStringLiteral("/machine.reg");
         writeFile(path, storeText({QStringLiteral("\"dwid\"=dword:000003e9")}));

@@ -28,7 +28,7 @@ rm -rf /var/lib/labcard /etc/labcard
 echo "== dpkg -i"
 dpkg -i "$deb" </dev/null
 getent group labcard >/dev/null || fail "no group labcard"
-expect_rights /var/lib/labcard "root:labcard 2775"
+expect_rights /var/lib/labcard "root:labcard 2755"
 expect_rights $store "root:labcard 664"
 expect_rights $store.lock "root:labcard 660"
 expect_rights /etc/labcard/labcard.conf "root:root 644"
@@ -159,6 +159,11 @@ as monitor sh -c "echo '\"regjsjbh\"=\"PC-X\"' >>$store" 2>/dev/null &&
     fail "a former member still writes into the store"
 as monitor chmod 666 $store 2>/dev/null && fail "a former member still changes the store's rights"
 as monitor sh -c "echo x >$store.new" 2>/dev/null && fail "a former member still writes the copy file"
+# Nor could a member put a file of their own in the store's place, to keep it after leaving.
+gpasswd -a monitor labcard >/dev/null
+as monitor sh -c "cat $store >/var/lib/labcard/own.reg" 2>/dev/null &&
+    fail "a member makes files in the store's folder"
+gpasswd -d monitor labcard >/dev/null
 expect_rights $store "root:labcard 664"
 [ "$(labcard-admin machine show)" = "$(printf 'dwid: 1001\nregjsjbh: "PC-9"')" ] ||
     fail "after the former member's tries: $(labcard-admin machine show)"
@@ -171,9 +176,12 @@ expect_rights $store "root:labcard 664"
 expect_rights $store.new "root:labcard 664"
 expect_rights $store.lock "root:labcard 660"
 as monitor chmod 666 $store 2>/dev/null && fail "the former owner still changes the store's rights"
-# ... and by the upgrade below.
+# ... and by the upgrade below, as is the folder an earlier package let the group write.
 chown monitor $store $store.new $store.lock
 chmod 666 $store $store.new
+chmod 2775 /var/lib/labcard
+# A member again for the checks below (a member owns nothing of the store either).
+gpasswd -a monitor labcard >/dev/null
 
 echo "== dpkg -i again: an edited conffile stays, so do the store and its rights"
 echo "# changed by the administrator" >>/etc/labcard/labcard.conf
@@ -184,11 +192,13 @@ expect_rights $offline/queue.db "root:root 600"
 labcard-admin queue show | grep -q '51 waiting' || fail "the upgrade lost queued registrations"
 grep -q 'changed by the administrator' /etc/labcard/labcard.conf || fail "the edited conffile was replaced"
 grep -q 'PC-8' $store || fail "the store lost its values"
-# The store is root's again, with the package's rights; so are its copy file and its lock.
+# The store is root's again, with the package's rights; so are its copy file, its lock and
+# its folder.
+expect_rights /var/lib/labcard "root:labcard 2755"
 expect_rights $store "root:labcard 664"
 expect_rights $store.new "root:labcard 664"
 expect_rights $store.lock "root:labcard 660"
-as monitor chmod 666 $store 2>/dev/null && fail "the former owner still changes the store's rights"
+as monitor chmod 666 $store 2>/dev/null && fail "the store's former owner still changes its rights"
 [ "$(labcard-admin machine show)" = "$(printf 'dwid: 1001\nregjsjbh: "PC-8"')" ] ||
     fail "after the upgrade: $(labcard-admin machine show)"
 
