@@ -23,12 +23,12 @@
 //   when root owned it already (an administrator's choice).
 // - anyone else (a member of the store's group) writes through the group's rights into the
 //   existing file, which so stays its owner's: first a complete, sealed copy of the new text
-//   into "<file>.new" (made empty, with the store's owner, group and mode, by every replacing
-//   write), flushed; then the file itself, rewritten in place and flushed; then the copy is
-//   emptied. While the file is being rewritten, or after a crash or power cut in the middle,
-//   readers take the sealed copy instead (only one owned by the store's owner: nobody else's
-//   copy counts), and the next writer first finishes the interrupted rewrite from it. A file
-//   read while it changed is read again.
+//   into "<file>.new" (made afresh and empty, with the store's owner, group and mode, by every
+//   replacing write of a store that others may write), flushed; then the file itself, rewritten
+//   in place and flushed; then the copy is emptied. While the file is being rewritten, or after
+//   a crash or power cut in the middle, readers take the sealed copy instead (only one owned by
+//   the store's owner: nobody else's copy counts), and the next writer first finishes the
+//   interrupted rewrite from it. A file read while it changed is read again.
 // A refused write names the system's reason (refusalReason(), and in the write's failure text). A
 // file that cannot be parsed is never overwritten: the operation that needs its content raises
 // the parse failure, which names the file and the line.
