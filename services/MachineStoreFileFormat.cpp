@@ -3,6 +3,7 @@
 #include "services/Failure.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QStringDecoder>
 #include <QtEndian>
 
@@ -496,4 +497,26 @@ QByteArray FormatStoreText(const StoreDocument& document) {
         text += QStringLiteral("\r\n");
     }
     return text.toUtf8();
+}
+
+namespace {
+constexpr char kSealPrefix[] = "; complete copy: ";
+}
+
+QByteArray SealedStoreCopy(const QByteArray& text) {
+    const QByteArray digest = QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex();
+    return text + kSealPrefix + QByteArray::number(text.size()) + " bytes, sha256 " + digest +
+           "\r\n";
+}
+
+std::optional<QByteArray> UnsealStoreCopy(const QByteArray& bytes) {
+    if (!bytes.endsWith("\r\n"))
+        return std::nullopt;
+    const qsizetype sealStart = bytes.lastIndexOf(kSealPrefix);
+    if (sealStart < 0)
+        return std::nullopt;
+    const QByteArray text = bytes.left(sealStart);
+    if (SealedStoreCopy(text) != bytes)
+        return std::nullopt;
+    return text;
 }

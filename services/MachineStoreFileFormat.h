@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QtGlobal>
+#include <optional>
 
 // The machine store file keeps registry keys in the text form of a Windows registry export
 // ("Windows Registry Editor Version 5.00"), so an administrator can read it, edit it and import
@@ -60,3 +61,10 @@ QByteArray FormatStoreText(const StoreDocument& document);
 QByteArray RegistryTextData(const QString& text);
 // A text value's data read back as the registry accessor does: cut at the first zero character.
 QString TextFromRegistryData(const QByteArray& data);
+
+// A complete copy of a store text, sealed: the text followed by a comment line with its length
+// and SHA-256, so that a copy cut short or partly written is never taken for a whole one. The
+// sealed copy is itself a valid store file.
+QByteArray SealedStoreCopy(const QByteArray& text);
+// The text of a sealed copy, or nullopt when the bytes are not one whole sealed copy.
+std::optional<QByteArray> UnsealStoreCopy(const QByteArray& bytes);

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -133,6 +134,48 @@ void alignLockRights(int lockFd, const struct stat& store) {
         ::fchmod(lockFd, wanted);
 }
 
+// The whole content of an open file, up to one byte past the size limit (enough to tell that a
+// file is too large). False, with errno set, when reading fails.
+bool readAll(int fd, QByteArray& bytes) {
+    bytes.clear();
+    char buffer[65536];
+    while (bytes.size() <= kMaxStoreFileSize) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (got == 0)
+            break;
+        bytes.append(buffer, got);
+    }
+    return true;
+}
+
+// Writes all of data at the file's start and cuts the file there.
+bool writeWhole(int fd, const QByteArray& data) {
+    return ::lseek(fd, 0, SEEK_SET) == 0 && writeAll(fd, data.constData(), data.size()) &&
+           ::ftruncate(fd, off_t(data.size())) == 0;
+}
+
+// The sealed copy of a write in place counts only when the store's owner owns it: a file anyone
+// else put there (a member may make files in the store's folder) is never read instead of the
+// store.
+bool isTrustedCopy(int copyFd, const struct stat& store) {
+    struct stat copy {};
+    return ::fstat(copyFd, &copy) == 0 && S_ISREG(copy.st_mode) && copy.st_uid == store.st_uid;
+}
+
+// The text of the sealed copy at path, when it is a whole one that counts for this store.
+std::optional<QByteArray> trustedCopyText(const QByteArray& path, const struct stat& store) {
+    FileDescriptor fd(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    QByteArray bytes;
+    if (!fd.valid() || !isTrustedCopy(fd.get(), store) || !readAll(fd.get(), bytes))
+        return std::nullopt;
+    return UnsealStoreCopy(bytes);
+}
+
 std::function<void(MachineStoreFile::WriteStage)>& writeObserver() {
     static std::function<void(MachineStoreFile::WriteStage)> observer;
     return observer;
@@ -185,8 +228,13 @@ bool MachineStoreFile::OpenKey(const QString& path, bool createIfMissing) {
         if (m_access == SettingsAccess::Full) {
             if (!mayAccess(file, W_OK))
                 return refuse(file, errno);
-            if (!mayAccess(folder, W_OK | X_OK))
-                return refuse(folder, errno);
+            // Root and the owner replace the file; anyone else writes in place through the copy.
+            if (::geteuid() == 0 || ::geteuid() == st.st_uid) {
+                if (!mayAccess(folder, W_OK | X_OK))
+                    return refuse(folder, errno);
+            } else if (!mayAccess(file + ".new", W_OK)) {
+                return refuse(file + ".new", errno);
+            }
         }
     } else {
         if (!createIfMissing || errno != ENOENT)
@@ -293,31 +341,38 @@ const StoreValue* MachineStoreFile::findValue(StoreDocument& document, const QSt
 }
 
 MachineStoreFile::LoadResult MachineStoreFile::load(StoreDocument& document) const {
-    FileDescriptor fd(::open(QFile::encodeName(m_filePath).constData(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid())
-        return errno == ENOENT ? LoadResult::Missing : LoadResult::Unreadable;
-    // One byte past the limit is enough to tell that the file is too large.
-    QByteArray bytes;
-    char buffer[65536];
-    while (bytes.size() <= kMaxStoreFileSize) {
-        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
+    const QByteArray file = QFile::encodeName(m_filePath);
+    const QByteArray copy = file + ".new";
+    // A member's write rewrites the file in place: a read that met the rewrite sees the sealed
+    // copy, which stays whole until the file is whole again; a read that ran across a whole
+    // rewrite differs from a second one. A few tries are plenty, since one write takes the time
+    // of a few small flushes.
+    constexpr int kTries = 5;
+    QByteArray first;
+    for (int attempt = 1;; ++attempt) {
+        FileDescriptor fd(::open(file.constData(), O_RDONLY | O_CLOEXEC));
+        if (!fd.valid())
+            return errno == ENOENT ? LoadResult::Missing : LoadResult::Unreadable;
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0 || !readAll(fd.get(), first))
             return LoadResult::Unreadable;
+        if (const auto text = trustedCopyText(copy, st)) {
+            document = ParseStoreText(*text, m_filePath);
+            return LoadResult::Loaded;
         }
-        if (got == 0)
-            break;
-        bytes.append(buffer, got);
+        QByteArray second;
+        if (::lseek(fd.get(), 0, SEEK_SET) != 0 || !readAll(fd.get(), second))
+            return LoadResult::Unreadable;
+        if (second == first || attempt == kTries) {
+            document = ParseStoreText(second, m_filePath);
+            return LoadResult::Loaded;
+        }
     }
-    document = ParseStoreText(bytes, m_filePath);
-    return LoadResult::Loaded;
 }
 
 bool MachineStoreFile::update(const std::function<void(StoreDocument&)>& change) {
     const QByteArray file = QFile::encodeName(m_filePath);
     const QByteArray lockPath = file + ".lock";
-    const QByteArray temporaryPath = file + ".tmp";
 
     m_refusal.clear();
     const auto refuse = [&](const QByteArray& path, int error) {
@@ -364,8 +419,37 @@ bool MachineStoreFile::update(const std::function<void(StoreDocument&)>& change)
     change(document);
     const QByteArray text = FormatStoreText(document);
 
+    const bool existed = loaded == LoadResult::Loaded && ::stat(file.constData(), &current) == 0;
+    if (!existed || ::geteuid() == 0 || ::geteuid() == current.st_uid)
+        return replaceFile(text, existed, lock.get());
+    return rewriteInPlace(text);
+}
+
+bool MachineStoreFile::replaceFile(const QByteArray& text, bool existed, int lockFd) {
+    const QByteArray file = QFile::encodeName(m_filePath);
+    const QByteArray temporaryPath = file + ".tmp";
+    const QByteArray copyPath = file + ".new";
+    const QByteArray folderPath = QFile::encodeName(QFileInfo(m_filePath).path());
+    const auto refuse = [&](const QByteArray& path, int error) {
+        m_refusal = systemReason(path, error);
+        return false;
+    };
+
+    // The new file's owner, group and mode: a file of its own for a new store; otherwise the old
+    // file's, except that root takes back a file another user owns, with the folder's group and
+    // the rights the package gives.
     struct stat old {};
-    const bool keepOld = loaded == LoadResult::Loaded && ::stat(file.constData(), &old) == 0;
+    existed = existed && ::stat(file.constData(), &old) == 0;
+    mode_t mode = existed ? (old.st_mode & 07777) : 0644;
+    std::optional<gid_t> group;
+    if (existed && ::geteuid() == 0) {
+        group = old.st_gid;
+        struct stat folder {};
+        if (old.st_uid != 0 && ::stat(folderPath.constData(), &folder) == 0) {
+            group = folder.st_gid;
+            mode = 0664;
+        }
+    }
 
     // Only the lock holder uses the temporary name; a leftover from a crash is simply replaced.
     ::unlink(temporaryPath.constData());
@@ -380,9 +464,9 @@ bool MachineStoreFile::update(const std::function<void(StoreDocument&)>& change)
             error = errno != 0 ? errno : EIO;
         return error == 0;
     };
-    step(::fchmod(out.get(), keepOld ? (old.st_mode & 07777) : 0644) == 0);
-    if (keepOld && ::geteuid() == 0)
-        step(::fchown(out.get(), old.st_uid, old.st_gid) == 0);
+    if (group)
+        step(::fchown(out.get(), 0, *group) == 0);
+    step(::fchmod(out.get(), mode) == 0);
     const qsizetype half = text.size() / 2;
     if (error == 0)
         step(writeAll(out.get(), text.constData(), half));
@@ -402,14 +486,104 @@ bool MachineStoreFile::update(const std::function<void(StoreDocument&)>& change)
         ::unlink(temporaryPath.constData());
         return refuse(file, renameError);
     }
-    // A lock made before the store existed takes the new store's rights.
-    struct stat made {};
-    if (!keepOld && ::stat(file.constData(), &made) == 0)
-        alignLockRights(lock.get(), made);
     // Make the rename itself durable.
-    FileDescriptor folder(::open(QFile::encodeName(QFileInfo(m_filePath).path()).constData(),
-                                 O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor folder(::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.valid())
         ::fsync(folder.get());
+    struct stat made {};
+    if (::stat(file.constData(), &made) == 0) {
+        // The lock follows the store, a lock made before the store existed included.
+        alignLockRights(lockFd, made);
+        // A new, empty copy file for the members' writes in place, made only now that the new
+        // file is whole on disk (until then a sealed copy in the old one may be the only whole
+        // text). A new file, not the old one emptied: a descriptor a former member opened on the
+        // old one would outlive new rights. Where it cannot be made, the members' writes are
+        // refused and name it; this write itself is done.
+        ::unlink(copyPath.constData());
+        if (made.st_mode & (S_IWGRP | S_IWOTH)) {
+            FileDescriptor copy(::open(copyPath.constData(),
+                                       O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+            if (copy.valid() && (::fchown(copy.get(), ::geteuid() == 0 ? made.st_uid : uid_t(-1),
+                                          made.st_gid) != 0 ||
+                                 ::fchmod(copy.get(), made.st_mode & 0666) != 0))
+                ::unlink(copyPath.constData());
+        }
+        if (folder.valid())
+            ::fsync(folder.get());
+    }
+    return true;
+}
+
+bool MachineStoreFile::rewriteInPlace(const QByteArray& text) {
+    const QByteArray file = QFile::encodeName(m_filePath);
+    const QByteArray copyPath = file + ".new";
+    const auto refuse = [&](const QByteArray& path, int error) {
+        m_refusal = systemReason(path, error);
+        return false;
+    };
+
+    FileDescriptor store(::open(file.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    struct stat st {};
+    if (!store.valid() || ::fstat(store.get(), &st) != 0)
+        return refuse(file, errno);
+    FileDescriptor copy(::open(copyPath.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    if (!copy.valid() && errno != ENOENT)
+        return refuse(copyPath, errno);
+    if (!copy.valid() || !isTrustedCopy(copy.get(), st)) {
+        m_refusal = QCoreApplication::translate(
+                        "MachineStoreFile",
+                        "%1: missing, or not the file of the store's owner; a write by root (for "
+                        "example labcard-admin machine set-computer-no) makes it afresh")
+                        .arg(QFile::decodeName(copyPath));
+        return false;
+    }
+
+    // The first error's reason is kept; the steps after it are skipped.
+    int error = 0;
+    QByteArray failedPath;
+    const auto step = [&](bool done, const QByteArray& path) {
+        if (!done && error == 0) {
+            error = errno != 0 ? errno : EIO;
+            failedPath = path;
+        }
+        return error == 0;
+    };
+    // An earlier write stopped half-way leaves a whole sealed copy (load() read the store's text
+    // from it): the file is made whole from it before the copy may change.
+    QByteArray previous;
+    if (step(::lseek(copy.get(), 0, SEEK_SET) == 0 && readAll(copy.get(), previous), copyPath)) {
+        if (const auto whole = UnsealStoreCopy(previous)) {
+            step(writeWhole(store.get(), *whole) && ::fsync(store.get()) == 0, file);
+            if (error == 0)
+                step(::ftruncate(copy.get(), 0) == 0 && ::fsync(copy.get()) == 0, copyPath);
+        }
+    }
+
+    const QByteArray sealed = SealedStoreCopy(text);
+    const qsizetype half = sealed.size() / 2;
+    if (error == 0)
+        step(::ftruncate(copy.get(), 0) == 0 && ::lseek(copy.get(), 0, SEEK_SET) == 0 &&
+                 writeAll(copy.get(), sealed.constData(), half),
+             copyPath);
+    notify(WriteStage::TemporaryHalfWritten);
+    if (error == 0)
+        step(writeAll(copy.get(), sealed.constData() + half, sealed.size() - half) &&
+                 ::fsync(copy.get()) == 0,
+             copyPath);
+    notify(WriteStage::TemporaryWritten);
+
+    // From here on readers take the copy, until the file is whole and flushed again.
+    if (error == 0)
+        step(::lseek(store.get(), 0, SEEK_SET) == 0 &&
+                 writeAll(store.get(), text.constData(), text.size() / 2),
+             file);
+    notify(WriteStage::StoreHalfRewritten);
+    if (error == 0)
+        step(writeWhole(store.get(), text) && ::fsync(store.get()) == 0, file);
+    notify(WriteStage::StoreRewritten);
+    if (error == 0)
+        step(::ftruncate(copy.get(), 0) == 0 && ::fsync(copy.get()) == 0, copyPath);
+    if (error != 0)
+        return refuse(failedPath, error);
     return true;
 }

@@ -640,6 +640,10 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
         <source>%1: another writer has held the lock for more than %2 seconds</source>
         <translation>%1: another writer has held the lock for more than %2 seconds</translation>
     </message>
+    <message>
+        <source>%1: missing, or not the file of the store's owner; a write by root (for example labcard-admin machine set-computer-no) makes it afresh</source>
+        <translation>%1: missing, or not the file of the store's owner; a write by root (for example labcard-admin machine set-computer-no) makes it afresh</translation>
+    </message>
 </context>
 <context>
     <name>MachineStoreFileFormat</name>

@@ -640,6 +640,10 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
         <source>%1: another writer has held the lock for more than %2 seconds</source>
         <translation>%1：另一个写入者占用锁已超过 %2 秒</translation>
     </message>
+    <message>
+        <source>%1: missing, or not the file of the store's owner; a write by root (for example labcard-admin machine set-computer-no) makes it afresh</source>
+        <translation>%1：缺失，或不属于存储文件的所有者；由 root 写入一次（例如 labcard-admin machine set-computer-no）即可重新建立</translation>
+    </message>
 </context>
 <context>
     <name>MachineStoreFileFormat</name>

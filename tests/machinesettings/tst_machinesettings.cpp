@@ -460,6 +460,67 @@ private slots:
         QCOMPARE(int(st.st_mode & 07777), storeMode);
     }
 
+    // A member's write rewrites the store in place after a sealed copy of the new text went to
+    // "<store>.new": readers, and the next write, take the copy when it is whole, and only then,
+    // so a write stopped while the store was half rewritten loses nothing. The owner's write
+    // (a replacing one) starts from the copy's values and leaves a new, empty copy file.
+    void sealedCopyStandsInForAHalfRewrittenStore_data() {
+        const QByteArray whole = storeText(
+            {QStringLiteral("\"dwid\"=dword:000003e9"), QStringLiteral("\"regjsjbh\"=\"A-12\"")});
+        const QByteArray newer = storeText(
+            {QStringLiteral("\"dwid\"=dword:000003e9"), QStringLiteral("\"regjsjbh\"=\"B-99\"")});
+        const QByteArray sealed = SealedStoreCopy(newer);
+        QByteArray otherDigest = sealed;
+        otherDigest[otherDigest.size() - 3] = otherDigest.endsWith("0\r\n") ? '1' : '0';
+        QTest::addColumn<QByteArray>("store");
+        QTest::addColumn<QByteArray>("copy");
+        QTest::addColumn<QString>("seen");
+        // The store cut after its key line: it parses, without the unit.
+        const QByteArray cut = whole.left(whole.indexOf("\"dwid"));
+        QTest::newRow("store cut short, whole copy")
+            << cut << sealed << QStringLiteral("1001, B-99");
+        QTest::newRow("store half rewritten, whole copy")
+            << newer.left(newer.size() / 2) + whole.mid(newer.size() / 2) << sealed
+            << QStringLiteral("1001, B-99");
+        QTest::newRow("whole store, copy half written")
+            << whole << sealed.left(sealed.size() / 2) << QStringLiteral("1001, A-12");
+        QTest::newRow("whole store, copy without its end")
+            << whole << sealed.chopped(2) << QStringLiteral("1001, A-12");
+        QTest::newRow("whole store, copy with another digest")
+            << whole << otherDigest << QStringLiteral("1001, A-12");
+        QTest::newRow("whole store, unsealed copy")
+            << whole << newer << QStringLiteral("1001, A-12");
+        QTest::newRow("whole store, empty copy")
+            << whole << QByteArray() << QStringLiteral("1001, A-12");
+    }
+    void sealedCopyStandsInForAHalfRewrittenStore() {
+        QFETCH(QByteArray, store);
+        QFETCH(QByteArray, copy);
+        QFETCH(QString, seen);
+        QDir().mkpath(QFileInfo(m_path).path());
+        writeFile(m_path, store);
+        QCOMPARE(::chmod(QFile::encodeName(m_path).constData(), 0664), 0);
+        const QString copyPath = m_path + QStringLiteral(".new");
+        writeFile(copyPath, copy);
+        const auto values = [&] {
+            auto reader = openStore(SettingsAccess::Read);
+            return QStringLiteral("%1, %2")
+                .arg(reader->ReadInteger(kUnitIdValue))
+                .arg(reader->ReadString(kComputerNoValue));
+        };
+        QCOMPARE(values(), seen);
+
+        auto writer = openStore(SettingsAccess::Full);
+        QVERIFY(writer);
+        writer->WriteInteger(kUnitIdValue, 1002);
+        QCOMPARE(values(), QStringLiteral("1002") + seen.mid(4));
+        QVERIFY(QFile::exists(copyPath));
+        QCOMPARE(QFileInfo(copyPath).size(), 0);
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(copyPath).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, 0664u);
+    }
+
     // Read access is enough to read, and never writes.
     void readAccessRefusesWrites() {
         auto settings = openStore(SettingsAccess::Read);

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +17,82 @@
 namespace {
 
 constexpr uid_t kNobody = 65534;
+// The store's group in the tests of the members' writes (nogroup), and a group nobody else is in.
+constexpr gid_t kStoreGroup = 65534;
+constexpr gid_t kOtherGroup = 23456;
+
+// Runs body in a child process as the user nobody, with groups as its only groups (the first
+// one its primary group), and returns the text it produced.
+QString runAsNobody(const std::vector<gid_t>& groups, const std::function<QString()>& body) {
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return QStringLiteral("pipe failed");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        QString result;
+        if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(groups.front()) != 0 ||
+            ::setuid(kNobody) != 0) {
+            result = QStringLiteral("setuid failed");
+        } else {
+            try {
+                result = body();
+            } catch (const Failure& f) {
+                result = QStringLiteral("failure: ") + f.message();
+            }
+        }
+        const QByteArray bytes = result.toUtf8();
+        const bool ok = ::write(fds[1], bytes.constData(), size_t(bytes.size())) == bytes.size();
+        ::_exit(ok ? 0 : 1);
+    }
+    ::close(fds[1]);
+    QByteArray out;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(fds[0], buffer, sizeof buffer)) > 0)
+        out.append(buffer, got);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        out += " (child ended abnormally)";
+    return QString::fromUtf8(out);
+}
+
+// "owner:group mode" of a file, in numbers.
+QString rightsOf(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("missing");
+    return QStringLiteral("%1:%2 %3").arg(st.st_uid).arg(st.st_gid).arg(st.st_mode & 07777, 0, 8);
+}
+
+ino_t inodeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// What a user makes of the store: the computer number written, whether the store may be
+// opened for writing, whether its rights may be changed.
+QString tryToChange(const QString& path, const QString& number) {
+    QStringList seen;
+    try {
+        MachineStoreFile store(path, SettingsAccess::Full);
+        store.OpenKey(kMachineKeyPath, false);
+        store.WriteString(kComputerNoValue, number);
+        seen << QStringLiteral("written");
+    } catch (const Failure& f) {
+        seen << f.message();
+    }
+    const QByteArray file = QFile::encodeName(path);
+    const int fd = ::open(file.constData(), O_WRONLY | O_CLOEXEC);
+    seen << (fd >= 0 ? QStringLiteral("opened for writing") : QStringLiteral("not opened"));
+    if (fd >= 0)
+        ::close(fd);
+    seen << (::chmod(file.constData(), 0666) == 0 ? QStringLiteral("chmod done")
+                                                  : QStringLiteral("chmod refused"));
+    return seen.join(QStringLiteral(", "));
+}
 
 // Runs body in a child process (as the user nobody when asNobody and this test runs as root)
 // and returns the text it produced.
@@ -83,6 +160,42 @@ class TestMachineStoreProcesses : public QObject {
         QDir().mkpath(folder);
         ::chmod(QFile::encodeName(folder).constData(), mode);
         return folder;
+    }
+
+    // A store laid out as the package lays it out, for the group kStoreGroup: the folder
+    // root:group 2755 (members write into the files, never make their own), the store root:group
+    // 0664 with unit 1001 and number A-12, written once by root (which makes the lock and the empty
+    // copy file).
+    QString groupStore(const QString& name) {
+        const QString folder = makeFolder(name, 0755);
+        const QByteArray folderPath = QFile::encodeName(folder);
+        if (::chown(folderPath.constData(), 0, kStoreGroup) != 0 ||
+            ::chmod(folderPath.constData(), 02755) != 0)
+            return {};
+        const QString path = folder + QStringLiteral("/machine.reg");
+        writeFile(path, storeText({QStringLiteral("\"dwid\"=dword:000003e9")}));
+        const QByteArray file = QFile::encodeName(path);
+        if (::chown(file.constData(), 0, kStoreGroup) != 0 || ::chmod(file.constData(), 0664) != 0)
+            return {};
+        MachineStoreFile root(path, SettingsAccess::Full);
+        if (!root.OpenKey(kMachineKeyPath, false))
+            return {};
+        root.WriteString(kComputerNoValue, QStringLiteral("A-12"));
+        return path;
+    }
+
+    // The values as any reader sees them: "unit, number", or the failure.
+    static QString readValues(const QString& path) {
+        try {
+            MachineStoreFile reader(path, SettingsAccess::Read);
+            if (!reader.OpenKey(kMachineKeyPath, false))
+                return QStringLiteral("not opened");
+            return QStringLiteral("%1, %2")
+                .arg(reader.ReadInteger(kUnitIdValue))
+                .arg(reader.ReadString(kComputerNoValue));
+        } catch (const Failure& f) {
+            return f.message();
+        }
     }
 
 private slots:
@@ -400,6 +513,263 @@ private slots:
         QCOMPARE(store.ReadInteger(kUnitIdValue), 1001);
         QCOMPARE(store.ReadString(kComputerNoValue), QStringLiteral("C-7"));
         QVERIFY(!QFile::exists(path + QStringLiteral(".tmp")));
+    }
+
+    // A member of the store's group writes through the group's rights into root's file, which
+    // stays root's: once the member has left the group (gpasswd -d), the store is out of reach.
+    void memberWritesIntoRootsFile() {
+        if (::geteuid() != 0)
+            QSKIP("acting as another user needs root");
+        const QString path = groupStore(QStringLiteral("member"));
+        QVERIFY(!path.isEmpty());
+        const QString copy = path + QStringLiteral(".new");
+        const QString rootsRights = QStringLiteral("0:%1 664").arg(kStoreGroup);
+        const ino_t inode = inodeOf(path);
+
+        QCOMPARE(runAsNobody({kOtherGroup, kStoreGroup},
+                             [&] { return probe(path, SettingsAccess::Full); }),
+                 QStringLiteral("open, 1001, written"));
+        QCOMPARE(runAsNobody({kOtherGroup, kStoreGroup},
+                             [&] {
+                                 MachineStoreFile store(path, SettingsAccess::Full);
+                                 store.OpenKey(kMachineKeyPath, false);
+                                 store.WriteString(kComputerNoValue, QStringLiteral("PC-7"));
+                                 return QStringLiteral("written");
+                             }),
+                 QStringLiteral("written"));
+        QCOMPARE(readValues(path), QStringLiteral("99, PC-7"));
+        QCOMPARE(rightsOf(path), rootsRights);
+        QCOMPARE(inodeOf(path), inode);
+        QCOMPARE(rightsOf(copy), rootsRights);
+        QCOMPARE(QFileInfo(copy).size(), 0);
+        QVERIFY(!QFile::exists(path + QStringLiteral(".tmp")));
+
+        // Out of the group: no write, no descriptor for writing, no new rights.
+        const QByteArray before = readFile(path);
+        QCOMPARE(runAsNobody({kOtherGroup}, [&] { return tryToChange(path, QStringLiteral("X")); }),
+                 QStringLiteral("Failed to set data for 'regjsjbh': %1: Permission denied, not "
+                                "opened, chmod refused")
+                     .arg(path));
+        QVERIFY(readFile(path) == before);
+        QCOMPARE(rightsOf(path), rootsRights);
+    }
+
+    // Root's write takes the store back from a user who owns it (a member's write of an earlier
+    // labcard, or a file a member put in place) and whatever rights that user gave it: root's,
+    // the folder's group, 0664, in a new file that descriptors opened before do not reach; the
+    // lock and the copy file follow. Root's own file keeps the rights an administrator chose.
+    void rootTakesTheStoreBack_data() {
+        QTest::addColumn<int>("owner");
+        QTest::addColumn<int>("group");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("after"); // %1: kStoreGroup
+        QTest::newRow("a former member's file, chmod 666")
+            << int(kNobody) << int(kStoreGroup) << 0666 << QStringLiteral("0:%1 664");
+        QTest::newRow("a former member's file, given another group")
+            << int(kNobody) << int(kOtherGroup) << 0664 << QStringLiteral("0:%1 664");
+        QTest::newRow("a former member's file, group rights taken away")
+            << int(kNobody) << int(kStoreGroup) << 0644 << QStringLiteral("0:%1 664");
+        QTest::newRow("root's file for the group")
+            << 0 << int(kStoreGroup) << 0664 << QStringLiteral("0:%1 664");
+        QTest::newRow("root's file, the administrator's choice")
+            << 0 << int(kOtherGroup) << 0640 << QStringLiteral("0:23456 640");
+    }
+    void rootTakesTheStoreBack() {
+        if (::geteuid() != 0)
+            QSKIP("acting as another user needs root");
+        QFETCH(int, owner);
+        QFETCH(int, group);
+        QFETCH(int, mode);
+        QFETCH(QString, after);
+        const QString path =
+            groupStore(QStringLiteral("taken-back-%1-%2-%3").arg(owner).arg(group).arg(mode, 0, 8));
+        QVERIFY(!path.isEmpty());
+        const QByteArray file = QFile::encodeName(path);
+        const QString copy = path + QStringLiteral(".new");
+        QCOMPARE(::chown(file.constData(), uid_t(owner), gid_t(group)), 0);
+        QCOMPARE(::chmod(file.constData(), mode_t(mode)), 0);
+        if (owner != 0) {
+            // The former owner's own copy file, with another unit in it.
+            QFile::remove(copy);
+            writeFile(copy,
+                      SealedStoreCopy(storeText({QStringLiteral("\"dwid\"=dword:00001a0a")})));
+            QCOMPARE(::chown(QFile::encodeName(copy).constData(), uid_t(owner), gid_t(group)), 0);
+        }
+        const int stale = ::open(file.constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(stale >= 0);
+
+        MachineStoreFile root(path, SettingsAccess::Full);
+        QVERIFY(root.OpenKey(kMachineKeyPath, false));
+        root.WriteString(kComputerNoValue, QStringLiteral("B-3"));
+
+        const QString expected =
+            QString(after).replace(QLatin1String("%1"), QString::number(kStoreGroup));
+        QCOMPARE(rightsOf(path), expected);
+        const bool forGroup = expected.endsWith(QLatin1String("664"));
+        QCOMPARE(rightsOf(path + QStringLiteral(".lock")),
+                 expected.left(expected.size() - 3) +
+                     (forGroup ? QStringLiteral("660") : QStringLiteral("600")));
+        QCOMPARE(rightsOf(copy), forGroup ? expected : QStringLiteral("missing"));
+        const QByteArray written = readFile(path);
+        const bool staleWrite = ::pwrite(stale, "X", 1, 0) == 1;
+        ::close(stale);
+        QVERIFY(staleWrite);
+        QVERIFY2(readFile(path) == written, "a descriptor opened before reaches the new store");
+        if (owner == 0)
+            QCOMPARE(readValues(path), QStringLiteral("1001, B-3"));
+        else // the copy of the former owner counted while the store was theirs too
+            QCOMPARE(readValues(path), QStringLiteral("6666, B-3"));
+    }
+
+    // A copy file that is not the store owner's never stands in for the store, and a member's
+    // write through it is refused with the reason.
+    void anotherUsersCopyNeverCounts() {
+        if (::geteuid() != 0)
+            QSKIP("acting as another user needs root");
+        const QString path = groupStore(QStringLiteral("planted-copy"));
+        QVERIFY(!path.isEmpty());
+        const QString copy = path + QStringLiteral(".new");
+        QFile::remove(copy);
+        writeFile(copy, SealedStoreCopy(storeText({QStringLiteral("\"dwid\"=dword:00001a0a")})));
+        QCOMPARE(::chown(QFile::encodeName(copy).constData(), kNobody, kStoreGroup), 0);
+        QCOMPARE(::chmod(QFile::encodeName(copy).constData(), 0664), 0);
+        const QByteArray before = readFile(path);
+
+        QCOMPARE(readValues(path), QStringLiteral("1001, A-12"));
+        QCOMPARE(runAsNobody({kStoreGroup}, [&] { return readValues(path); }),
+                 QStringLiteral("1001, A-12"));
+        QCOMPARE(runAsNobody({kStoreGroup},
+                             [&] {
+                                 MachineStoreFile store(path, SettingsAccess::Full);
+                                 store.OpenKey(kMachineKeyPath, false);
+                                 store.WriteString(kComputerNoValue, QStringLiteral("PC-7"));
+                                 return QStringLiteral("written");
+                             }),
+                 QStringLiteral("failure: Failed to set data for 'regjsjbh': %1: missing, or not "
+                                "the file of the store's owner; a write by root (for example "
+                                "labcard-admin machine set-computer-no) makes it afresh")
+                     .arg(copy));
+        QVERIFY(readFile(path) == before);
+    }
+
+    // A member's write stopped anywhere (kill -9, as a crash or power cut would) leaves every
+    // reader a whole store, the old values or the new ones, never a store without its unit; the
+    // next write finishes from there.
+    void memberWriterKilledMidWay_data() {
+        QTest::addColumn<int>("stage");
+        QTest::addColumn<QString>("seen");
+        QTest::newRow("copy half written")
+            << int(MachineStoreFile::WriteStage::TemporaryHalfWritten)
+            << QStringLiteral("1001, A-12");
+        // Once the copy is whole and flushed, it is the store's text.
+        QTest::newRow("copy written")
+            << int(MachineStoreFile::WriteStage::TemporaryWritten) << QStringLiteral("1001, B-99");
+        QTest::newRow("store half rewritten")
+            << int(MachineStoreFile::WriteStage::StoreHalfRewritten)
+            << QStringLiteral("1001, B-99");
+        QTest::newRow("store rewritten, copy not yet emptied")
+            << int(MachineStoreFile::WriteStage::StoreRewritten) << QStringLiteral("1001, B-99");
+    }
+    void memberWriterKilledMidWay() {
+        if (::geteuid() != 0)
+            QSKIP("acting as another user needs root");
+        QFETCH(int, stage);
+        QFETCH(QString, seen);
+        const QString path = groupStore(QStringLiteral("member-crash-%1").arg(stage));
+        QVERIFY(!path.isEmpty());
+        // A longer number, so that half a rewrite is neither text.
+        const QString number = QStringLiteral("B-99") + QString(200, QLatin1Char(' '));
+
+        int fds[2];
+        QCOMPARE(::pipe(fds), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(fds[0]);
+            const gid_t groups[] = {kStoreGroup};
+            if (::setgroups(1, groups) != 0 || ::setgid(kStoreGroup) != 0 || ::setuid(kNobody) != 0)
+                ::_exit(4);
+            MachineStoreFile::setWriteObserverForTesting([&](MachineStoreFile::WriteStage at) {
+                if (int(at) == stage) {
+                    if (::write(fds[1], "x", 1) != 1)
+                        ::_exit(3);
+                    for (;;)
+                        ::pause();
+                }
+            });
+            try {
+                MachineStoreFile store(path, SettingsAccess::Full);
+                if (store.OpenKey(kMachineKeyPath, false))
+                    store.WriteString(kComputerNoValue, number);
+            } catch (...) {
+            }
+            ::_exit(2); // the observer never returns
+        }
+        ::close(fds[1]);
+        char signal = 0;
+        const bool stopped = ::read(fds[0], &signal, 1) == 1;
+        ::close(fds[0]);
+        const QString seenDuring = readValues(path);
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+        QVERIFY2(stopped, "the writer did not reach the chosen point");
+        QCOMPARE(seenDuring.trimmed(), seen);
+        QCOMPARE(readValues(path).trimmed(), seen);
+
+        // The next member's write, and then root's, start from what the readers saw.
+        QCOMPARE(runAsNobody({kStoreGroup},
+                             [&] {
+                                 MachineStoreFile store(path, SettingsAccess::Full);
+                                 store.OpenKey(kMachineKeyPath, false);
+                                 store.WriteInteger(kUnitIdValue, 1002);
+                                 return QStringLiteral("written");
+                             }),
+                 QStringLiteral("written"));
+        QCOMPARE(readValues(path).trimmed(), QStringLiteral("1002") + seen.mid(4));
+        QCOMPARE(QFileInfo(path + QStringLiteral(".new")).size(), 0);
+        QCOMPARE(rightsOf(path), QStringLiteral("0:%1 664").arg(kStoreGroup));
+    }
+
+    // Readers take no lock: while a member rewrites the store in place again and again, every
+    // read still sees a whole store with its unit.
+    void readersDuringMembersWrites() {
+        if (::geteuid() != 0)
+            QSKIP("acting as another user needs root");
+        const QString path = groupStore(QStringLiteral("member-readers"));
+        QVERIFY(!path.isEmpty());
+        const pid_t writer = ::fork();
+        if (writer == 0) {
+            const gid_t groups[] = {kStoreGroup};
+            if (::setgroups(1, groups) != 0 || ::setgid(kStoreGroup) != 0 || ::setuid(kNobody) != 0)
+                ::_exit(4);
+            try {
+                for (int i = 0; i < 300; ++i) {
+                    MachineStoreFile store(path, SettingsAccess::Full);
+                    if (!store.OpenKey(kMachineKeyPath, false))
+                        ::_exit(2);
+                    // Numbers of very different lengths, so that a half-rewritten store shows.
+                    store.WriteString(kComputerNoValue,
+                                      QStringLiteral("PC-%1").arg(i) +
+                                          QString(i % 2 ? 3000 : 0, QLatin1Char('x')));
+                }
+            } catch (...) {
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        int reads = 0;
+        QStringList wrong;
+        int status = 0;
+        while (::waitpid(writer, &status, WNOHANG) == 0) {
+            const QString seen = readValues(path);
+            ++reads;
+            if (!seen.startsWith(QLatin1String("1001, PC-")) &&
+                seen != QLatin1String("1001, A-12") && wrong.size() < 3)
+                wrong << seen.left(200);
+        }
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1String(" | "))));
+        QVERIFY(reads > 0);
     }
 
     // Two processes writing different values at the same time: neither write is lost. Each

@@ -28,7 +28,7 @@ rm -rf /var/lib/labcard /etc/labcard
 echo "== dpkg -i"
 dpkg -i "$deb" </dev/null
 getent group labcard >/dev/null || fail "no group labcard"
-expect_rights /var/lib/labcard "root:labcard 2775"
+expect_rights /var/lib/labcard "root:labcard 2755"
 expect_rights $store "root:labcard 664"
 expect_rights $store.lock "root:labcard 660"
 expect_rights /etc/labcard/labcard.conf "root:root 644"
@@ -52,8 +52,9 @@ labcard-admin machine set-unit 1001 || fail "root cannot enrol"
 as monitor labcard-admin machine set-computer-no PC-7 || fail "a member cannot set the number"
 [ "$(labcard-admin machine show)" = "$(printf 'dwid: 1001\nregjsjbh: "PC-7"')" ] ||
     fail "after the member's write: $(labcard-admin machine show)"
-# A member's write keeps the store the group's (the file is replaced, so it is the member's).
-expect_rights $store "monitor:labcard 664"
+# A member's write goes into root's file: the store stays root's and the group's.
+expect_rights $store "root:labcard 664"
+expect_rights $store.new "root:labcard 664"
 # Anyone else may read the store, not write it, and is told why.
 [ "$(as student labcard-admin machine show)" = "$(labcard-admin machine show)" ] ||
     fail "an ordinary user cannot read the store"
@@ -148,6 +149,40 @@ if as student dd if=/dev/zero of=$offline/queue.db-journal bs=1M count=1 2>/dev/
     fail "a user writes into the offline folder"
 fi
 
+echo "== a member who leaves the group keeps nothing of the store"
+as monitor labcard-admin machine set-computer-no PC-9 || fail "a member cannot set the number"
+expect_rights $store "root:labcard 664"
+gpasswd -d monitor labcard >/dev/null
+as monitor labcard-admin machine set-computer-no PC-X 2>/dev/null &&
+    fail "a former member still writes the store"
+as monitor sh -c "echo '\"regjsjbh\"=\"PC-X\"' >>$store" 2>/dev/null &&
+    fail "a former member still writes into the store"
+as monitor chmod 666 $store 2>/dev/null && fail "a former member still changes the store's rights"
+as monitor sh -c "echo x >$store.new" 2>/dev/null && fail "a former member still writes the copy file"
+# Nor could a member put a file of their own in the store's place, to keep it after leaving.
+gpasswd -a monitor labcard >/dev/null
+as monitor sh -c "cat $store >/var/lib/labcard/own.reg" 2>/dev/null &&
+    fail "a member makes files in the store's folder"
+gpasswd -d monitor labcard >/dev/null
+expect_rights $store "root:labcard 664"
+[ "$(labcard-admin machine show)" = "$(printf 'dwid: 1001\nregjsjbh: "PC-9"')" ] ||
+    fail "after the former member's tries: $(labcard-admin machine show)"
+# A store that an earlier labcard left to a member (who then opened it to everyone) is taken
+# back by root's next write ...
+chown monitor $store $store.new
+chmod 666 $store $store.new
+labcard-admin machine set-computer-no PC-8 || fail "root cannot write a member's store"
+expect_rights $store "root:labcard 664"
+expect_rights $store.new "root:labcard 664"
+expect_rights $store.lock "root:labcard 660"
+as monitor chmod 666 $store 2>/dev/null && fail "the former owner still changes the store's rights"
+# ... and by the upgrade below, as is the folder an earlier package let the group write.
+chown monitor $store $store.new $store.lock
+chmod 666 $store $store.new
+chmod 2775 /var/lib/labcard
+# A member again for the checks below (a member owns nothing of the store either).
+gpasswd -a monitor labcard >/dev/null
+
 echo "== dpkg -i again: an edited conffile stays, so do the store and its rights"
 echo "# changed by the administrator" >>/etc/labcard/labcard.conf
 # A queue from the days when every user could write it becomes root's alone.
@@ -157,8 +192,15 @@ expect_rights $offline/queue.db "root:root 600"
 labcard-admin queue show | grep -q '51 waiting' || fail "the upgrade lost queued registrations"
 grep -q 'changed by the administrator' /etc/labcard/labcard.conf || fail "the edited conffile was replaced"
 grep -q 'PC-8' $store || fail "the store lost its values"
-# The lock follows the store, which the member's write left to the member.
-expect_rights $store.lock "monitor:labcard 660"
+# The store is root's again, with the package's rights; so are its copy file, its lock and
+# its folder.
+expect_rights /var/lib/labcard "root:labcard 2755"
+expect_rights $store "root:labcard 664"
+expect_rights $store.new "root:labcard 664"
+expect_rights $store.lock "root:labcard 660"
+as monitor chmod 666 $store 2>/dev/null && fail "the store's former owner still changes its rights"
+[ "$(labcard-admin machine show)" = "$(printf 'dwid: 1001\nregjsjbh: "PC-8"')" ] ||
+    fail "after the upgrade: $(labcard-admin machine show)"
 
 echo "== the embedded default: a student registers with no right over the database"
 db=/var/lib/labcard/labcard.db
@@ -189,7 +231,7 @@ echo "== dpkg -P: the settings and the store go, a database file stays"
 dpkg -P labcard </dev/null
 [ ! -e /etc/labcard ] || fail "/etc/labcard left after dpkg -P"
 [ ! -e /etc/xdg/autostart/labcard.desktop ] || fail "the autostart entry left after dpkg -P"
-[ ! -e $store ] && [ ! -e $store.lock ] || fail "the store left after dpkg -P"
+[ ! -e $store ] && [ ! -e $store.lock ] && [ ! -e $store.new ] || fail "the store left after dpkg -P"
 [ -e /var/lib/labcard/labcard.db ] || fail "dpkg -P removed the database file"
 
 [ "$failures" = 0 ] || exit 1
