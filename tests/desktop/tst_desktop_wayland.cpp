@@ -432,10 +432,14 @@ private slots:
         startWeston(false);
         if (QTest::currentTestFailed())
             return;
-        const Run run =
-            runLabcard(labcardEnvironment({{QStringLiteral("DISPLAY"), display},
-                                           {QStringLiteral("WAYLAND_DISPLAY"), socketName()}}),
-                       display, caption(QStringLiteral("zh")));
+        const Run run = runLabcard(
+            labcardEnvironment({{QStringLiteral("DISPLAY"), display},
+                                {QStringLiteral("WAYLAND_DISPLAY"), socketName()},
+                                // no settings file: the box in the system's language
+                                {QStringLiteral("LC_ALL"), QString()},
+                                {QStringLiteral("LC_MESSAGES"), QString()},
+                                {QStringLiteral("LANG"), QStringLiteral("zh_CN.UTF-8")}}),
+            display, caption(QStringLiteral("zh")));
         if (QTest::currentTestFailed())
             return;
         QVERIFY2(!run.errorText.contains(expectedLine(QStringLiteral("zh"))),
