@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/InstallationSettings.h"
+#include "services/ConnectionSettings.h"
 #include "services/OfflineLayout.h"
 
 // On a lab computer the embedded database file belongs to the system: users may neither read

@@ -1,27 +1,11 @@
 #pragma once
 
+#include "services/ConnectionSettings.h"
 #include "services/Language.h"
 
 #include <QString>
 
 #include <optional>
-
-// Which database the installation uses.
-enum class DatabaseKind {
-    Sqlite,    // the embedded default: a file path
-    SqlServer, // Microsoft SQL Server: the OLE DB connection string, mapped to an ODBC driver
-    Odbc,      // any other server reached through an ODBC connection string (PostgreSQL in tests)
-};
-
-struct ConnectionSettings {
-    DatabaseKind kind = DatabaseKind::Sqlite;
-    QString sqlitePath;
-    QString oleDbConnectionString; // SqlServer: exactly as an administrator pastes it
-    QString odbcDriver;            // SqlServer: the ODBC driver's name; platform default when empty
-    QString odbcConnectionString;  // Odbc: handed to the driver manager as it stands
-    int connectTimeoutSeconds = 15;
-    int commandTimeoutSeconds = 30;
-};
 
 // The machine-wide file the installation provides. It is the only place the database password
 // lives.

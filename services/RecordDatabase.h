@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/InstallationSettings.h"
+#include "services/ConnectionSettings.h"
 
 #include <QDateTime>
 #include <QString>
