@@ -450,7 +450,9 @@ StoreDocument ParseStoreText(const QByteArray& bytes, const QString& fileName) {
                     const QString byte = item.trimmed();
                     if (!isHexDigits(byte, 1, 2))
                         failAt(fileName, number,
-                               QStringLiteral("\"%1\" is not a hexadecimal byte").arg(byte));
+                               QCoreApplication::translate("MachineStoreFileFormat",
+                                                           "\"%1\" is not a hexadecimal byte")
+                                   .arg(byte));
                     value.data.append(char(byte.toUInt(nullptr, 16)));
                 }
             }

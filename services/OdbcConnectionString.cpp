@@ -222,7 +222,8 @@ OleDbSettings interpretOleDb(const QString& text) {
                 const QString portText = address.mid(comma + 1).trimmed();
                 const int port = portText.toInt(&ok);
                 if (!ok || port < 1 || port > 65535 || !portText.at(0).isDigit())
-                    throw SettingsError(QStringLiteral(
+                    throw SettingsError(QCoreApplication::translate(
+                        "OdbcConnectionString",
                         "the port of Network Address must be a number from 1 to 65535"));
                 s.port = port;
             }
@@ -282,7 +283,8 @@ OleDbSettings interpretOleDb(const QString& text) {
         }
     }
     if (!s.hasNetworkAddress && s.dataSource.isEmpty())
-        throw SettingsError(QStringLiteral(
+        throw SettingsError(QCoreApplication::translate(
+            "OdbcConnectionString",
             "the connection string names no server (Data Source or Network Address)"));
     return s;
 }

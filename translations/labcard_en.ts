@@ -767,6 +767,10 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
         <source>the file is empty; it must begin with the line "%1"</source>
         <translation>the file is empty; it must begin with the line "%1"</translation>
     </message>
+    <message>
+        <source>"%1" is not a hexadecimal byte</source>
+        <translation>"%1" is not a hexadecimal byte</translation>
+    </message>
 </context>
 <context>
     <name>OdbcConnectionString</name>
@@ -857,6 +861,14 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
     <message>
         <source>Trust Server Certificate=False cannot be honoured: the FreeTDS driver does not check the server's certificate for labcard (leave the key out to encrypt unchecked, or use ODBC Driver 18 for SQL Server)</source>
         <translation>Trust Server Certificate=False cannot be honoured: the FreeTDS driver does not check the server's certificate for labcard (leave the key out to encrypt unchecked, or use ODBC Driver 18 for SQL Server)</translation>
+    </message>
+    <message>
+        <source>the port of Network Address must be a number from 1 to 65535</source>
+        <translation>the port of Network Address must be a number from 1 to 65535</translation>
+    </message>
+    <message>
+        <source>the connection string names no server (Data Source or Network Address)</source>
+        <translation>the connection string names no server (Data Source or Network Address)</translation>
     </message>
 </context>
 <context>

@@ -767,6 +767,10 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
         <source>the file is empty; it must begin with the line "%1"</source>
         <translation>文件为空；它必须以“%1”这一行开头</translation>
     </message>
+    <message>
+        <source>"%1" is not a hexadecimal byte</source>
+        <translation>“%1”不是十六进制字节</translation>
+    </message>
 </context>
 <context>
     <name>OdbcConnectionString</name>
@@ -857,6 +861,14 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
     <message>
         <source>Trust Server Certificate=False cannot be honoured: the FreeTDS driver does not check the server's certificate for labcard (leave the key out to encrypt unchecked, or use ODBC Driver 18 for SQL Server)</source>
         <translation>Trust Server Certificate=False 无法做到：FreeTDS 驱动程序不会为 labcard 检查服务器的证书（去掉这个键则加密但不检查证书，或改用 ODBC Driver 18 for SQL Server）</translation>
+    </message>
+    <message>
+        <source>the port of Network Address must be a number from 1 to 65535</source>
+        <translation>Network Address 的端口必须是 1 到 65535 之间的数字</translation>
+    </message>
+    <message>
+        <source>the connection string names no server (Data Source or Network Address)</source>
+        <translation>连接字符串没有指定服务器（Data Source 或 Network Address）</translation>
     </message>
 </context>
 <context>
