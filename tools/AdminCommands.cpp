@@ -5,6 +5,7 @@
 #include "services/InstallationSettings.h"
 #include "tools/AdminDatabase.h"
 #include "tools/CheckCommand.h"
+#include "tools/Csv.h"
 #include "tools/UsageReport.h"
 
 #include <QCoreApplication>
@@ -386,23 +387,6 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
 }
 
 } // namespace
-
-QString csvLine(const QStringList& fields) {
-    QStringList quoted;
-    for (const QString& field : fields) {
-        const bool needsQuotes = field.contains(QLatin1Char(',')) ||
-                                 field.contains(QLatin1Char('"')) ||
-                                 field.contains(QLatin1Char('\n')) ||
-                                 field.contains(QLatin1Char('\r')) || field != field.trimmed();
-        if (needsQuotes)
-            quoted << QLatin1Char('"') +
-                          QString(field).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
-                          QLatin1Char('"');
-        else
-            quoted << field;
-    }
-    return quoted.join(QLatin1Char(','));
-}
 
 int runDatabaseCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
     try {

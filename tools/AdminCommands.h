@@ -17,8 +17,4 @@
 // Returns the process exit code: 0 done, 1 failed, 2 wrong usage.
 int runDatabaseCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 
-// One CSV line (RFC 4180): a field is quoted when it holds a comma, a quote, a line break or
-// blanks at either end; a quote inside is doubled. No line ending is added.
-QString csvLine(const QStringList& fields);
-
 extern const char* const kDatabaseUsage;

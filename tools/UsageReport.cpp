@@ -1,6 +1,6 @@
 #include "tools/UsageReport.h"
 
-#include "tools/AdminCommands.h"
+#include "tools/Csv.h"
 
 #include <algorithm>
 
