@@ -26,7 +26,7 @@ public:
     void setCleanUp(std::function<void()> cleanUp, std::chrono::milliseconds cleanUpLimit);
 
     // Runs `job` on the thread and waits for it. Rethrows what the job threw. When `limit` passes
-    // first, the thread is given up and DatabaseTimeout is thrown.
+    // first, the thread is given up and ConnectionLost is thrown (at once for every later job).
     void run(std::function<void()> job, std::chrono::milliseconds limit);
 
     bool givenUp() const;
