@@ -7,6 +7,7 @@
 // for the installed package: $prefix/bin/labcard and $prefix/bin/labcard-admin). With
 // LABCARD_SCREENSHOT_DIR set, screenshots of the desktop are written there.
 
+#include "LabUser.h"
 #include "OpenboxDesktop.h"
 #include "Screenshot.h"
 #include "TestEnvironment.h"
@@ -20,7 +21,6 @@
 #include <QStandardPaths>
 #include <QtTest>
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,32 +47,6 @@ Programs programs() {
                 prefix + QStringLiteral("/bin/labcard-admin")};
     return {qEnvironmentVariable("LABCARD_BINARY_DIR") + QStringLiteral("/labcard"),
             qEnvironmentVariable("LABCARD_ADMIN")};
-}
-
-// Who runs labcard: the test's own user, or an ordinary one when the test runs as root.
-struct User {
-    uid_t uid = getuid();
-    gid_t gid = getgid();
-    QStringList asUser; // the command words that start a program as this user
-};
-
-std::optional<User> labUser() {
-    User user;
-    if (getuid() != 0)
-        return user;
-    QString name = qEnvironmentVariable("LABCARD_TEST_DESKTOP_USER");
-    if (name.isEmpty())
-        name = QStringLiteral("nobody");
-    const passwd* entry = getpwnam(name.toLocal8Bit().constData());
-    if (!entry || entry->pw_uid == 0)
-        return std::nullopt;
-    user.uid = entry->pw_uid;
-    user.gid = entry->pw_gid;
-    // setpriv runs the program itself (no process in between), so the test can end it.
-    user.asUser = {QStringLiteral("setpriv"), QStringLiteral("--reuid=%1").arg(user.uid),
-                   QStringLiteral("--regid=%1").arg(user.gid), QStringLiteral("--clear-groups"),
-                   QStringLiteral("--")};
-    return user;
 }
 
 // Polls closely, for a state that may last only a moment (until labcard answers it).

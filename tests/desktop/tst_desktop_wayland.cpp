@@ -8,6 +8,7 @@
 // does not stop it.
 // Skipped where weston is not installed.
 
+#include "LabUser.h"
 #include "OpenboxDesktop.h"
 #include "TestEnvironment.h"
 #include "app/WaylandSession.h"
@@ -28,32 +29,6 @@
 #include <optional>
 
 namespace {
-
-// Who runs the session: the test's own user, or an ordinary one when the test runs as root.
-struct User {
-    uid_t uid = getuid();
-    gid_t gid = getgid();
-    QStringList asUser; // the command words that start a program as this user
-};
-
-std::optional<User> labUser() {
-    User user;
-    if (getuid() != 0)
-        return user;
-    QString name = qEnvironmentVariable("LABCARD_TEST_DESKTOP_USER");
-    if (name.isEmpty())
-        name = QStringLiteral("nobody");
-    const passwd* entry = getpwnam(name.toLocal8Bit().constData());
-    if (!entry || entry->pw_uid == 0)
-        return std::nullopt;
-    user.uid = entry->pw_uid;
-    user.gid = entry->pw_gid;
-    // setpriv runs the program itself (no process in between), so the test can end it.
-    user.asUser = {QStringLiteral("setpriv"), QStringLiteral("--reuid=%1").arg(user.uid),
-                   QStringLiteral("--regid=%1").arg(user.gid), QStringLiteral("--clear-groups"),
-                   QStringLiteral("--")};
-    return user;
-}
 
 QString labcardPath() {
     const QString prefix = qEnvironmentVariable("LABCARD_TEST_PREFIX");
