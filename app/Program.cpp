@@ -6,13 +6,13 @@
 #include "screens/ScreenCovers.h"
 #include "screens/TForm1.h"
 #include "screens/TForm2.h"
-#include "services/EmbeddedDatabase.h"
 #include "services/Failure.h"
-#include "services/HostIdentity.h"
-#include "services/OfflineDropBox.h"
-#include "services/RecordDatabase.h"
 #include "services/SystemLog.h"
-#include "services/WebPageOpener.h"
+#include "services/browser/WebPageOpener.h"
+#include "services/database/EmbeddedDatabase.h"
+#include "services/database/RecordDatabase.h"
+#include "services/host/HostIdentity.h"
+#include "services/offline/OfflineDropBox.h"
 
 #include <QCoreApplication>
 #include <QtDebug>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "services/HostIdentity.h"
-#include "services/InstallationSettings.h"
-#include "services/WebPageOpener.h"
+#include "services/browser/WebPageOpener.h"
+#include "services/host/HostIdentity.h"
+#include "services/settings/InstallationSettings.h"
 #include "workflow/WorkflowContext.h"
 #include "workflow/WorkflowState.h"
 

@@ -4,7 +4,7 @@
 #include "screens/TForm1.h"
 #include "screens/TForm2.h"
 #include "services/Failure.h"
-#include "services/OfflineDropBox.h"
+#include "services/offline/OfflineDropBox.h"
 #include "workflow/OfflineRegistration.h"
 #include "workflow/WorkflowContext.h"
 

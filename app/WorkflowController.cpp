@@ -4,7 +4,7 @@
 #include "screens/TForm1.h"
 #include "screens/TForm2.h"
 #include "services/Failure.h"
-#include "services/WebPageOpener.h"
+#include "services/browser/WebPageOpener.h"
 #include "workflow/RegistrationSubmission.h"
 #include "workflow/StartUpSequence.h"
 #include "workflow/UnitEnrolment.h"

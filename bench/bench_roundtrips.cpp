@@ -6,9 +6,9 @@
 #include "support/LinkProxy.h"
 #include "support/TestDatabase.h"
 
+#include "admin/AdminDatabase.h"
 #include "screens/Dialogs.h"
-#include "services/RecordDatabase.h"
-#include "tools/AdminDatabase.h"
+#include "services/database/RecordDatabase.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>

@@ -4,7 +4,7 @@
 // checked byte for byte before timing.
 
 #include "ReferenceSmooth.h"
-#include "screens/Backdrop.h"
+#include "screens/backdrop/Backdrop.h"
 
 #include <benchmark/benchmark.h>
 

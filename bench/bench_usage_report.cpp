@@ -1,9 +1,9 @@
 // labcard-admin report on an SQLite database of 10,000 registrations (a term of a busy room):
 // the query with the counting, the HTML page and the CSV, each on its own and all together.
-#include "services/InstallationSettings.h"
-#include "services/SqlConnection.h"
-#include "tools/AdminDatabase.h"
-#include "tools/UsageReport.h"
+#include "admin/AdminDatabase.h"
+#include "admin/UsageReport.h"
+#include "services/database/SqlConnection.h"
+#include "services/settings/InstallationSettings.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>

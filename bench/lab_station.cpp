@@ -11,7 +11,7 @@
 #include "screens/TForm1.h"
 #include "screens/TForm2.h"
 #include "services/Failure.h"
-#include "services/InstallationSettings.h"
+#include "services/settings/InstallationSettings.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

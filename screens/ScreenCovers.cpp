@@ -1,8 +1,8 @@
 #include "screens/ScreenCovers.h"
 
-#include "screens/Backdrop.h"
 #include "screens/LockScreenColours.h"
 #include "screens/NativeWindowState.h"
+#include "screens/backdrop/Backdrop.h"
 
 #include <QEvent>
 #include <QGuiApplication>

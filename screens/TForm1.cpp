@@ -1,6 +1,5 @@
 #include "screens/TForm1.h"
 
-#include "screens/Backdrop.h"
 #include "screens/Bevel.h"
 #include "screens/CaptionLabel.h"
 #include "screens/Dialogs.h"
@@ -12,6 +11,7 @@
 #include "screens/ScreenFonts.h"
 #include "screens/ScreenResources.h"
 #include "screens/WidgetSupport.h"
+#include "screens/backdrop/Backdrop.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
 #include "screens/WindowDeparture.h"
 
-#include "screens/Backdrop.h"
 #include "screens/NativeWindowState.h"
+#include "screens/backdrop/Backdrop.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/RecordDatabase.h"
+#include "services/database/RecordDatabase.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "services/CustomFields.h"
-#include "services/RecordDatabase.h"
+#include "services/database/RecordDatabase.h"
 #include "workflow/WorkflowState.h"
 
 #include <QString>

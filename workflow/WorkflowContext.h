@@ -1,7 +1,7 @@
 #pragma once
 
-#include "services/MachineSettings.h"
 #include "services/RetryBackoff.h"
+#include "services/machine/MachineSettings.h"
 
 #include <QString>
 #include <functional>

@@ -3,11 +3,11 @@
 #include "screens/Dialogs.h"
 #include "screens/DisplayServer.h"
 #include "screens/TForm1.h"
-#include "services/DatabaseThread.h"
 #include "services/Failure.h"
-#include "services/InstallationSettings.h"
 #include "services/Language.h"
 #include "services/SystemLog.h"
+#include "services/database/DatabaseThread.h"
+#include "services/settings/InstallationSettings.h"
 
 #include <QApplication>
 #include <QLocale>

@@ -4,10 +4,10 @@
 #include "FakeParts.h"
 #include "TestDatabase.h"
 #include "app/Program.h"
-#include "services/HostIdentity.h"
-#include "services/InstallationSettings.h"
-#include "services/MachineSettings.h"
-#include "services/WebPageOpener.h"
+#include "services/browser/WebPageOpener.h"
+#include "services/host/HostIdentity.h"
+#include "services/machine/MachineSettings.h"
+#include "services/settings/InstallationSettings.h"
 
 #include <QList>
 #include <QSqlDatabase>

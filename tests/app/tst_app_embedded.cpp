@@ -10,11 +10,11 @@
 #include "screens/OfflineMarks.h"
 #include "screens/TForm1.h"
 #include "screens/TForm2.h"
-#include "services/EmbeddedDatabase.h"
-#include "services/OfflineLayout.h"
-#include "services/OfflineStore.h"
-#include "services/OfflineSystemRound.h"
-#include "services/RecordDatabase.h"
+#include "services/database/EmbeddedDatabase.h"
+#include "services/database/RecordDatabase.h"
+#include "services/offline/OfflineLayout.h"
+#include "services/offline/OfflineStore.h"
+#include "services/offline/OfflineSystemRound.h"
 
 #include <QFrame>
 #include <QLabel>

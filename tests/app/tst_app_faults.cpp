@@ -9,8 +9,8 @@
 #include "screens/FlatButton.h"
 #include "screens/TForm1.h"
 #include "screens/TForm2.h"
-#include "services/DatabaseThread.h"
-#include "services/RecordDatabase.h"
+#include "services/database/DatabaseThread.h"
+#include "services/database/RecordDatabase.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -15,12 +15,12 @@
 #include "screens/OfflineMarks.h"
 #include "screens/TForm1.h"
 #include "screens/TForm2.h"
-#include "services/DatabaseThread.h"
-#include "services/OfflineDropBox.h"
-#include "services/OfflineLayout.h"
-#include "services/OfflineStore.h"
-#include "services/OfflineSystemRound.h"
-#include "services/RecordDatabase.h"
+#include "services/database/DatabaseThread.h"
+#include "services/database/RecordDatabase.h"
+#include "services/offline/OfflineDropBox.h"
+#include "services/offline/OfflineLayout.h"
+#include "services/offline/OfflineStore.h"
+#include "services/offline/OfflineSystemRound.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -7,7 +7,7 @@
 #include "screens/FlatButton.h"
 #include "screens/TForm1.h"
 #include "screens/TForm2.h"
-#include "services/RecordDatabase.h"
+#include "services/database/RecordDatabase.h"
 
 #include <QDir>
 #include <QFrame>

@@ -9,8 +9,8 @@
 
 #include "screens/FlatButton.h"
 #include "screens/TForm1.h"
-#include "services/DatabaseThread.h"
-#include "services/RecordDatabase.h"
+#include "services/database/DatabaseThread.h"
+#include "services/database/RecordDatabase.h"
 
 #include <QElapsedTimer>
 #include <QFrame>

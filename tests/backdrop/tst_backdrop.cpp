@@ -1,5 +1,5 @@
 #include "bench/ReferenceSmooth.h"
-#include "screens/Backdrop.h"
+#include "screens/backdrop/Backdrop.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

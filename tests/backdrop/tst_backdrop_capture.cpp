@@ -1,5 +1,5 @@
 #include "TestEnvironment.h"
-#include "screens/Backdrop.h"
+#include "screens/backdrop/Backdrop.h"
 
 #include <QGuiApplication>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "screens/Backdrop.h"
+#include "screens/backdrop/Backdrop.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -2,7 +2,7 @@
 #include "TestDatabase.h"
 #include "TestEnvironment.h"
 
-#include "services/OfflineStore.h"
+#include "services/offline/OfflineStore.h"
 
 #include <QSqlDatabase>
 

@@ -2,13 +2,13 @@
 #include "TestDatabase.h"
 #include "TestEnvironment.h"
 
+#include "admin/AdminDatabase.h"
 #include "screens/Dialogs.h"
 #include "services/ChineseCodePage.h"
-#include "services/OfflineDropBox.h"
-#include "services/OfflineLayout.h"
-#include "services/OfflineStore.h"
-#include "services/RecordDatabase.h"
-#include "tools/AdminDatabase.h"
+#include "services/database/RecordDatabase.h"
+#include "services/offline/OfflineDropBox.h"
+#include "services/offline/OfflineLayout.h"
+#include "services/offline/OfflineStore.h"
 
 #include <QDir>
 #include <QProcess>

@@ -1,8 +1,8 @@
 #include "FakeTdsServer.h"
 #include "services/Failure.h"
-#include "services/InstallationSettings.h"
-#include "services/OdbcConnectionString.h"
-#include "services/SqlConnection.h"
+#include "services/database/OdbcConnectionString.h"
+#include "services/database/SqlConnection.h"
+#include "services/settings/InstallationSettings.h"
 
 #include <QDir>
 #include <QSqlDatabase>

@@ -3,8 +3,8 @@
 // failure comes back to the caller, the caller's events flow while it waits, a job that overruns
 // is given up (and the thread with it), and the clean-up runs at the end, also after a stuck job
 // has returned at last.
-#include "services/DatabaseThread.h"
 #include "services/Failure.h"
+#include "services/database/DatabaseThread.h"
 
 #include <QCoreApplication>
 #include <QSemaphore>

@@ -2,10 +2,10 @@
 #include "TestDatabase.h"
 #include "TestEnvironment.h"
 
+#include "admin/AdminDatabase.h"
 #include "screens/Dialogs.h"
 #include "services/Failure.h"
-#include "services/RecordDatabase.h"
-#include "tools/AdminDatabase.h"
+#include "services/database/RecordDatabase.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #include "services/Failure.h"
-#include "services/InstallationSettings.h"
-#include "services/SettingsFileRights.h"
+#include "services/settings/InstallationSettings.h"
+#include "services/settings/SettingsFileRights.h"
 
 #include <QFile>
 #include <QTemporaryDir>

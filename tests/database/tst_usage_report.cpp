@@ -5,8 +5,8 @@
 #include "TestDatabase.h"
 #include "TestEnvironment.h"
 
-#include "tools/AdminDatabase.h"
-#include "tools/UsageReport.h"
+#include "admin/AdminDatabase.h"
+#include "admin/UsageReport.h"
 
 #include <QProcess>
 #include <QRandomGenerator>

@@ -15,14 +15,14 @@
 #include "TestEnvironment.h"
 
 #include "app/Program.h"
-#include "screens/Backdrop.h"
 #include "screens/Dialogs.h"
 #include "screens/ScreenCovers.h"
 #include "screens/TForm1.h"
 #include "screens/TForm2.h"
-#include "services/HostIdentity.h"
-#include "services/InstallationSettings.h"
-#include "services/WebPageOpener.h"
+#include "screens/backdrop/Backdrop.h"
+#include "services/browser/WebPageOpener.h"
+#include "services/host/HostIdentity.h"
+#include "services/settings/InstallationSettings.h"
 
 #include <QApplication>
 #include <QLineEdit>

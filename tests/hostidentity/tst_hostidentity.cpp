@@ -1,6 +1,6 @@
 #include "services/Failure.h"
-#include "services/HostAddressChoice.h"
-#include "services/HostIdentity.h"
+#include "services/host/HostAddressChoice.h"
+#include "services/host/HostIdentity.h"
 
 #include <QRegularExpression>
 #include <QtTest>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/MachineStoreFileFormat.h"
+#include "services/machine/MachineStoreFileFormat.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "StoreCases.h"
 #include "StoreFixture.h"
 #include "services/Failure.h"
-#include "services/MachineSettings.h"
-#include "services/MachineStoreFile.h"
+#include "services/machine/MachineSettings.h"
+#include "services/machine/MachineStoreFile.h"
 
 #include <QtTest>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 // The machine settings on Windows: HKEY_LOCAL_MACHINE\SOFTWARE\quorin in the registry's 32-bit
 // view, where computers enrolled by the 32-bit program keep their unit. Under wine64, which keeps
 // both views as 64-bit Windows does.
-#include "services/MachineSettings.h"
+#include "services/machine/MachineSettings.h"
 
 #include <QtTest>
 #include <qt_windows.h>

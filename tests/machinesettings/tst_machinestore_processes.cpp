@@ -1,6 +1,6 @@
 #include "StoreFixture.h"
 #include "services/Failure.h"
-#include "services/MachineStoreFile.h"
+#include "services/machine/MachineStoreFile.h"
 
 #include <QtTest>
 

@@ -8,12 +8,12 @@
 #include "support/UnreadableFile.h"
 
 #include "services/Failure.h"
-#include "services/KeptProfile.h"
-#include "services/OfflineDelivery.h"
-#include "services/OfflineDropBox.h"
-#include "services/OfflinePickup.h"
-#include "services/OfflineStore.h"
-#include "services/RecordDatabase.h"
+#include "services/database/RecordDatabase.h"
+#include "services/offline/KeptProfile.h"
+#include "services/offline/OfflineDelivery.h"
+#include "services/offline/OfflineDropBox.h"
+#include "services/offline/OfflinePickup.h"
+#include "services/offline/OfflineStore.h"
 
 #include <QFile>
 #include <QSqlDatabase>

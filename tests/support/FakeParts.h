@@ -1,7 +1,7 @@
 #pragma once
 
-#include "services/HostIdentity.h"
-#include "services/WebPageOpener.h"
+#include "services/browser/WebPageOpener.h"
+#include "services/host/HostIdentity.h"
 
 #include <QString>
 #include <QStringList>

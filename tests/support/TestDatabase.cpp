@@ -1,6 +1,6 @@
 #include "TestDatabase.h"
 
-#include "services/SqlConnection.h"
+#include "services/database/SqlConnection.h"
 
 #include <QCoreApplication>
 #include <QDir>

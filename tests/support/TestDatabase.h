@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/InstallationSettings.h"
+#include "services/settings/InstallationSettings.h"
 
 #include <QList>
 #include <QSqlDatabase>

@@ -1,6 +1,6 @@
-#include "services/DesktopBrowser.h"
 #include "services/Failure.h"
-#include "services/WebPageOpener.h"
+#include "services/browser/DesktopBrowser.h"
+#include "services/browser/WebPageOpener.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,11 +2,11 @@
 // (under wine on Linux). Plain C++ with a small check harness; the last line says
 // "N passed, N failed" and the exit code is 0 only when nothing failed.
 
-#include "services/win32/BrowserLauncher.h"
-#include "services/win32/LocalAddress.h"
-#include "services/win32/MacAddress.h"
-#include "services/win32/RegistryKey.h"
-#include "services/win32/Win32Error.h"
+#include "services/Win32Error.h"
+#include "services/browser/BrowserLauncher.h"
+#include "services/host/LocalAddress.h"
+#include "services/host/MacAddress.h"
+#include "services/machine/RegistryKey.h"
 #include "tests/machinesettings/StoreCases.h"
 
 #include <algorithm>

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "admin/UsageReport.h"
+#include "services/CustomFields.h"
+#include "services/database/RecordDatabase.h"
+#include "services/database/SqlConnection.h"
+#include "services/settings/InstallationSettings.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// z!custom1z@custom2z#link captionz$link urlz%start pagez&, which ParseCustomFields reads back.
+// Throws Failure when a value holds a marker, which would cut the text in the wrong place.
+QString buildZdyText(const CustomFields& fields);
+
+// What `unit add` and `unit set` give; an unset field keeps its value (or is empty for a new unit).
+struct UnitChange {
+    qint32 id = 0;
+    std::optional<QString> name;
+    std::optional<QString> classes;
+    std::optional<QString> custom1;
+    std::optional<QString> custom2;
+    std::optional<QString> linkCaption;
+    std::optional<QString> linkUrl;
+    std::optional<QString> startPage;
+};
+
+struct RegistrationListing {
+    QString time; // yyyy-MM-dd HH:mm:ss, as the server stamped it
+    RegistrationRecord record;
+};
+
+// The administration tool's own access to the installation's database. All values go in as bound
+// parameters.
+class AdminDatabase {
+public:
+    explicit AdminDatabase(ConnectionSettings settings,
+                           SqliteFileMode mode = SqliteFileMode::ExistingOnly);
+    ~AdminDatabase();
+    AdminDatabase(const AdminDatabase&) = delete;
+    AdminDatabase& operator=(const AdminDatabase&) = delete;
+
+    // "sqlite", "postgresql" or "sqlserver": the schema script that fits the server.
+    QString dialect() const;
+    // Creates dw and jl (and, on a server, the client's role); `replace` drops existing ones first.
+    void initSchema(bool replace);
+    // Brings tables made by an earlier labcard up to date: adds jl's registration id column
+    // (djid) with its unique index, the client role's right to write it and the time sj
+    // (which registrations from a computer's offline queue bring along), and the server's bound
+    // on that time (trigger jl_sj_in_window, its days in jl_sj_window). Returns what it
+    // changed, one line each; empty when nothing was needed. Running it again changes nothing.
+    QStringList upgradeSchema();
+    // The date on the server's clock (SQLite: this computer's), in the time zone its time
+    // stamps use.
+    QDate serverToday();
+    void addUnit(const UnitChange& unit);
+    void setUnit(const UnitChange& change);
+    QList<UnitRow> listUnits();
+    QList<RegistrationListing> listRecords(const std::optional<QDateTime>& since,
+                                           const std::optional<qint32>& unit);
+    // The usage report's counts of the registrations `filter` picks.
+    UsageCounts countRegistrations(const UsageReportFilter& filter);
+
+    // What labcard-admin check asks, each a question the computers' own login may put.
+    // The unit's rows in dw, as the computers look a unit up.
+    UnitLookup findUnit(qint32 unitId);
+    // Whether jl has the registration id column djid.
+    bool hasRegistrationIdColumn();
+    // jl's index jl_djid: none, or whether it is unique.
+    std::optional<bool> registrationIdIndexIsUnique();
+    // Writes one made-up registration as a computer does (with djid when `registrationId`, with
+    // the client time sj when `clientTime`) in a transaction that is then rolled back, so no row
+    // stays. Throws DatabaseError with the server's reason when the row is refused.
+    void tryRegistration(qint32 unitId, bool registrationId, bool clientTime);
+    // Those of jl's `columns` this login may not insert into, as the server's privilege
+    // functions tell; always empty on SQLite, which has no rights.
+    QStringList columnsWithoutInsertRight(const QStringList& columns);
+
+    // The statements of a schema script, in order: split at a ";" that ends a line (outside a
+    // $$-quoted body) and at a line holding only GO; lines that are only comments are dropped.
+    static QStringList splitScript(const QString& script);
+
+private:
+    // The statements of the schema script that fits the server.
+    QStringList schemaStatements() const;
+    // Whether jl has the bound on a delivered row's time: the trigger and its table of days.
+    bool hasTimeBound();
+    QSqlQuery prepared(const QString& text);
+    void run(QSqlQuery& query);
+    void runDirect(const QString& text);
+    void runSchemaStatements(const QStringList& statements);
+    int count(const QString& text);
+    QStringList lacksInsertRight(const QStringList& columns, const QString& grantee);
+    [[noreturn]] void unknownCatalogs() const;
+
+    ConnectionSettings m_settings;
+    QString m_connectionName;
+    QSqlDatabase m_db;
+    QString m_dialect;
+};

@@ -1,0 +1,113 @@
+#include "admin/MachineCommands.h"
+
+#include "services/Failure.h"
+#include "services/TextRules.h"
+#include "services/machine/MachineSettings.h"
+
+#include <QCoreApplication>
+
+#include <functional>
+
+namespace {
+
+const char* const kUsage =
+    QT_TRANSLATE_NOOP("MachineCommands", "usage: labcard-admin machine show\n"
+                                         "       labcard-admin machine set-unit N\n"
+                                         "       labcard-admin machine set-computer-no TEXT\n");
+
+int show(QTextStream& out, QTextStream& err) {
+    auto settings = createMachineSettings(SettingsAccess::Read);
+    // Showing never creates the key.
+    const bool open = settings->OpenKey(kMachineKeyPath, false);
+    int status = 0;
+    const auto line = [&](const QString& name, const std::function<QString()>& read) {
+        out << name << ": ";
+        try {
+            out << (open && settings->ValueExists(name)
+                        ? read()
+                        : QCoreApplication::translate("MachineCommands", "(not set)"))
+                << '\n';
+        } catch (const Failure& f) {
+            out << QCoreApplication::translate("MachineCommands", "(unreadable)") << '\n';
+            err << "labcard-admin: " << f.message() << '\n';
+            status = 1;
+        }
+    };
+    line(kUnitIdValue, [&] { return QString::number(settings->ReadInteger(kUnitIdValue)); });
+    line(kComputerNoValue, [&] {
+        return QLatin1Char('"') + settings->ReadString(kComputerNoValue) + QLatin1Char('"');
+    });
+    settings->CloseKey();
+    return status;
+}
+
+int write(const std::function<void(MachineSettings&)>& change, QTextStream& err) {
+    auto settings = createMachineSettings(SettingsAccess::Full);
+    try {
+        if (!settings->OpenKey(kMachineKeyPath, true)) {
+            // The system's own reason where the store gives one: a read-only file system or an
+            // immutable file is not a question of rights.
+            const QString reason = settings->refusalReason();
+            err << "labcard-admin: "
+                << (reason.isEmpty()
+                        ? QCoreApplication::translate(
+                              "MachineCommands", "cannot open the machine settings (%1) for "
+                                                 "writing; an administrator's rights are needed")
+                              .arg(kMachineKeyPath)
+                        : QCoreApplication::translate(
+                              "MachineCommands",
+                              "cannot open the machine settings (%1) for writing: %2")
+                              .arg(kMachineKeyPath, reason))
+                << '\n';
+            return 1;
+        }
+        change(*settings);
+        settings->CloseKey();
+    } catch (const Failure& f) {
+        err << "labcard-admin: " << f.message() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+StoredUnit readStoredUnit() {
+    StoredUnit unit;
+    try {
+        auto store = createMachineSettings(SettingsAccess::Read);
+        if (store->OpenKey(kMachineKeyPath, false) && store->ValueExists(kUnitIdValue))
+            unit.id = store->ReadInteger(kUnitIdValue);
+        store->CloseKey();
+    } catch (const Failure& failure) {
+        unit.failure = failure.message();
+    }
+    return unit;
+}
+
+int runMachineCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
+    const QString command = args.value(0);
+    if (command == QLatin1String("show") && args.size() == 1)
+        return show(out, err);
+    if (command == QLatin1String("set-unit") && args.size() == 2) {
+        bool ok = false;
+        const qint32 unit = args.at(1).toInt(&ok, 10);
+        if (!ok) {
+            err << "labcard-admin: "
+                << QCoreApplication::translate("MachineCommands",
+                                               "the unit must be a whole number from -2147483648 "
+                                               "to 2147483647, not \"%1\"")
+                       .arg(args.at(1))
+                << "\n";
+            return 2;
+        }
+        return write([&](MachineSettings& s) { s.WriteInteger(kUnitIdValue, unit); }, err);
+    }
+    if (command == QLatin1String("set-computer-no") && args.size() == 2) {
+        // Trimmed as the lock screen trims the number it stores.
+        const QString number = trimBlanks(args.at(1));
+        return write([&](MachineSettings& s) { s.WriteString(kComputerNoValue, number); }, err);
+    }
+    err << QCoreApplication::translate("MachineCommands", kUsage);
+    return 2;
+}

@@ -1,0 +1,134 @@
+#include "admin/UsageReport.h"
+
+#include "admin/Csv.h"
+
+#include <algorithm>
+
+namespace {
+
+// Digits in runs compare as numbers, everything else as text: "A2" before "A10".
+bool naturalLess(const QString& a, const QString& b) {
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            qsizetype endA = i;
+            qsizetype endB = j;
+            while (endA < a.size() && a[endA].isDigit())
+                ++endA;
+            while (endB < b.size() && b[endB].isDigit())
+                ++endB;
+            // Without leading zeros, the longer run is the larger number.
+            QStringView runA = QStringView(a).mid(i, endA - i);
+            QStringView runB = QStringView(b).mid(j, endB - j);
+            while (runA.size() > 1 && runA.front() == QLatin1Char('0'))
+                runA = runA.mid(1);
+            while (runB.size() > 1 && runB.front() == QLatin1Char('0'))
+                runB = runB.mid(1);
+            if (runA.size() != runB.size())
+                return runA.size() < runB.size();
+            if (const int order = runA.compare(runB); order != 0)
+                return order < 0;
+            i = endA;
+            j = endB;
+            continue;
+        }
+        if (a[i] != b[j])
+            return a[i] < b[j];
+        ++i;
+        ++j;
+    }
+    if ((a.size() - i) != (b.size() - j))
+        return (a.size() - i) < (b.size() - j);
+    return a < b; // "01" and "1": a fixed order all the same
+}
+
+const std::array<const char*, UsageCounts::kDaysPerWeek> kCsvWeekdays = {"Mon", "Tue", "Wed", "Thu",
+                                                                         "Fri", "Sat", "Sun"};
+
+} // namespace
+
+void UsageCounts::add(QStringView storedTime, const QString& computerNo, const QString& className) {
+    ++m_total;
+    ++m_perComputer[computerNo];
+    ++m_perClass[className];
+
+    const QDate day = QDate::fromString(storedTime.left(10), u"yyyy-MM-dd");
+    bool hourRead = false;
+    const int hour = storedTime.size() >= 13 && (storedTime[10] == QLatin1Char(' ') ||
+                                                 storedTime[10] == QLatin1Char('T'))
+                         ? storedTime.mid(11, 2).toInt(&hourRead)
+                         : -1;
+    const bool counted =
+        (!m_firstDay.isValid() || day >= m_firstDay) && (!m_lastDay || day <= *m_lastDay);
+    if (!day.isValid() || !counted || !hourRead || hour < 0 || hour >= kHoursPerDay ||
+        !storedTime[11].isDigit() || !storedTime[12].isDigit()) {
+        ++m_unreadableTimes;
+        return;
+    }
+    ++m_perDay[day];
+    ++m_perHourOfWeek[day.dayOfWeek() - 1][hour];
+}
+
+QList<std::pair<QDate, int>> UsageCounts::perDay() const {
+    QList<std::pair<QDate, int>> days;
+    if (m_perDay.isEmpty())
+        return days;
+    const QDate last = m_perDay.lastKey();
+    for (QDate day = m_perDay.firstKey(); day <= last; day = day.addDays(1))
+        days.append({day, m_perDay.value(day)});
+    return days;
+}
+
+int UsageCounts::busiestHourOfWeek() const {
+    int most = 0;
+    for (const auto& day : m_perHourOfWeek)
+        most = std::max(most, *std::max_element(day.begin(), day.end()));
+    return most;
+}
+
+QList<std::pair<QString, int>> UsageCounts::perComputer() const {
+    QList<std::pair<QString, int>> computers;
+    for (auto it = m_perComputer.cbegin(); it != m_perComputer.cend(); ++it)
+        computers.append({it.key(), it.value()});
+    std::stable_sort(computers.begin(), computers.end(),
+                     [](const auto& a, const auto& b) { return naturalLess(a.first, b.first); });
+    return computers;
+}
+
+QList<std::pair<QString, int>> UsageCounts::perClass() const {
+    QList<std::pair<QString, int>> classes;
+    for (auto it = m_perClass.cbegin(); it != m_perClass.cend(); ++it)
+        classes.append({it.key(), it.value()});
+    // The map gives them in name order already; a stable sort keeps it among equal counts.
+    std::stable_sort(classes.begin(), classes.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    return classes;
+}
+
+QString usageReportCsv(const UsageReport& report) {
+    const UsageCounts& counts = report.counts;
+    const QString lineEnd = QStringLiteral("\r\n");
+    QString csv =
+        csvLine({QStringLiteral("table"), QStringLiteral("key"), QStringLiteral("registrations")}) +
+        lineEnd;
+    auto row = [&](const QString& table, const QString& key, int value) {
+        csv += csvLine({table, key, QString::number(value)}) + lineEnd;
+    };
+    row(QStringLiteral("total"), QString(), counts.total());
+    for (const auto& [day, count] : counts.perDay())
+        row(QStringLiteral("day"), day.toString(Qt::ISODate), count);
+    for (int weekday = 0; weekday < UsageCounts::kDaysPerWeek; ++weekday) {
+        for (int hour = 0; hour < UsageCounts::kHoursPerDay; ++hour)
+            row(QStringLiteral("hour_of_week"),
+                QStringLiteral("%1 %2")
+                    .arg(QLatin1String(kCsvWeekdays[weekday]))
+                    .arg(hour, 2, 10, QLatin1Char('0')),
+                counts.perHourOfWeek()[weekday][hour]);
+    }
+    for (const auto& [computer, count] : counts.perComputer())
+        row(QStringLiteral("computer"), computer, count);
+    for (const auto& [className, count] : counts.perClass())
+        row(QStringLiteral("class"), className, count);
+    return csv;
+}
