@@ -22,7 +22,7 @@ void WorkflowController::FormShow() {
     // A failure that cuts the sequence short stays on the lock screen with a way to try again;
     // the window reports it in its error box as well.
     try {
-        RunStartUpSequence(m_context);
+        runStartUpSequence(m_context);
     } catch (const Failure& failure) {
         form1.showStartUpFailure(Dialogs::errorBoxText(failure.message()));
         throw;
@@ -33,19 +33,19 @@ void WorkflowController::FormShow() {
 }
 
 void WorkflowController::Panel2Enter() {
-    PrefillUnitCode(m_context);
+    prefillUnitCode(m_context);
 }
 
 void WorkflowController::Label8Click() {
-    OpenRegistrationPage(m_context);
+    openRegistrationPage(m_context);
 }
 
 void WorkflowController::SpeedButton1Click() {
-    ConfirmUnitCode(m_context);
+    confirmUnitCode(m_context);
 }
 
 void WorkflowController::SpeedButton2Click() {
-    SubmitRegistration(m_context);
+    submitRegistration(m_context);
 }
 
 void WorkflowController::StatusBar::FormShow() {

@@ -113,7 +113,7 @@ void ScreenCovers::followScreens() {
             continue;
         // Taken before the cover is put on its screen, so the picture shows that screen's
         // desktop, not the cover.
-        auto added = std::make_unique<ScreenCover>(screen, CaptureSmoothedScreen(screen));
+        auto added = std::make_unique<ScreenCover>(screen, captureSmoothedScreen(screen));
         keepOffTaskBar(added.get());
         added->show();
         m_covers.push_back(std::move(added));

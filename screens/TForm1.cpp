@@ -319,7 +319,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::CaptureScreen() {
-    const QImage snapshot = snapshotSource ? snapshotSource() : CaptureSmoothedScreen();
+    const QImage snapshot = snapshotSource ? snapshotSource() : captureSmoothedScreen();
     if (snapshot.isNull()) {
         // No snapshot: Image1's own plain backdrop colour shows.
         Image1->setPixmap(QPixmap());
@@ -331,14 +331,14 @@ void TForm1::CaptureScreen() {
     Image1->setPixmap(picture);
 }
 
-void TForm1::CenterPanels(int displayWidth, int displayHeight) {
+void TForm1::centerPanels(int displayWidth, int displayHeight) {
     Panel1->move(displayWidth / 2 - 252, displayHeight / 2 - 120);
     Panel2->move(displayWidth / 2 - 200, displayHeight / 2 - 90);
 }
 
-void TForm1::CenterPanels() {
+void TForm1::centerPanels() {
     if (QScreen* screen = QGuiApplication::primaryScreen())
-        CenterPanels(screen->geometry().width(), screen->geometry().height());
+        centerPanels(screen->geometry().width(), screen->geometry().height());
 }
 
 void TForm1::showStartUpFailure(const QString& text) {
@@ -534,7 +534,7 @@ void TForm1::setVisible(bool visible) {
     if (visible && isHidden() && !m_showing && !m_closed) {
         m_showing = true;
         CaptureScreen();
-        CenterPanels();
+        centerPanels();
         putOnScreen();
         FormShow();
         m_showing = false;

@@ -37,9 +37,9 @@ public:
     // stands in for a platform that refuses screen grabs.
     std::function<QImage()> snapshotSource;
     // Centres both panels by the full display size (not the work area).
-    void CenterPanels(int displayWidth, int displayHeight);
+    void centerPanels(int displayWidth, int displayHeight);
     // Centres both panels by the primary display's size.
-    void CenterPanels();
+    void centerPanels();
 
     // Handlers (the delegated ones run through the workflow and report failures in the error box).
     void FormCreate();

@@ -31,7 +31,7 @@ bool samePixel(QRgb a, QRgb b) {
 
 // The screen's pixels at a place given in the desktop's coordinates.
 QImage screenAt(QScreen* screen, const QRect& place, qreal ratio) {
-    const QImage whole = GrabScreen(screen);
+    const QImage whole = grabScreen(screen);
     if (whole.isNull())
         return {};
     const QRectF area(QPointF(place.topLeft() - screen->geometry().topLeft()) * ratio,

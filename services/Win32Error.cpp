@@ -2,9 +2,9 @@
 
 namespace win32 {
 
-Error::Error(const std::wstring& text) : std::runtime_error(Utf8(text)), m_text(text) {}
+Error::Error(const std::wstring& text) : std::runtime_error(utf8(text)), m_text(text) {}
 
-std::string Utf8(const std::wstring& text) {
+std::string utf8(const std::wstring& text) {
     if (text.empty())
         return {};
     const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0,
@@ -15,7 +15,7 @@ std::string Utf8(const std::wstring& text) {
     return out;
 }
 
-std::wstring Wide(const std::string& utf8) {
+std::wstring wide(const std::string& utf8) {
     if (utf8.empty())
         return {};
     const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
@@ -24,7 +24,7 @@ std::wstring Wide(const std::string& utf8) {
     return out;
 }
 
-std::wstring SystemMessage(DWORD code) {
+std::wstring systemMessage(DWORD code) {
     wchar_t* buffer = nullptr;
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,

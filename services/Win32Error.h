@@ -23,10 +23,10 @@ private:
     std::wstring m_text;
 };
 
-std::string Utf8(const std::wstring& text);
-std::wstring Wide(const std::string& utf8);
+std::string utf8(const std::wstring& text);
+std::wstring wide(const std::string& utf8);
 
 // The system's text for an error code, or "error N" when it has none.
-std::wstring SystemMessage(DWORD code);
+std::wstring systemMessage(DWORD code);
 
 } // namespace win32

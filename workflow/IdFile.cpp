@@ -52,7 +52,7 @@ QString normaliseLineBreaks(const QString& text) {
 
 } // namespace
 
-std::optional<QString> ReadIdFile(const QString& path) {
+std::optional<QString> readIdFile(const QString& path) {
     if (!QFileInfo(path).isFile())
         return std::nullopt;
     QFile file(path);

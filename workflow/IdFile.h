@@ -9,4 +9,4 @@
 // be read), with every line break (CR LF, lone CR, lone LF) written as CR LF; nothing is
 // trimmed and no byte-order mark is dropped. Raises Failure "Cannot open file "<path>". <reason>"
 // when the file is there but cannot be read.
-std::optional<QString> ReadIdFile(const QString& path);
+std::optional<QString> readIdFile(const QString& path);

@@ -43,7 +43,7 @@ std::optional<StoredMachine> readStoredMachine(WorkflowContext& context) {
 
 } // namespace
 
-KeptPanel ShowKeptRegistrationPanel(WorkflowContext& context, bool serverAway) {
+KeptPanel showKeptRegistrationPanel(WorkflowContext& context, bool serverAway) {
     TForm1& form1 = context.form1;
     std::optional<StoredMachine> stored;
     std::optional<UnitRow> row;
@@ -71,13 +71,13 @@ KeptPanel ShowKeptRegistrationPanel(WorkflowContext& context, bool serverAway) {
     return KeptPanel::Shown;
 }
 
-void AskForDelivery(WorkflowContext& context) {
+void askForDelivery(WorkflowContext& context) {
     showServerAway(context.form1, false);
     context.offline->askForDelivery();
-    UpdateWaitingMark(context);
+    updateWaitingMark(context);
 }
 
-bool QueueRegistration(WorkflowContext& context, const RegistrationRecord& record,
+bool queueRegistration(WorkflowContext& context, const RegistrationRecord& record,
                        const QString& id, const QDateTime& clientTime) {
     try {
         context.offline->hand(id, record, clientTime);
@@ -90,7 +90,7 @@ bool QueueRegistration(WorkflowContext& context, const RegistrationRecord& recor
     return true;
 }
 
-void UpdateWaitingMark(WorkflowContext& context) {
+void updateWaitingMark(WorkflowContext& context) {
     if (context.throughSystemPart) {
         showWaitingMark(context.form2, 0);
         return;

@@ -81,15 +81,15 @@ void passToStatusBar(WorkflowContext& context, const TypedValues& typed);
 // The registration is the pending one, with its id.
 void queueRegistration(WorkflowContext& context, const TypedValues& typed) {
     const WorkflowState::PendingRegistration pending = *context.state.pendingRegistration;
-    if (!QueueRegistration(context, pending.record, pending.id, typed.clickTime)) {
+    if (!queueRegistration(context, pending.record, pending.id, typed.clickTime)) {
         Dialogs::showConnectionFailure();
         return;
     }
     context.state.pendingRegistration.reset();
     if (context.throughSystemPart)
-        AskForDelivery(context);
+        askForDelivery(context);
     else
-        UpdateWaitingMark(context);
+        updateWaitingMark(context);
     passToStatusBar(context, typed);
 }
 
@@ -120,7 +120,7 @@ void writeRegistration(WorkflowContext& context, const TypedValues& typed) {
     database.CloseConnection();
     // The server is back: what waited can go now.
     if (context.offline)
-        AskForDelivery(context);
+        askForDelivery(context);
     passToStatusBar(context, typed);
 }
 
@@ -153,7 +153,7 @@ void passToStatusBar(WorkflowContext& context, const TypedValues& typed) {
 
 } // namespace
 
-void SubmitRegistration(WorkflowContext& context) {
+void submitRegistration(WorkflowContext& context) {
     TForm1& form1 = context.form1;
     TypedValues typed;
     typed.computerNo = trimBlanks(form1.Edit1->text());

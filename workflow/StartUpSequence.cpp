@@ -154,7 +154,7 @@ void runSequence(WorkflowContext& context) {
     std::optional<NoServer> failure;
     while ((failure = connectAndLookUp(context))) {
         // A server that is away is no end of the program when the unit's profile was kept.
-        if (context.offline && ShowKeptRegistrationPanel(context, true) == KeptPanel::Shown)
+        if (context.offline && showKeptRegistrationPanel(context, true) == KeptPanel::Shown)
             return;
         if (failure->lasting)
             break;
@@ -174,7 +174,7 @@ void runSequence(WorkflowContext& context) {
         return;
     }
     if (context.offline)
-        AskForDelivery(context);
+        askForDelivery(context);
 }
 
 // The way through the system's delivery part: nothing to connect to, the panel comes from the
@@ -185,7 +185,7 @@ void runThroughSystemPart(WorkflowContext& context) {
     RetryBackoff backoff(context.startUpPatience);
     const auto started = std::chrono::steady_clock::now();
     for (;;) {
-        const KeptPanel panel = ShowKeptRegistrationPanel(context, false);
+        const KeptPanel panel = showKeptRegistrationPanel(context, false);
         if (panel == KeptPanel::NoStoredUnit) {
             showEnrolmentPanel(context.form1);
             return;
@@ -211,7 +211,7 @@ void runThroughSystemPart(WorkflowContext& context) {
 
 } // namespace
 
-void RunStartUpSequence(WorkflowContext& context) {
+void runStartUpSequence(WorkflowContext& context) {
     // The lock screen is up already: until the server has answered it shows no panel, so nothing
     // of the previous registration shows. A sequence cut short by a failure puts the panels back
     // as they were, usable beside the failure's text.

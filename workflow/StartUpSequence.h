@@ -7,4 +7,4 @@ struct WorkflowContext;
 // stored in the machine settings and shows either its registration panel or the enrolment panel.
 // A failure after the connection check leaves with the settings key closed; the panels stay as
 // they were. The connection is closed again before the sequence returns, in every case.
-void RunStartUpSequence(WorkflowContext& context);
+void runStartUpSequence(WorkflowContext& context);

@@ -53,17 +53,17 @@ void endWithoutServer(TForm1& form1, const QString& reason) {
 
 } // namespace
 
-void PrefillUnitCode(WorkflowContext& context) {
+void prefillUnitCode(WorkflowContext& context) {
     TForm1& form1 = context.form1;
     const QString path = QDir(context.idFileFolder).filePath(QStringLiteral("id.txt"));
-    if (const std::optional<QString> content = ReadIdFile(path)) {
+    if (const std::optional<QString> content = readIdFile(path)) {
         context.state.loadedIdContent = *content;
         form1.Memo1->setPlainText(*content);
     }
     form1.Edit3->setText(context.state.loadedIdContent);
 }
 
-void ConfirmUnitCode(WorkflowContext& context) {
+void confirmUnitCode(WorkflowContext& context) {
     TForm1& form1 = context.form1;
     const std::optional<qint32> code = ParseUnitCode(form1.Edit3->text());
     if (!code) {
@@ -104,7 +104,7 @@ void ConfirmUnitCode(WorkflowContext& context) {
     form1.Close();
 }
 
-void OpenRegistrationPage(WorkflowContext& context) {
+void openRegistrationPage(WorkflowContext& context) {
     context.browser.OpenUrlInBrowser(context.registrationPageUrl);
     context.form1.Close();
 }

@@ -7,11 +7,11 @@ struct WorkflowContext;
 
 // The focus entered the enrolment panel: pre-fill the unit code from id.txt. The content read in
 // this run is kept in the hidden Memo1; without one the field is emptied.
-void PrefillUnitCode(WorkflowContext& context);
+void prefillUnitCode(WorkflowContext& context);
 
 // OK: verify the typed unit code against the database and store it as the computer's unit; the
 // program then ends and the next start uses it.
-void ConfirmUnitCode(WorkflowContext& context);
+void confirmUnitCode(WorkflowContext& context);
 
 // The link: open the registration page, where a unit obtains its code, and end the program.
-void OpenRegistrationPage(WorkflowContext& context);
+void openRegistrationPage(WorkflowContext& context);

@@ -59,18 +59,18 @@ namespace {
 constexpr std::uint32_t kNinth = 7282;
 constexpr int kMaxSum = 9 * 255;
 
-constexpr std::uint32_t DivideBy9(std::uint32_t sum) {
+constexpr std::uint32_t divideBy9(std::uint32_t sum) {
     return (sum * kNinth) >> 16;
 }
 
-constexpr bool DivisionIsExact() {
+constexpr bool divisionIsExact() {
     for (std::uint32_t sum = 0; sum <= kMaxSum; ++sum) {
-        if (DivideBy9(sum) != sum / 9)
+        if (divideBy9(sum) != sum / 9)
             return false;
     }
     return true;
 }
-static_assert(DivisionIsExact());
+static_assert(divisionIsExact());
 
 // A row's pieces: 16 lanes, each a whole number of 24-element blocks (8 pixels, 3 runs of the
 // 8 x 8 transpose), so that every lane starts on a pixel.
@@ -83,7 +83,7 @@ constexpr int kMinLaneWidth = 128;
 
 // The fixed part of a row with both neighbour rows, straight from the three rows. The vector
 // loops below leave the first and last pixel and any remainder to this.
-inline std::uint16_t InteriorFixedAt(const std::uint8_t* a, const std::uint8_t* r,
+inline std::uint16_t interiorFixedAt(const std::uint8_t* a, const std::uint8_t* r,
                                      const std::uint8_t* b, std::size_t i, std::size_t n) {
     const std::size_t left = i >= 3 ? i - 3 : i;
     const std::size_t right = i + 3 < n ? i + 3 : i;
@@ -92,7 +92,7 @@ inline std::uint16_t InteriorFixedAt(const std::uint8_t* a, const std::uint8_t* 
 
 // Written with intrinsics rather than left to the compiler's vectoriser, which leaves it scalar
 // at -O2.
-void InteriorFixedPart(const std::uint8_t* a, const std::uint8_t* r, const std::uint8_t* b,
+void interiorFixedPart(const std::uint8_t* a, const std::uint8_t* r, const std::uint8_t* b,
                        std::uint16_t* out, std::size_t n) {
     const __m128i zero = _mm_setzero_si128();
     std::size_t i = 3;
@@ -109,9 +109,9 @@ void InteriorFixedPart(const std::uint8_t* a, const std::uint8_t* r, const std::
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), high);
     }
     for (std::size_t k = 0; k < 3; ++k)
-        out[k] = InteriorFixedAt(a, r, b, k, n);
+        out[k] = interiorFixedAt(a, r, b, k, n);
     for (; i < n; ++i)
-        out[i] = InteriorFixedAt(a, r, b, i, n);
+        out[i] = interiorFixedAt(a, r, b, i, n);
 }
 
 // Where each lane's output goes, and its start values per channel.
@@ -124,7 +124,7 @@ struct Lanes {
     alignas(32) std::uint16_t start[3][kLanes];
 };
 
-inline void Transpose8x8(__m128i* v) {
+inline void transpose8x8(__m128i* v) {
     const __m128i a0 = _mm_unpacklo_epi16(v[0], v[1]);
     const __m128i a1 = _mm_unpackhi_epi16(v[0], v[1]);
     const __m128i a2 = _mm_unpacklo_epi16(v[2], v[3]);
@@ -152,7 +152,7 @@ inline void Transpose8x8(__m128i* v) {
 }
 
 // While block i of the lanes runs, the matching share of the next row is fetched.
-inline void Prefetch(const Lanes& lanes, std::size_t i) {
+inline void prefetch(const Lanes& lanes, std::size_t i) {
     if (!lanes.next)
         return;
     const std::size_t begin = i * kLanes;
@@ -164,7 +164,7 @@ inline void Prefetch(const Lanes& lanes, std::size_t i) {
 // Eight elements of all 16 lanes, from element i of each lane on; `first` is the channel of the
 // first element.
 template <int first>
-inline void ChainBlockSse2(const std::uint16_t* fixed, std::size_t lane, std::size_t i,
+inline void chainBlockSse2(const std::uint16_t* fixed, std::size_t lane, std::size_t i,
                            const Lanes& lanes, __m128i (&state)[3][2]) {
     const __m128i ninth = _mm_set1_epi16(std::int16_t(kNinth));
     __m128i v[2][8];
@@ -174,7 +174,7 @@ inline void ChainBlockSse2(const std::uint16_t* fixed, std::size_t lane, std::si
         for (int j = 0; j < 8; ++j)
             v[g][j] =
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(fixed + (8 * g + j) * lane + i));
-        Transpose8x8(v[g]);
+        transpose8x8(v[g]);
     }
     LABCARD_UNROLL
     for (int step = 0; step < 8; ++step) {
@@ -187,7 +187,7 @@ inline void ChainBlockSse2(const std::uint16_t* fixed, std::size_t lane, std::si
     }
     LABCARD_UNROLL
     for (int g = 0; g < 2; ++g) {
-        Transpose8x8(v[g]);
+        transpose8x8(v[g]);
         LABCARD_UNROLL
         for (int j = 0; j < 8; j += 2) {
             const __m128i bytes = _mm_packus_epi16(v[g][j], v[g][j + 1]);
@@ -198,7 +198,7 @@ inline void ChainBlockSse2(const std::uint16_t* fixed, std::size_t lane, std::si
     }
 }
 
-void ChainLanesSse2(const std::uint16_t* fixed, std::size_t lane, const Lanes& lanes) {
+void chainLanesSse2(const std::uint16_t* fixed, std::size_t lane, const Lanes& lanes) {
     __m128i state[3][2];
     LABCARD_UNROLL
     for (int ch = 0; ch < 3; ++ch) {
@@ -208,10 +208,10 @@ void ChainLanesSse2(const std::uint16_t* fixed, std::size_t lane, const Lanes& l
                 reinterpret_cast<const __m128i*>(lanes.start[ch] + std::ptrdiff_t{8} * g));
     }
     for (std::size_t i = 0; i < lane; i += kBlock) {
-        Prefetch(lanes, i);
-        ChainBlockSse2<0>(fixed, lane, i, lanes, state);
-        ChainBlockSse2<2>(fixed, lane, i + 8, lanes, state);
-        ChainBlockSse2<1>(fixed, lane, i + 16, lanes, state);
+        prefetch(lanes, i);
+        chainBlockSse2<0>(fixed, lane, i, lanes, state);
+        chainBlockSse2<2>(fixed, lane, i + 8, lanes, state);
+        chainBlockSse2<1>(fixed, lane, i + 16, lanes, state);
     }
 }
 
@@ -219,7 +219,7 @@ void ChainLanesSse2(const std::uint16_t* fixed, std::size_t lane, const Lanes& l
 
 // The same with AVX2: one register holds lanes 0..7 in its low half and lanes 8..15 in its high
 // half, and the in-half unpacks transpose both groups at once.
-__attribute__((target("avx2"))) inline void Transpose8x8Avx2(__m256i* v) {
+__attribute__((target("avx2"))) inline void transpose8x8Avx2(__m256i* v) {
     const __m256i a0 = _mm256_unpacklo_epi16(v[0], v[1]);
     const __m256i a1 = _mm256_unpackhi_epi16(v[0], v[1]);
     const __m256i a2 = _mm256_unpacklo_epi16(v[2], v[3]);
@@ -248,7 +248,7 @@ __attribute__((target("avx2"))) inline void Transpose8x8Avx2(__m256i* v) {
 
 template <int first>
 __attribute__((target("avx2"))) inline void
-ChainBlockAvx2(const std::uint16_t* fixed, std::size_t lane, std::size_t i, const Lanes& lanes,
+chainBlockAvx2(const std::uint16_t* fixed, std::size_t lane, std::size_t i, const Lanes& lanes,
                __m256i (&state)[3]) {
     const __m256i ninth = _mm256_set1_epi16(std::int16_t(kNinth));
     __m256i v[8];
@@ -259,14 +259,14 @@ ChainBlockAvx2(const std::uint16_t* fixed, std::size_t lane, std::size_t i, cons
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(fixed + (j + 8) * lane + i));
         v[j] = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
     }
-    Transpose8x8Avx2(v);
+    transpose8x8Avx2(v);
     LABCARD_UNROLL
     for (int step = 0; step < 8; ++step) {
         const int ch = (first + step) % 3;
         state[ch] = _mm256_mulhi_epu16(_mm256_add_epi16(v[step], state[ch]), ninth);
         v[step] = state[ch];
     }
-    Transpose8x8Avx2(v);
+    transpose8x8Avx2(v);
     LABCARD_UNROLL
     for (int j = 0; j < 8; j += 2) {
         // Per half: 8 bytes of lane j, then 8 of lane j + 1 (lanes j + 8 and j + 9 above).
@@ -282,21 +282,21 @@ ChainBlockAvx2(const std::uint16_t* fixed, std::size_t lane, std::size_t i, cons
     }
 }
 
-__attribute__((target("avx2"))) void ChainLanesAvx2(const std::uint16_t* fixed, std::size_t lane,
+__attribute__((target("avx2"))) void chainLanesAvx2(const std::uint16_t* fixed, std::size_t lane,
                                                     const Lanes& lanes) {
     __m256i state[3];
     LABCARD_UNROLL
     for (int ch = 0; ch < 3; ++ch)
         state[ch] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes.start[ch]));
     for (std::size_t i = 0; i < lane; i += kBlock) {
-        Prefetch(lanes, i);
-        ChainBlockAvx2<0>(fixed, lane, i, lanes, state);
-        ChainBlockAvx2<2>(fixed, lane, i + 8, lanes, state);
-        ChainBlockAvx2<1>(fixed, lane, i + 16, lanes, state);
+        prefetch(lanes, i);
+        chainBlockAvx2<0>(fixed, lane, i, lanes, state);
+        chainBlockAvx2<2>(fixed, lane, i + 8, lanes, state);
+        chainBlockAvx2<1>(fixed, lane, i + 16, lanes, state);
     }
 }
 
-__attribute__((target("avx2"))) void InteriorFixedPartAvx2(const std::uint8_t* a,
+__attribute__((target("avx2"))) void interiorFixedPartAvx2(const std::uint8_t* a,
                                                            const std::uint8_t* r,
                                                            const std::uint8_t* b,
                                                            std::uint16_t* out, std::size_t n) {
@@ -311,9 +311,9 @@ __attribute__((target("avx2"))) void InteriorFixedPartAvx2(const std::uint8_t* a
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), sum);
     }
     for (std::size_t k = 0; k < 3; ++k)
-        out[k] = InteriorFixedAt(a, r, b, k, n);
+        out[k] = interiorFixedAt(a, r, b, k, n);
     for (; i < n; ++i)
-        out[i] = InteriorFixedAt(a, r, b, i, n);
+        out[i] = interiorFixedAt(a, r, b, i, n);
 }
 
 #endif // LABCARD_BACKDROP_AVX
@@ -323,7 +323,7 @@ enum class Isa { Portable, Sse2, Avx2, Avx512 };
 
 // The best instruction set of this build and processor. LABCARD_SMOOTH_ISA (portable, sse2, avx2)
 // asks for a lower one, so that every path can be checked on one machine.
-Isa ChosenIsa() {
+Isa chosenIsa() {
     static const Isa chosen = [] {
         Isa best = Isa::Portable;
 #ifdef LABCARD_BACKDROP_LANES
@@ -354,7 +354,7 @@ public:
         std::size_t total = m_bytes;
         // Where AVX-512 is chosen, the rows that come here (the first and last, or all of a
         // narrow image) take the AVX2 path.
-        m_isa = std::min(ChosenIsa(), Isa::Avx2);
+        m_isa = std::min(chosenIsa(), Isa::Avx2);
 #ifdef LABCARD_BACKDROP_LANES
         if (width >= kMinLaneWidth && m_isa != Isa::Portable) {
             m_lane = kBlock * ((m_bytes + kLanes * kBlock - 1) / (kLanes * kBlock));
@@ -366,24 +366,24 @@ public:
     }
 
     // above/below are null where the window's row is row r itself.
-    void Run(const std::uint8_t* above, std::uint8_t* row, const std::uint8_t* below,
+    void run(const std::uint8_t* above, std::uint8_t* row, const std::uint8_t* below,
              const std::uint8_t* next) {
 #ifdef LABCARD_BACKDROP_LANES
         if (above && below && m_lane > 0) {
-            RunInLanes(above, row, below, next);
+            runInLanes(above, row, below, next);
             return;
         }
 #endif
         std::memcpy(m_current.data(), row, m_bytes);
         std::memcpy(m_current.data() + m_bytes, row + m_bytes - 3, 3);
         const std::uint32_t k = 1 + (above == nullptr) + (below == nullptr);
-        SumFixedRows(above, below);
-        FixedPart(k);
-        Chain(k, row);
+        sumFixedRows(above, below);
+        fixedPart(k);
+        chain(k, row);
     }
 
 private:
-    void SumFixedRows(const std::uint8_t* above, const std::uint8_t* below) {
+    void sumFixedRows(const std::uint8_t* above, const std::uint8_t* below) {
         std::uint16_t* f = m_fixedRows.data() + 3;
         if (above && below) {
             for (std::size_t i = 0; i < m_bytes; ++i)
@@ -401,7 +401,7 @@ private:
         }
     }
 
-    void FixedPart(std::uint32_t k) {
+    void fixedPart(std::uint32_t k) {
         const std::uint16_t* f = m_fixedRows.data() + 3;
         const std::uint8_t* cur = m_current.data();
         std::uint16_t* out = m_fixed.data();
@@ -410,26 +410,26 @@ private:
             out[i] = std::uint16_t(f[i - 3] + f[i] + f[i + 3] + kk * (cur[i] + cur[i + 3]));
     }
 
-    void Chain(std::uint32_t k, std::uint8_t* row) {
+    void chain(std::uint32_t k, std::uint8_t* row) {
         std::uint32_t left[3] = {m_current[0], m_current[1], m_current[2]};
         for (std::size_t i = 0; i < m_bytes; i += 3) {
             for (int ch = 0; ch < 3; ++ch) {
-                left[ch] = DivideBy9(m_fixed[i + ch] + k * left[ch]);
+                left[ch] = divideBy9(m_fixed[i + ch] + k * left[ch]);
                 row[i + ch] = std::uint8_t(left[ch]);
             }
         }
     }
 
 #ifdef LABCARD_BACKDROP_LANES
-    void RunInLanes(const std::uint8_t* above, std::uint8_t* row, const std::uint8_t* below,
+    void runInLanes(const std::uint8_t* above, std::uint8_t* row, const std::uint8_t* below,
                     const std::uint8_t* next) {
         const std::size_t lane = m_lane;
 #ifdef LABCARD_BACKDROP_AVX
         if (m_isa == Isa::Avx2)
-            InteriorFixedPartAvx2(above, row, below, m_fixed.data(), m_bytes);
+            interiorFixedPartAvx2(above, row, below, m_fixed.data(), m_bytes);
         else
 #endif
-            InteriorFixedPart(above, row, below, m_fixed.data(), m_bytes);
+            interiorFixedPart(above, row, below, m_fixed.data(), m_bytes);
 
         // Lanes that lie wholly inside the row write into it; the last ones may reach past its
         // end and write into the spare buffer instead.
@@ -448,16 +448,16 @@ private:
                 const std::size_t at = std::min(j * lane, m_bytes - 3) + ch;
                 std::uint32_t guess = m_fixed[at - 12] / 8u;
                 for (std::size_t back = 9; back >= 3; back -= 3)
-                    guess = DivideBy9(m_fixed[at - back] + guess);
+                    guess = divideBy9(m_fixed[at - back] + guess);
                 lanes.start[ch][j] = std::uint16_t(guess);
             }
         }
 #ifdef LABCARD_BACKDROP_AVX
         if (m_isa == Isa::Avx2)
-            ChainLanesAvx2(m_fixed.data(), lane, lanes);
+            chainLanesAvx2(m_fixed.data(), lane, lanes);
         else
 #endif
-            ChainLanesSse2(m_fixed.data(), lane, lanes);
+            chainLanesSse2(m_fixed.data(), lane, lanes);
         for (std::size_t j = 0; j < kLanes; ++j) {
             const std::size_t begin = j * lane;
             if (lanes.out[j] != row + begin && begin < m_bytes)
@@ -471,7 +471,7 @@ private:
             for (std::size_t ch = 0; ch < 3 && begin < end; ++ch) {
                 std::uint32_t left = row[begin - 3 + ch];
                 for (std::size_t i = begin + ch; i < end; i += 3) {
-                    const std::uint32_t value = DivideBy9(m_fixed[i] + left);
+                    const std::uint32_t value = divideBy9(m_fixed[i] + left);
                     if (value == row[i])
                         break;
                     row[i] = std::uint8_t(value);
@@ -499,7 +499,7 @@ void SmoothBitmap(std::uint8_t* rows, int width, int height, qsizetype bytesPerL
     RowSmoother smoother(width);
 #ifdef LABCARD_BACKDROP_AVX512
     std::optional<InteriorRowsAvx512> interior;
-    if (ChosenIsa() == Isa::Avx512 && width >= InteriorRowsAvx512::kMinWidth && height >= 3)
+    if (chosenIsa() == Isa::Avx512 && width >= InteriorRowsAvx512::kMinWidth && height >= 3)
         interior.emplace(width);
 #endif
     for (int r = 0; r < height; ++r) {
@@ -509,11 +509,11 @@ void SmoothBitmap(std::uint8_t* rows, int width, int height, qsizetype bytesPerL
         const std::uint8_t* next = r + 2 < height ? row + 2 * bytesPerLine : nullptr;
 #ifdef LABCARD_BACKDROP_AVX512
         if (interior && above && below) {
-            interior->Run(row, bytesPerLine, next, r == 1);
+            interior->run(row, bytesPerLine, next, r == 1);
             continue;
         }
 #endif
-        smoother.Run(above, row, below, next);
+        smoother.run(above, row, below, next);
     }
 }
 
@@ -525,11 +525,11 @@ void SmoothBitmap(QImage& image) {
     SmoothBitmap(image.bits(), image.width(), image.height(), image.bytesPerLine());
 }
 
-QImage CaptureSmoothedScreen() {
-    return CaptureSmoothedScreen(QGuiApplication::primaryScreen());
+QImage captureSmoothedScreen() {
+    return captureSmoothedScreen(QGuiApplication::primaryScreen());
 }
 
-QImage GrabScreen(QScreen* screen) {
+QImage grabScreen(QScreen* screen) {
     if (!screen)
         return {};
     // Window 0 is the whole screen; the picture comes in device pixels.
@@ -546,10 +546,10 @@ QImage GrabScreen(QScreen* screen) {
     return image;
 }
 
-QImage CaptureSmoothedScreen(QScreen* screen) {
+QImage captureSmoothedScreen(QScreen* screen) {
     if (!screen)
         return {};
-    QImage image = GrabScreen(screen);
+    QImage image = grabScreen(screen);
     if (image.isNull()) {
         // Wayland without a screen-cast portal, for one; the caller shows a plain backdrop.
         qWarning("The platform refused the screen grab for the lock screen's backdrop");

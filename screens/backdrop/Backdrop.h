@@ -23,8 +23,8 @@ void SmoothBitmap(std::uint8_t* rows, int width, int height, qsizetype bytesPerL
 // device pixels, carrying the screen's device pixel ratio so that a label draws it unscaled. A
 // null image (and a warning) when the platform refuses a screen grab, as Wayland without a
 // screen-cast portal does; the caller then shows a plain backdrop.
-QImage CaptureSmoothedScreen();
+QImage captureSmoothedScreen();
 // The same for any one screen of the desktop: that screen's pixels only, smoothed.
-QImage CaptureSmoothedScreen(QScreen* screen);
+QImage captureSmoothedScreen(QScreen* screen);
 // That screen's pixels as they are, in device pixels, unsmoothed; null when the platform refuses.
-QImage GrabScreen(QScreen* screen);
+QImage grabScreen(QScreen* screen);

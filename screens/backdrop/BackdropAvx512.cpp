@@ -37,7 +37,7 @@ constexpr std::size_t kPairBytes = 64;              // two elements of every lan
 constexpr std::size_t kBlockBytes = 8 * kPairBytes; // sixteen elements of every lane
 constexpr std::uint32_t kNinth = 7282;              // (sum * 7282) >> 16 == sum / 9 up to 2295
 
-std::uint32_t DivideBy9(std::uint32_t sum) {
+std::uint32_t divideBy9(std::uint32_t sum) {
     return (sum * kNinth) >> 16;
 }
 
@@ -50,7 +50,7 @@ std::uint32_t DivideBy9(std::uint32_t sum) {
 #pragma GCC diagnostic ignored "-Wuninitialized"
 
 // Eight 8 x 8 transposes of 16-bit words, one in each 128-bit quarter of the registers.
-__attribute__((target("avx512bw"))) inline void Transpose8x8(__m512i* v) {
+__attribute__((target("avx512bw"))) inline void transpose8x8(__m512i* v) {
     const __m512i a0 = _mm512_unpacklo_epi16(v[0], v[1]);
     const __m512i a1 = _mm512_unpackhi_epi16(v[0], v[1]);
     const __m512i a2 = _mm512_unpacklo_epi16(v[2], v[3]);
@@ -78,14 +78,14 @@ __attribute__((target("avx512bw"))) inline void Transpose8x8(__m512i* v) {
 }
 
 // Word j of the result is word j - 1 (j + 1) of the argument; the end word repeats itself.
-__attribute__((target("avx512bw"))) inline __m512i FromLaneBefore(__m512i v) {
+__attribute__((target("avx512bw"))) inline __m512i fromLaneBefore(__m512i v) {
     const __m512i index =
         _mm512_set_epi16(30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12,
                          11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 0);
     return _mm512_permutexvar_epi16(index, v);
 }
 
-__attribute__((target("avx512bw"))) inline __m512i FromLaneAfter(__m512i v) {
+__attribute__((target("avx512bw"))) inline __m512i fromLaneAfter(__m512i v) {
     const __m512i index =
         _mm512_set_epi16(31, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14,
                          13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
@@ -100,7 +100,7 @@ struct ColumnSums {
 };
 
 __attribute__((target("avx512bw"))) inline ColumnSums
-SumColumns(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below) {
+sumColumns(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below) {
     const __m512i a = _mm512_load_si512(above);
     const __m512i b = _mm512_load_si512(below);
     const __m512i r = _mm512_load_si512(row);
@@ -122,9 +122,9 @@ public:
 
     // Starts at pair `first`, whose first three positions have no V three places back: they take
     // their own V instead, which is exact where the picture is flat.
-    __attribute__((target("avx512bw"))) void Start(std::ptrdiff_t first) {
-        m_window[2] = Sums(first);
-        m_window[3] = Sums(first + 1);
+    __attribute__((target("avx512bw"))) void start(std::ptrdiff_t first) {
+        m_window[2] = sums(first);
+        m_window[3] = sums(first + 1);
         const __m512i zero = _mm512_setzero_si512();
         m_window[0] = {zero, m_window[2].vEven, zero, zero};
         m_window[1] = {m_window[2].vOdd, m_window[3].vEven, zero, zero};
@@ -135,10 +135,10 @@ public:
     // value: on a flat stretch that is the true value, where a fixed start could settle on a
     // neighbouring value that repeats itself just as well.
     template <int channel, bool seedEven = false, bool seedOdd = false>
-    __attribute__((target("avx512bw"))) inline __m512i Step(std::ptrdiff_t pair) {
+    __attribute__((target("avx512bw"))) inline __m512i step(std::ptrdiff_t pair) {
         constexpr int next = (channel + 1) % 3;
         const __m512i ninth = _mm512_set1_epi16(std::int16_t(kNinth));
-        const ColumnSums ahead = Sums(pair + 2);
+        const ColumnSums ahead = sums(pair + 2);
         const __m512i fixedEven = _mm512_add_epi16(
             _mm512_add_epi16(m_window[0].vOdd, m_window[2].uEven), m_window[3].uOdd);
         const __m512i fixedOdd =
@@ -159,10 +159,10 @@ public:
     __m512i state[3];
 
 private:
-    __attribute__((target("avx512bw"))) ColumnSums Sums(std::ptrdiff_t pair) const {
+    __attribute__((target("avx512bw"))) ColumnSums sums(std::ptrdiff_t pair) const {
         // Pair -8 is the first of block -1, at the start of the plane.
         const std::ptrdiff_t at = (pair + 8) * std::ptrdiff_t(kPairBytes);
-        return SumColumns(m_above + at, m_row + at, m_below + at);
+        return sumColumns(m_above + at, m_row + at, m_below + at);
     }
 
     const std::uint8_t* m_above;
@@ -173,15 +173,15 @@ private:
 
 // The lanes' guessed starts: block -1 (the lane before's last 16 elements), whose first position
 // is element -16 of the lane, in channel 2.
-__attribute__((target("avx512bw"))) inline void WarmUp(LaneChain& chain) {
-    chain.Start(-8);
-    chain.Step<2, true, true>(-8);
-    chain.Step<1, true, false>(-7);
+__attribute__((target("avx512bw"))) inline void warmUp(LaneChain& chain) {
+    chain.start(-8);
+    chain.step<2, true, true>(-8);
+    chain.step<1, true, false>(-7);
     for (std::ptrdiff_t pair = -6; pair < 0; pair += 3) {
-        chain.Step<0>(pair);
-        chain.Step<2>(pair + 1);
+        chain.step<0>(pair);
+        chain.step<2>(pair + 1);
         if (pair + 2 < 0)
-            chain.Step<1>(pair + 2);
+            chain.step<1>(pair + 2);
     }
 }
 
@@ -189,22 +189,22 @@ __attribute__((target("avx512bw"))) inline void WarmUp(LaneChain& chain) {
 // block's first position.
 template <int channel>
 __attribute__((target("avx512bw"))) inline void
-ChainBlock(LaneChain& chain, std::ptrdiff_t block, std::uint8_t* result, std::uint8_t* const* out) {
+chainBlock(LaneChain& chain, std::ptrdiff_t block, std::uint8_t* result, std::uint8_t* const* out) {
     __m512i w[8];
     const std::ptrdiff_t pair = 8 * block;
-    w[0] = chain.Step<channel>(pair);
-    w[1] = chain.Step<(channel + 2) % 3>(pair + 1);
-    w[2] = chain.Step<(channel + 1) % 3>(pair + 2);
-    w[3] = chain.Step<channel>(pair + 3);
-    w[4] = chain.Step<(channel + 2) % 3>(pair + 4);
-    w[5] = chain.Step<(channel + 1) % 3>(pair + 5);
-    w[6] = chain.Step<channel>(pair + 6);
-    w[7] = chain.Step<(channel + 2) % 3>(pair + 7);
+    w[0] = chain.step<channel>(pair);
+    w[1] = chain.step<(channel + 2) % 3>(pair + 1);
+    w[2] = chain.step<(channel + 1) % 3>(pair + 2);
+    w[3] = chain.step<channel>(pair + 3);
+    w[4] = chain.step<(channel + 2) % 3>(pair + 4);
+    w[5] = chain.step<(channel + 1) % 3>(pair + 5);
+    w[6] = chain.step<channel>(pair + 6);
+    w[7] = chain.step<(channel + 2) % 3>(pair + 7);
     std::uint8_t* to = result + (block + 1) * std::ptrdiff_t(kBlockBytes);
     for (int k = 0; k < 8; ++k)
         _mm512_store_si512(to + k * kPairBytes, w[k]);
     // Back to rows: quarter g of register l holds the 16 bytes of lane 8g + l.
-    Transpose8x8(w);
+    transpose8x8(w);
     const std::size_t at = 16 * std::size_t(block);
     for (int l = 0; l < 8; ++l) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out[l] + at), _mm512_castsi512_si128(w[l]));
@@ -240,7 +240,7 @@ InteriorRowsAvx512::InteriorRowsAvx512(int width) : m_bytes(3 * std::size_t(widt
 }
 
 // Where element `element` of a row lies in a plane; -3..-1 are the places before the row's start.
-std::uint8_t& InteriorRowsAvx512::At(std::uint8_t* plane, std::ptrdiff_t element) const {
+std::uint8_t& InteriorRowsAvx512::at(std::uint8_t* plane, std::ptrdiff_t element) const {
     std::size_t laneIndex = 0;
     std::ptrdiff_t block = -1;
     std::ptrdiff_t within = 16 + element;
@@ -254,7 +254,7 @@ std::uint8_t& InteriorRowsAvx512::At(std::uint8_t* plane, std::ptrdiff_t element
                  2 * laneIndex + std::size_t(within & 1)];
 }
 
-__attribute__((target("avx512bw"))) void InteriorRowsAvx512::Transpose(const std::uint8_t* row,
+__attribute__((target("avx512bw"))) void InteriorRowsAvx512::transpose(const std::uint8_t* row,
                                                                        std::uint8_t* plane) {
     // The lane with the row's end reads a copy ending in the repeated last pixel; lanes past the
     // end read zeros.
@@ -277,42 +277,42 @@ __attribute__((target("avx512bw"))) void InteriorRowsAvx512::Transpose(const std
             v = _mm512_inserti32x4(v, piece(m + 16), 2);
             x[m] = _mm512_inserti32x4(v, piece(m + 24), 3);
         }
-        Transpose8x8(x);
+        transpose8x8(x);
         for (int k = 0; k < 8; ++k)
             _mm512_store_si512(plane + (b + 1) * kBlockBytes + k * kPairBytes, x[k]);
     }
-    FinishPlane(plane);
+    finishPlane(plane);
 }
 
-__attribute__((target("avx512bw"))) void InteriorRowsAvx512::FinishPlane(std::uint8_t* plane) {
+__attribute__((target("avx512bw"))) void InteriorRowsAvx512::finishPlane(std::uint8_t* plane) {
     for (std::size_t k = 0; k < 8; ++k) {
         const __m512i last = _mm512_load_si512(plane + m_blocks * kBlockBytes + k * kPairBytes);
         const __m512i first = _mm512_load_si512(plane + kBlockBytes + k * kPairBytes);
-        _mm512_store_si512(plane + k * kPairBytes, FromLaneBefore(last));
+        _mm512_store_si512(plane + k * kPairBytes, fromLaneBefore(last));
         _mm512_store_si512(plane + (m_blocks + 1) * kBlockBytes + k * kPairBytes,
-                           FromLaneAfter(first));
+                           fromLaneAfter(first));
     }
     // The left edge: the first pixel stands in for its missing left neighbour.
     for (std::ptrdiff_t i = 0; i < 3; ++i)
-        At(plane, i - 3) = At(plane, i);
+        at(plane, i - 3) = at(plane, i);
 }
 
-__attribute__((target("avx512bw"))) void InteriorRowsAvx512::Run(std::uint8_t* row,
+__attribute__((target("avx512bw"))) void InteriorRowsAvx512::run(std::uint8_t* row,
                                                                  std::ptrdiff_t bytesPerLine,
                                                                  const std::uint8_t* afterBelow,
                                                                  bool first) {
     if (first) {
-        Transpose(row - bytesPerLine, m_above);
-        Transpose(row, m_row);
+        transpose(row - bytesPerLine, m_above);
+        transpose(row, m_row);
     }
-    Transpose(row + bytesPerLine, m_below);
+    transpose(row + bytesPerLine, m_below);
 
     std::uint8_t* out[kLanes];
     for (std::size_t j = 0; j < kLanes; ++j)
         out[j] = j < m_lastLane ? row + j * m_lane : m_spare.data() + j * m_lane;
 
     LaneChain chain(m_above, m_row, m_below);
-    WarmUp(chain);
+    warmUp(chain);
     for (int ch = 0; ch < 3; ++ch) {
         _mm512_store_si512(m_guessed[ch], chain.state[ch]);
         // The first lane starts from the truth: the row's unsmoothed first pixel.
@@ -327,9 +327,9 @@ __attribute__((target("avx512bw"))) void InteriorRowsAvx512::Run(std::uint8_t* r
                 _mm_prefetch(reinterpret_cast<const char*>(afterBelow + at), _MM_HINT_T0);
         }
         // Blocks start 16 elements apart: channels 0, 1, 2 in turn.
-        ChainBlock<0>(chain, std::ptrdiff_t(b), m_result, out);
-        ChainBlock<1>(chain, std::ptrdiff_t(b + 1), m_result, out);
-        ChainBlock<2>(chain, std::ptrdiff_t(b + 2), m_result, out);
+        chainBlock<0>(chain, std::ptrdiff_t(b), m_result, out);
+        chainBlock<1>(chain, std::ptrdiff_t(b + 1), m_result, out);
+        chainBlock<2>(chain, std::ptrdiff_t(b + 2), m_result, out);
     }
     if (m_lastLane < kLanes)
         std::memcpy(row + m_lastLane * m_lane, m_spare.data() + m_lastLane * m_lane,
@@ -341,14 +341,14 @@ __attribute__((target("avx512bw"))) void InteriorRowsAvx512::Run(std::uint8_t* r
     __mmask32 wrong = 0;
     for (int ch = 0; ch < 3; ++ch)
         wrong |= _mm512_mask_cmpneq_epi16_mask(checked, _mm512_load_si512(m_guessed[ch]),
-                                               FromLaneBefore(chain.state[ch]));
+                                               fromLaneBefore(chain.state[ch]));
     if (wrong)
-        Repair(row, bytesPerLine);
+        repair(row, bytesPerLine);
 
     // The result is the next row's row above: its right edge repeats the last pixel too.
     for (std::size_t i = 0; i < 3; ++i)
-        At(m_result, std::ptrdiff_t(m_bytes + i)) = row[m_bytes - 3 + i];
-    FinishPlane(m_result);
+        at(m_result, std::ptrdiff_t(m_bytes + i)) = row[m_bytes - 3 + i];
+    finishPlane(m_result);
     std::swap(m_above, m_result);
     std::swap(m_row, m_below);
 }
@@ -358,7 +358,7 @@ __attribute__((target("avx512bw"))) void InteriorRowsAvx512::Run(std::uint8_t* r
 // Redo each lane whose guess was wrong from the true end of the lane before, until a value agrees
 // with what the lane gave; in lane order, so a lane redone to its end corrects the next one's
 // start.
-void InteriorRowsAvx512::Repair(std::uint8_t* row, std::ptrdiff_t bytesPerLine) {
+void InteriorRowsAvx512::repair(std::uint8_t* row, std::ptrdiff_t bytesPerLine) {
     const std::uint8_t* above = row - bytesPerLine;
     const std::uint8_t* below = row + bytesPerLine;
     for (std::size_t j = 1; j <= m_lastLane && j < kLanes; ++j) {
@@ -372,13 +372,13 @@ void InteriorRowsAvx512::Repair(std::uint8_t* row, std::ptrdiff_t bytesPerLine) 
                 // The row's own unsmoothed values are only in the plane now.
                 const std::size_t right = i + 3 < m_bytes ? i + 3 : i;
                 const std::uint32_t fixed = above[i - 3] + above[i] + above[right] + below[i - 3] +
-                                            below[i] + below[right] + At(m_row, std::ptrdiff_t(i)) +
-                                            At(m_row, std::ptrdiff_t(right));
-                const std::uint32_t value = DivideBy9(fixed + left);
+                                            below[i] + below[right] + at(m_row, std::ptrdiff_t(i)) +
+                                            at(m_row, std::ptrdiff_t(right));
+                const std::uint32_t value = divideBy9(fixed + left);
                 if (value == row[i])
                     break;
                 row[i] = std::uint8_t(value);
-                At(m_result, std::ptrdiff_t(i)) = std::uint8_t(value);
+                at(m_result, std::ptrdiff_t(i)) = std::uint8_t(value);
                 left = value;
             }
         }

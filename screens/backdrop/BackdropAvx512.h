@@ -24,14 +24,14 @@ public:
     // `row` is smoothed in place; the rows at row - bytesPerLine (finished) and row + bytesPerLine
     // (untouched) must exist. `afterBelow` is the row after the one below, fetched into the cache
     // on the way, or null.
-    void Run(std::uint8_t* row, std::ptrdiff_t bytesPerLine, const std::uint8_t* afterBelow,
+    void run(std::uint8_t* row, std::ptrdiff_t bytesPerLine, const std::uint8_t* afterBelow,
              bool first);
 
 private:
-    std::uint8_t& At(std::uint8_t* plane, std::ptrdiff_t element) const;
-    void Transpose(const std::uint8_t* row, std::uint8_t* plane);
-    void FinishPlane(std::uint8_t* plane);
-    void Repair(std::uint8_t* row, std::ptrdiff_t bytesPerLine);
+    std::uint8_t& at(std::uint8_t* plane, std::ptrdiff_t element) const;
+    void transpose(const std::uint8_t* row, std::uint8_t* plane);
+    void finishPlane(std::uint8_t* plane);
+    void repair(std::uint8_t* row, std::ptrdiff_t bytesPerLine);
 
     std::size_t m_bytes; // bytes (elements) per row
     std::size_t m_lane;  // elements per lane

@@ -6,7 +6,7 @@
 
 namespace win32 {
 
-std::wstring QuoteArgument(const std::wstring& argument) {
+std::wstring quoteArgument(const std::wstring& argument) {
     if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos)
         return argument;
     // The rules of CommandLineToArgvW: backslashes double only before a quote.
@@ -30,7 +30,7 @@ std::wstring QuoteArgument(const std::wstring& argument) {
     return quoted;
 }
 
-ProgramCall BrowserCall(const std::wstring& browserCommand, const std::wstring& url) {
+ProgramCall browserCall(const std::wstring& browserCommand, const std::wstring& url) {
     std::wstring command = browserCommand;
     const size_t start = command.find_first_not_of(L" \t");
     command.erase(0, start == std::wstring::npos ? command.size() : start);
@@ -48,7 +48,7 @@ ProgramCall BrowserCall(const std::wstring& browserCommand, const std::wstring& 
     }
     const size_t first = rest.find_first_not_of(L" \t");
     rest.erase(0, first == std::wstring::npos ? rest.size() : first);
-    const std::wstring address = QuoteArgument(url);
+    const std::wstring address = quoteArgument(url);
     if (rest.find(L"%u") == std::wstring::npos) {
         rest += (rest.empty() ? L"" : L" ") + address;
     } else {
@@ -60,7 +60,7 @@ ProgramCall BrowserCall(const std::wstring& browserCommand, const std::wstring& 
     return call;
 }
 
-void OpenInBrowser(const std::wstring& url, const std::wstring& browserCommand) {
+void openInBrowser(const std::wstring& url, const std::wstring& browserCommand) {
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
     // No message box of the shell's own: the failure goes to the caller.
@@ -75,14 +75,14 @@ void OpenInBrowser(const std::wstring& url, const std::wstring& browserCommand) 
         program = L"the default web browser";
         info.lpFile = address.c_str();
     } else {
-        call = BrowserCall(browserCommand, url);
+        call = browserCall(browserCommand, url);
         program = L"\"" + call.program + L"\"";
         info.lpFile = call.program.c_str();
         info.lpParameters = call.parameters.c_str();
     }
     if (!ShellExecuteExW(&info))
         throw Error(L"Cannot start the web browser " + program + L": " +
-                    SystemMessage(GetLastError()));
+                    systemMessage(GetLastError()));
 }
 
 } // namespace win32

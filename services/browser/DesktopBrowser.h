@@ -12,10 +12,10 @@ struct DesktopBrowser {
 
 // Asks xdg-settings for the default web browser and reads the Exec line of its desktop entry.
 // Raises Failure when no default browser is set or its entry cannot be found or read.
-DesktopBrowser DefaultDesktopBrowser();
+DesktopBrowser defaultDesktopBrowser();
 
 // The arguments of a desktop entry's Exec value for a start without files or addresses: quoting
 // and escapes undone, %u %U %f %F and the deprecated field codes dropped, %c, %i and %k filled in,
 // %% turned into %. Empty when the value names no program.
-QStringList DesktopExecArguments(const QString& exec, const QString& name, const QString& icon,
+QStringList desktopExecArguments(const QString& exec, const QString& name, const QString& icon,
                                  const QString& entryPath);

@@ -189,7 +189,7 @@ QStringList splitExec(const QString& exec) {
 
 } // namespace
 
-QStringList DesktopExecArguments(const QString& exec, const QString& name, const QString& icon,
+QStringList desktopExecArguments(const QString& exec, const QString& name, const QString& icon,
                                  const QString& entryPath) {
     QStringList arguments;
     for (const QString& word : splitExec(exec)) {
@@ -222,7 +222,7 @@ QStringList DesktopExecArguments(const QString& exec, const QString& name, const
     return arguments;
 }
 
-DesktopBrowser DefaultDesktopBrowser() {
+DesktopBrowser defaultDesktopBrowser() {
     const QString id = askXdgSettings();
     if (id.isEmpty())
         throw Failure(noDefaultBrowserText());
@@ -230,7 +230,7 @@ DesktopBrowser DefaultDesktopBrowser() {
     if (path.isEmpty())
         throw Failure(entryMissingText(id));
     const EntryKeys keys = readEntry(path);
-    const QStringList arguments = DesktopExecArguments(keys.exec, keys.name, keys.icon, path);
+    const QStringList arguments = desktopExecArguments(keys.exec, keys.name, keys.icon, path);
     if (arguments.isEmpty() || arguments.first().isEmpty())
         throw Failure(entryUnusableText(path));
     return {arguments, path};

@@ -30,7 +30,7 @@ bool isHostAndPort(const QString& name, const QString& rest) {
 
 } // namespace
 
-QString WebAddressForBrowser(const QString& address) {
+QString webAddressForBrowser(const QString& address) {
     if (address.isEmpty())
         return address;
     // Blanks before the scheme are the browser's to drop; they make no address scheme-less.

@@ -8,4 +8,4 @@
 // as a browser's address bar does; a dotted host or localhost with a port ("example.org:8080")
 // counts as having none. That also keeps a browser from reading an address as an option ("-..."),
 // and the Windows shell from running it as a program. Empty text stays empty.
-QString WebAddressForBrowser(const QString& address);
+QString webAddressForBrowser(const QString& address);

@@ -8,7 +8,7 @@ class WebPageOpener {
 public:
     virtual ~WebPageOpener() = default;
     // Raises Failure (naming the browser command) when the browser cannot be started, and when
-    // the address is no web page (see WebAddressForBrowser).
+    // the address is no web page (see webAddressForBrowser).
     virtual void OpenUrlInBrowser(const QString& url) = 0;
 };
 

@@ -110,11 +110,11 @@ public:
         const QStringList words = QProcess::splitCommand(m_command);
         if (words.isEmpty() || words.first().isEmpty())
             fail(m_command, noProgramText());
-        const QString address = WebAddressForBrowser(url);
+        const QString address = webAddressForBrowser(url);
         if (address.isEmpty() && isXdgOpen(words)) {
             // The desktop's default browser, started the way its desktop entry starts it, opens
             // on its own start page.
-            const DesktopBrowser browser = DefaultDesktopBrowser();
+            const DesktopBrowser browser = defaultDesktopBrowser();
             start(browser.arguments, browser.arguments.join(QLatin1Char(' ')));
             return;
         }

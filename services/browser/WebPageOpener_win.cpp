@@ -14,7 +14,7 @@ public:
 
     void OpenUrlInBrowser(const QString& url) override {
         try {
-            win32::OpenInBrowser(WebAddressForBrowser(url).toStdWString(),
+            win32::openInBrowser(webAddressForBrowser(url).toStdWString(),
                                  m_command.toStdWString());
         } catch (const win32::Error& e) {
             throw Failure(QString::fromStdWString(e.text()));

@@ -17,7 +17,7 @@ bool isLoopback(Ipv4 address) {
     return (address >> 24) == 127;
 }
 
-std::optional<Ipv4> ChooseLocalIp(const HostFacts& facts) {
+std::optional<Ipv4> chooseLocalIp(const HostFacts& facts) {
     // Debian-family systems resolve their own host name to 127.0.1.1 through /etc/hosts; a
     // loopback address identifies no computer, so the resolver's answer is taken only when it
     // names a real address.
@@ -42,7 +42,7 @@ std::optional<Ipv4> ChooseLocalIp(const HostFacts& facts) {
     return std::nullopt;
 }
 
-QByteArray ChooseMacAddress(const HostFacts& facts, std::optional<Ipv4> localIp) {
+QByteArray chooseMacAddress(const HostFacts& facts, std::optional<Ipv4> localIp) {
     if (localIp) {
         for (const NetworkInterface& nic : facts.interfaces) {
             if (nic.addresses.contains(*localIp) && usableHardwareAddress(nic.hardwareAddress))
@@ -56,7 +56,7 @@ QByteArray ChooseMacAddress(const HostFacts& facts, std::optional<Ipv4> localIp)
     return QByteArray();
 }
 
-QString FormatIpv4(Ipv4 address) {
+QString formatIpv4(Ipv4 address) {
     return QStringLiteral("%1.%2.%3.%4")
         .arg((address >> 24) & 0xFF)
         .arg((address >> 16) & 0xFF)
@@ -64,7 +64,7 @@ QString FormatIpv4(Ipv4 address) {
         .arg(address & 0xFF);
 }
 
-QString FormatMacAddress(const QByteArray& hardwareAddress) {
+QString formatMacAddress(const QByteArray& hardwareAddress) {
     if (hardwareAddress.size() != 6)
         return QString();
     return QString::fromLatin1(hardwareAddress.toHex('-').toUpper());

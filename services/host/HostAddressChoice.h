@@ -31,15 +31,15 @@ bool isLoopback(Ipv4 address);
 // The first resolved address that is not a loopback address; else the first address of an
 // interface that is up and not loopback; else a loopback address (resolved, then from an
 // interface that is up). Nothing when there is no address at all.
-std::optional<Ipv4> ChooseLocalIp(const HostFacts& facts);
+std::optional<Ipv4> chooseLocalIp(const HostFacts& facts);
 
 // The hardware address of the interface that carries localIp; else that of the first interface
 // that is up, not loopback and has a non-zero six-byte hardware address; else empty.
-QByteArray ChooseMacAddress(const HostFacts& facts, std::optional<Ipv4> localIp);
+QByteArray chooseMacAddress(const HostFacts& facts, std::optional<Ipv4> localIp);
 
 // Dotted decimal, no leading zeros: 192.168.1.23.
-QString FormatIpv4(Ipv4 address);
+QString formatIpv4(Ipv4 address);
 // Six upper-case hex pairs joined by '-' (00-1B-2C-3D-4E-5F); empty unless exactly six bytes.
-QString FormatMacAddress(const QByteArray& hardwareAddress);
+QString formatMacAddress(const QByteArray& hardwareAddress);
 
 } // namespace HostAddress

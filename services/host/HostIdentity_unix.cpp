@@ -108,7 +108,7 @@ class UnixHostIdentity final : public HostIdentity {
 public:
     QString GetLocalIp() override {
         const CollectedFacts collected = collect();
-        const std::optional<Ipv4> address = ChooseLocalIp(collected.facts);
+        const std::optional<Ipv4> address = chooseLocalIp(collected.facts);
         if (!address) {
             QString text =
                 QCoreApplication::translate("HostIdentity", "No IPv4 address found for host \"%1\"")
@@ -117,14 +117,14 @@ public:
                 text += QStringLiteral(": %1").arg(collected.resolverError);
             throw Failure(text);
         }
-        return FormatIpv4(*address);
+        return formatIpv4(*address);
     }
 
     QString GetMacAddress() override {
         try {
             const CollectedFacts collected = collect();
-            return FormatMacAddress(
-                ChooseMacAddress(collected.facts, ChooseLocalIp(collected.facts)));
+            return formatMacAddress(
+                chooseMacAddress(collected.facts, chooseLocalIp(collected.facts)));
         } catch (...) {
             // Having no MAC address is a normal outcome; nothing here may end a registration.
             return QString();

@@ -20,7 +20,7 @@ public:
         WSADATA data;
         const int result = WSAStartup(MAKEWORD(2, 2), &data);
         if (result != 0)
-            throw Error(L"Cannot start the sockets layer: " + SystemMessage(DWORD(result)));
+            throw Error(L"Cannot start the sockets layer: " + systemMessage(DWORD(result)));
     }
     ~SocketsLayer() { WSACleanup(); }
     SocketsLayer(const SocketsLayer&) = delete;
@@ -29,7 +29,7 @@ public:
 
 } // namespace
 
-std::wstring FormatIpv4(const unsigned char bytes[4]) {
+std::wstring formatIpv4(const unsigned char bytes[4]) {
     std::wstring text;
     for (int i = 0; i < 4; ++i) {
         if (i > 0)
@@ -39,7 +39,7 @@ std::wstring FormatIpv4(const unsigned char bytes[4]) {
     return text;
 }
 
-std::wstring FirstIpv4Of(const std::string& hostName) {
+std::wstring firstIpv4Of(const std::string& hostName) {
     SocketsLayer sockets;
     addrinfo hints{};
     hints.ai_family = AF_INET;
@@ -47,7 +47,7 @@ std::wstring FirstIpv4Of(const std::string& hostName) {
     const int result = getaddrinfo(hostName.c_str(), nullptr, &hints, &found);
     if (result != 0)
         throw Error(L"Socket error # " + std::to_wstring(result) + L": " +
-                    SystemMessage(DWORD(result)) + L" (host name \"" + Wide(hostName) + L"\")");
+                    systemMessage(DWORD(result)) + L" (host name \"" + wide(hostName) + L"\")");
     std::wstring address;
     for (const addrinfo* entry = found; entry && address.empty(); entry = entry->ai_next) {
         if (entry->ai_family == AF_INET && entry->ai_addr &&
@@ -56,12 +56,12 @@ std::wstring FirstIpv4Of(const std::string& hostName) {
             std::memcpy(&ipv4, entry->ai_addr, sizeof ipv4);
             unsigned char bytes[4];
             std::memcpy(bytes, &ipv4.sin_addr, sizeof bytes);
-            address = FormatIpv4(bytes);
+            address = formatIpv4(bytes);
         }
     }
     freeaddrinfo(found);
     if (address.empty())
-        throw Error(L"Host name \"" + Wide(hostName) + L"\" has no IPv4 address");
+        throw Error(L"Host name \"" + wide(hostName) + L"\" has no IPv4 address");
     return address;
 }
 
@@ -74,7 +74,7 @@ std::wstring GetLocalIp() {
         if (gethostname(buffer, sizeof buffer - 1) == 0)
             name = buffer;
     }
-    return FirstIpv4Of(name);
+    return firstIpv4Of(name);
 }
 
 } // namespace win32

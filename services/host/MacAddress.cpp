@@ -4,7 +4,7 @@
 
 namespace win32 {
 
-std::wstring FormatMac(const unsigned char bytes[6]) {
+std::wstring formatMac(const unsigned char bytes[6]) {
     static const wchar_t digits[] = L"0123456789ABCDEF";
     std::wstring text;
     for (int i = 0; i < 6; ++i) {
@@ -16,7 +16,7 @@ std::wstring FormatMac(const unsigned char bytes[6]) {
     return text;
 }
 
-std::wstring MacFromUuids(UuidGenerator generate) {
+std::wstring macFromUuids(UuidGenerator generate) {
     UUID first{};
     UUID second{};
     if (generate(&first) != 0 || generate(&second) != 0)
@@ -27,7 +27,7 @@ std::wstring MacFromUuids(UuidGenerator generate) {
     std::memcpy(b, &second, sizeof b);
     if (std::memcmp(a + 10, b + 10, 6) != 0)
         return {};
-    return FormatMac(a + 10);
+    return formatMac(a + 10);
 }
 
 std::wstring GetMacAddress() {
@@ -39,7 +39,7 @@ std::wstring GetMacAddress() {
         // Through void(*)() so the compiler accepts the change of signature.
         const auto generate = reinterpret_cast<UuidGenerator>(reinterpret_cast<void (*)()>(entry));
         try {
-            mac = MacFromUuids(generate);
+            mac = macFromUuids(generate);
         } catch (...) {
             mac.clear();
         }

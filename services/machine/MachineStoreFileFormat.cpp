@@ -192,7 +192,7 @@ QString formatValue(const StoreValue& value) {
                                         : QLatin1Char('"') + escaped(value.name) + QLatin1Char('"');
     line += QLatin1Char('=');
     if (value.type == RegistryType::String && isQuotableText(value.data))
-        return line + QLatin1Char('"') + escaped(TextFromRegistryData(value.data)) +
+        return line + QLatin1Char('"') + escaped(textFromRegistryData(value.data)) +
                QLatin1Char('"');
     if (value.type == RegistryType::Dword && value.data.size() == 4) {
         const quint32 number = qFromLittleEndian<quint32>(value.data.constData());
@@ -317,13 +317,13 @@ StoreKey& StoreDocument::ensureKey(const QString& keyName) {
     return keys.last();
 }
 
-QByteArray RegistryTextData(const QString& text) {
+QByteArray registryTextData(const QString& text) {
     QByteArray data(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
     data.append(2, '\0');
     return data;
 }
 
-QString TextFromRegistryData(const QByteArray& data) {
+QString textFromRegistryData(const QByteArray& data) {
     QString text = fromUtf16Units(data.constData(), data.size() / 2);
     const qsizetype zero = text.indexOf(QChar(0));
     if (zero >= 0)
@@ -331,7 +331,7 @@ QString TextFromRegistryData(const QByteArray& data) {
     return text;
 }
 
-StoreDocument ParseStoreText(const QByteArray& bytes, const QString& fileName) {
+StoreDocument parseStoreText(const QByteArray& bytes, const QString& fileName) {
     if (bytes.size() > kMaxStoreFileSize)
         throw Failure(
             QCoreApplication::translate("MachineStoreFileFormat",
@@ -402,7 +402,7 @@ StoreDocument ParseStoreText(const QByteArray& bytes, const QString& fileName) {
                        QCoreApplication::translate("MachineStoreFileFormat",
                                                    "unexpected text after the closing quote"));
             value.type = RegistryType::String;
-            value.data = RegistryTextData(content);
+            value.data = registryTextData(content);
         } else if (data.startsWith(QLatin1String("dword:"), Qt::CaseInsensitive)) {
             const QString digits = data.mid(6).trimmed();
             if (!isHexDigits(digits, 1, 8))
@@ -485,7 +485,7 @@ StoreDocument ParseStoreText(const QByteArray& bytes, const QString& fileName) {
     return document;
 }
 
-QByteArray FormatStoreText(const StoreDocument& document) {
+QByteArray formatStoreText(const StoreDocument& document) {
     QString text = kStoreFileHeader + QStringLiteral("\r\n\r\n");
     for (const StoreKey& key : document.keys) {
         checkWritableKeyName(key.name);
@@ -505,20 +505,20 @@ namespace {
 constexpr char kSealPrefix[] = "; complete copy: ";
 }
 
-QByteArray SealedStoreCopy(const QByteArray& text) {
+QByteArray sealedStoreCopy(const QByteArray& text) {
     const QByteArray digest = QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex();
     return text + kSealPrefix + QByteArray::number(text.size()) + " bytes, sha256 " + digest +
            "\r\n";
 }
 
-std::optional<QByteArray> UnsealStoreCopy(const QByteArray& bytes) {
+std::optional<QByteArray> unsealStoreCopy(const QByteArray& bytes) {
     if (!bytes.endsWith("\r\n"))
         return std::nullopt;
     const qsizetype sealStart = bytes.lastIndexOf(kSealPrefix);
     if (sealStart < 0)
         return std::nullopt;
     const QByteArray text = bytes.left(sealStart);
-    if (SealedStoreCopy(text) != bytes)
+    if (sealedStoreCopy(text) != bytes)
         return std::nullopt;
     return text;
 }

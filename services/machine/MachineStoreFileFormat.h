@@ -51,20 +51,20 @@ inline const QString kStoreFileHeader = QStringLiteral("Windows Registry Editor 
 // Reads the text of a store file (UTF-8, with or without a byte order mark, or UTF-16LE with its
 // mark as Windows' registry editor exports it). Raises Failure naming fileName and the line for
 // anything it does not understand.
-StoreDocument ParseStoreText(const QByteArray& bytes, const QString& fileName);
+StoreDocument parseStoreText(const QByteArray& bytes, const QString& fileName);
 
 // The file's text: UTF-8 without byte order mark, CRLF line ends, strings in quotes where they
 // can be, dword:, hex(2): and hex: forms otherwise.
-QByteArray FormatStoreText(const StoreDocument& document);
+QByteArray formatStoreText(const StoreDocument& document);
 
 // Registry data of a REG_SZ / REG_EXPAND_SZ text: UTF-16LE followed by one zero character.
-QByteArray RegistryTextData(const QString& text);
+QByteArray registryTextData(const QString& text);
 // A text value's data read back as the registry accessor does: cut at the first zero character.
-QString TextFromRegistryData(const QByteArray& data);
+QString textFromRegistryData(const QByteArray& data);
 
 // A complete copy of a store text, sealed: the text followed by a comment line with its length
 // and SHA-256, so that a copy cut short or partly written is never taken for a whole one. The
 // sealed copy is itself a valid store file.
-QByteArray SealedStoreCopy(const QByteArray& text);
+QByteArray sealedStoreCopy(const QByteArray& text);
 // The text of a sealed copy, or nullopt when the bytes are not one whole sealed copy.
-std::optional<QByteArray> UnsealStoreCopy(const QByteArray& bytes);
+std::optional<QByteArray> unsealStoreCopy(const QByteArray& bytes);

@@ -173,7 +173,7 @@ std::optional<QByteArray> trustedCopyText(const QByteArray& path, const struct s
     QByteArray bytes;
     if (!fd.valid() || !isTrustedCopy(fd.get(), store) || !readAll(fd.get(), bytes))
         return std::nullopt;
-    return UnsealStoreCopy(bytes);
+    return unsealStoreCopy(bytes);
 }
 
 std::function<void(MachineStoreFile::WriteStage)>& writeObserver() {
@@ -302,7 +302,7 @@ QString MachineStoreFile::ReadString(const QString& name) {
         return {};
     if (value->type != RegistryType::String && value->type != RegistryType::ExpandString)
         throw Failure(invalidType(name));
-    return TextFromRegistryData(value->data);
+    return textFromRegistryData(value->data);
 }
 
 void MachineStoreFile::WriteInteger(const QString& name, qint32 value) {
@@ -314,7 +314,7 @@ void MachineStoreFile::WriteInteger(const QString& name, qint32 value) {
 }
 
 void MachineStoreFile::WriteString(const QString& name, const QString& value) {
-    if (!writeValue(name, RegistryType::String, RegistryTextData(value)))
+    if (!writeValue(name, RegistryType::String, registryTextData(value)))
         throw Failure(refusedWrite(name));
 }
 
@@ -357,14 +357,14 @@ MachineStoreFile::LoadResult MachineStoreFile::load(StoreDocument& document) con
         if (::fstat(fd.get(), &st) != 0 || !readAll(fd.get(), first))
             return LoadResult::Unreadable;
         if (const auto text = trustedCopyText(copy, st)) {
-            document = ParseStoreText(*text, m_filePath);
+            document = parseStoreText(*text, m_filePath);
             return LoadResult::Loaded;
         }
         QByteArray second;
         if (::lseek(fd.get(), 0, SEEK_SET) != 0 || !readAll(fd.get(), second))
             return LoadResult::Unreadable;
         if (second == first || attempt == kTries) {
-            document = ParseStoreText(second, m_filePath);
+            document = parseStoreText(second, m_filePath);
             return LoadResult::Loaded;
         }
     }
@@ -417,7 +417,7 @@ bool MachineStoreFile::update(const std::function<void(StoreDocument&)>& change)
     if (loaded == LoadResult::Unreadable)
         return refuse(file, errno);
     change(document);
-    const QByteArray text = FormatStoreText(document);
+    const QByteArray text = formatStoreText(document);
 
     const bool existed = loaded == LoadResult::Loaded && ::stat(file.constData(), &current) == 0;
     if (!existed || ::geteuid() == 0 || ::geteuid() == current.st_uid)
@@ -552,14 +552,14 @@ bool MachineStoreFile::rewriteInPlace(const QByteArray& text) {
     // from it): the file is made whole from it before the copy may change.
     QByteArray previous;
     if (step(::lseek(copy.get(), 0, SEEK_SET) == 0 && readAll(copy.get(), previous), copyPath)) {
-        if (const auto whole = UnsealStoreCopy(previous)) {
+        if (const auto whole = unsealStoreCopy(previous)) {
             step(writeWhole(store.get(), *whole) && ::fsync(store.get()) == 0, file);
             if (error == 0)
                 step(::ftruncate(copy.get(), 0) == 0 && ::fsync(copy.get()) == 0, copyPath);
         }
     }
 
-    const QByteArray sealed = SealedStoreCopy(text);
+    const QByteArray sealed = sealedStoreCopy(text);
     const qsizetype half = sealed.size() / 2;
     if (error == 0)
         step(::ftruncate(copy.get(), 0) == 0 && ::lseek(copy.get(), 0, SEEK_SET) == 0 &&

@@ -75,7 +75,7 @@ private slots:
         PictureWindow window(picture);
         QVERIFY(coversScreenWith(window, picture));
 
-        const QImage captured = CaptureSmoothedScreen();
+        const QImage captured = captureSmoothedScreen();
         QVERIFY(!captured.isNull());
         QCOMPARE(captured.size(), size);
         QImage expected = picture;
@@ -95,7 +95,7 @@ private slots:
         for (const QImage& picture : {red, blue}) {
             PictureWindow window(picture);
             QVERIFY(coversScreenWith(window, picture));
-            const QImage captured = CaptureSmoothedScreen();
+            const QImage captured = captureSmoothedScreen();
             QCOMPARE(captured.size(), size);
             // A uniform screen stays uniform through the filter.
             QCOMPARE(captured.pixelColor(size.width() / 2, size.height() / 2),

@@ -15,7 +15,7 @@ private slots:
         QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).isNull());
         QTest::ignoreMessage(QtWarningMsg,
                              "The platform refused the screen grab for the lock screen's backdrop");
-        QVERIFY(CaptureSmoothedScreen().isNull());
+        QVERIFY(captureSmoothedScreen().isNull());
     }
 };
 

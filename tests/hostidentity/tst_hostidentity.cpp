@@ -95,9 +95,9 @@ private slots:
         QFETCH(HostFacts, facts);
         QFETCH(QString, localIp);
         QFETCH(QString, macAddress);
-        const std::optional<Ipv4> chosen = ChooseLocalIp(facts);
-        QCOMPARE(chosen ? FormatIpv4(*chosen) : QString(), localIp);
-        QCOMPARE(FormatMacAddress(ChooseMacAddress(facts, chosen)), macAddress);
+        const std::optional<Ipv4> chosen = chooseLocalIp(facts);
+        QCOMPARE(chosen ? formatIpv4(*chosen) : QString(), localIp);
+        QCOMPARE(formatMacAddress(chooseMacAddress(facts, chosen)), macAddress);
     }
 
     void formats_data() {
@@ -117,8 +117,8 @@ private slots:
         QFETCH(QByteArray, hardware);
         QFETCH(QString, ipText);
         QFETCH(QString, macText);
-        QCOMPARE(FormatIpv4(address), ipText);
-        QCOMPARE(FormatMacAddress(hardware), macText);
+        QCOMPARE(formatIpv4(address), ipText);
+        QCOMPARE(formatMacAddress(hardware), macText);
     }
 
     // This computer, whatever its network: both values are well formed, and on Linux they

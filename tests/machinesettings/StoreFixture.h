@@ -35,7 +35,7 @@ inline QByteArray readFile(const QString& path) {
 
 // The raw value as the store file holds it, or nullopt when missing.
 inline std::optional<StoreValue> storedValue(const QString& path, const QString& name) {
-    const StoreDocument document = ParseStoreText(readFile(path), path);
+    const StoreDocument document = parseStoreText(readFile(path), path);
     const StoreKey* key = document.findKey(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\quorin"));
     const StoreValue* value = key ? key->findValue(name) : nullptr;
     if (!value)

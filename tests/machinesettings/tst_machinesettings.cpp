@@ -54,7 +54,7 @@ private slots:
         const bool writes = c.op == Op::WriteInteger || c.op == Op::WriteString;
         const QString name = utf8Text(c.valueName);
         const QByteArray rawData =
-            c.text ? RegistryTextData(utf8Text(c.text)) : QByteArray::fromHex(c.hex ? c.hex : "");
+            c.text ? registryTextData(utf8Text(c.text)) : QByteArray::fromHex(c.hex ? c.hex : "");
 
         if (!writes) {
             QDir().mkpath(QFileInfo(m_path).path());
@@ -337,11 +337,11 @@ private slots:
         settings->WriteInteger(kUnitIdValue, 1001); // a text dwid becomes a dword
         settings.reset();
 
-        StoreDocument expected = ParseStoreText(before, m_path);
+        StoreDocument expected = parseStoreText(before, m_path);
         expected.keys[0].setValue(kComputerNoValue, RegistryType::String,
-                                  RegistryTextData(QStringLiteral("A-12")));
+                                  registryTextData(QStringLiteral("A-12")));
         expected.keys[0].setValue(kUnitIdValue, RegistryType::Dword, QByteArray("\xe9\x03\0\0", 4));
-        const StoreDocument after = ParseStoreText(readFile(m_path), m_path);
+        const StoreDocument after = parseStoreText(readFile(m_path), m_path);
         QCOMPARE(after.keys.size(), expected.keys.size());
         for (qsizetype k = 0; k < expected.keys.size(); ++k) {
             QCOMPARE(after.keys[k].name, expected.keys[k].name);
@@ -469,7 +469,7 @@ private slots:
             {QStringLiteral("\"dwid\"=dword:000003e9"), QStringLiteral("\"regjsjbh\"=\"A-12\"")});
         const QByteArray newer = storeText(
             {QStringLiteral("\"dwid\"=dword:000003e9"), QStringLiteral("\"regjsjbh\"=\"B-99\"")});
-        const QByteArray sealed = SealedStoreCopy(newer);
+        const QByteArray sealed = sealedStoreCopy(newer);
         QByteArray otherDigest = sealed;
         otherDigest[otherDigest.size() - 3] = otherDigest.endsWith("0\r\n") ? '1' : '0';
         QTest::addColumn<QByteArray>("store");

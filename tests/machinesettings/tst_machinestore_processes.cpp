@@ -437,7 +437,7 @@ private slots:
         QVERIFY2(finished, "a reader held the writer up");
         QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         QCOMPARE(storedValue(path, kComputerNoValue)->data,
-                 RegistryTextData(QStringLiteral("B-99")));
+                 registryTextData(QStringLiteral("B-99")));
     }
 
     // A writer killed while writing (a crash, a power cut) leaves the store as it was; the next
@@ -592,7 +592,7 @@ private slots:
             // The former owner's own copy file, with another unit in it.
             QFile::remove(copy);
             writeFile(copy,
-                      SealedStoreCopy(storeText({QStringLiteral("\"dwid\"=dword:00001a0a")})));
+                      sealedStoreCopy(storeText({QStringLiteral("\"dwid\"=dword:00001a0a")})));
             QCOMPARE(::chown(QFile::encodeName(copy).constData(), uid_t(owner), gid_t(group)), 0);
         }
         const int stale = ::open(file.constData(), O_RDWR | O_CLOEXEC);
@@ -630,7 +630,7 @@ private slots:
         QVERIFY(!path.isEmpty());
         const QString copy = path + QStringLiteral(".new");
         QFile::remove(copy);
-        writeFile(copy, SealedStoreCopy(storeText({QStringLiteral("\"dwid\"=dword:00001a0a")})));
+        writeFile(copy, sealedStoreCopy(storeText({QStringLiteral("\"dwid\"=dword:00001a0a")})));
         QCOMPARE(::chown(QFile::encodeName(copy).constData(), kNobody, kStoreGroup), 0);
         QCOMPARE(::chmod(QFile::encodeName(copy).constData(), 0664), 0);
         const QByteArray before = readFile(path);

@@ -87,7 +87,7 @@ void TestLockScreen::cleanup() {
 
 void TestLockScreen::showRegistrationPanel() {
     m_form->show();
-    m_form->CenterPanels();
+    m_form->centerPanels();
     m_form->Panel1->show();
     m_form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_form));
@@ -108,7 +108,7 @@ void TestLockScreen::panelPositions() {
     QFETCH(QSize, display);
     QFETCH(QPoint, panel1);
     QFETCH(QPoint, panel2);
-    m_form->CenterPanels(display.width(), display.height());
+    m_form->centerPanels(display.width(), display.height());
     QCOMPARE(m_form->Panel1->pos(), panel1);
     QCOMPARE(m_form->Panel2->pos(), panel2);
     QCOMPARE(m_form->Panel1->size(), QSize(504, 264));

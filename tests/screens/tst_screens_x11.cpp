@@ -81,7 +81,7 @@ struct StartUp : LockScreenHandlers {
     void showsPanel(TForm1& form, QFrame* TForm1::*panel) {
         onShow = [&form, panel] {
             form.CaptureScreen();
-            form.CenterPanels();
+            form.centerPanels();
             (form.*panel)->show();
         };
         form.setHandlers(this);

@@ -70,7 +70,7 @@ std::vector<unsigned char> fromHex(const char* hex) {
 
 std::vector<unsigned char> caseData(const storecases::Case& c) {
     if (c.text) {
-        const std::wstring text = win32::Wide(c.text);
+        const std::wstring text = win32::wide(c.text);
         const auto* begin = reinterpret_cast<const unsigned char*>(text.c_str());
         return std::vector<unsigned char>(begin, begin + (text.size() + 1) * sizeof(wchar_t));
     }
@@ -106,7 +106,7 @@ void registryCases() {
     for (const storecases::Case& c : storecases::kCases) {
         const std::string title = std::string("registry: ") + c.title;
         const bool writes = c.op == Op::WriteInteger || c.op == Op::WriteString;
-        const std::wstring name = win32::Wide(c.valueName);
+        const std::wstring name = win32::wide(c.valueName);
         deleteKey();
         if (!writes) {
             HKEY key = nullptr;
@@ -114,7 +114,7 @@ void registryCases() {
                             &key, nullptr);
             RegCloseKey(key);
             if (c.type != storecases::kNoValue)
-                setRaw(win32::Wide(c.valueName), DWORD(c.type), caseData(c));
+                setRaw(win32::wide(c.valueName), DWORD(c.type), caseData(c));
         }
 
         win32::RegistryKey registry(HKEY_LOCAL_MACHINE, writes ? KEY_ALL_ACCESS : KEY_READ);
@@ -133,17 +133,17 @@ void registryCases() {
                 result = std::to_string(registry.ReadInteger(name));
                 break;
             case Op::ReadString:
-                result = win32::Utf8(registry.ReadString(name));
+                result = win32::utf8(registry.ReadString(name));
                 break;
             case Op::WriteInteger:
                 registry.WriteInteger(name, int32_t(std::stoll(c.argument)));
                 break;
             case Op::WriteString:
-                registry.WriteString(name, win32::Wide(c.argument));
+                registry.WriteString(name, win32::wide(c.argument));
                 break;
             }
         } catch (const win32::Error& e) {
-            failure = win32::Utf8(e.text());
+            failure = win32::utf8(e.text());
         }
         if (c.failure) {
             checkEqual(failure, c.failure, title);
@@ -172,7 +172,7 @@ std::string failureOf(const std::function<void()>& action) {
     try {
         action();
     } catch (const win32::Error& e) {
-        return win32::Utf8(e.text());
+        return win32::utf8(e.text());
     }
     return "(no failure)";
 }
@@ -220,7 +220,7 @@ void registryKeyLife() {
     deleteKey();
 }
 
-// Scripted UUID generator for MacFromUuids.
+// Scripted UUID generator for macFromUuids.
 struct Generated {
     RPC_STATUS status;
     unsigned char bytes[16];
@@ -268,14 +268,14 @@ void macAddress() {
     for (const Row& row : rows) {
         g_script = row.script;
         g_calls = 0;
-        const std::string mac = win32::Utf8(win32::MacFromUuids(scriptedUuid));
+        const std::string mac = win32::utf8(win32::macFromUuids(scriptedUuid));
         checkEqual(mac, row.mac, std::string("mac: ") + row.title);
         check(g_calls == row.calls, std::string("mac: ") + row.title + " (calls)",
               std::to_string(g_calls));
     }
 
     // The real generator: a computer's adapter address, or empty without one.
-    const std::string real = win32::Utf8(win32::GetMacAddress());
+    const std::string real = win32::utf8(win32::GetMacAddress());
     bool wellFormed = real.empty() || real.size() == 17;
     for (size_t i = 0; wellFormed && i < real.size(); ++i) {
         const char c = real[i];
@@ -303,17 +303,17 @@ void localAddress() {
     const unsigned char a[4] = {192, 168, 1, 23};
     const unsigned char b[4] = {10, 0, 0, 1};
     const unsigned char c[4] = {255, 255, 255, 255};
-    checkEqual(win32::Utf8(win32::FormatIpv4(a)), "192.168.1.23", "ip: format");
-    checkEqual(win32::Utf8(win32::FormatIpv4(b)), "10.0.0.1", "ip: format without leading zeros");
-    checkEqual(win32::Utf8(win32::FormatIpv4(c)), "255.255.255.255", "ip: format highest");
-    checkEqual(win32::Utf8(win32::FirstIpv4Of("localhost")), "127.0.0.1",
+    checkEqual(win32::utf8(win32::formatIpv4(a)), "192.168.1.23", "ip: format");
+    checkEqual(win32::utf8(win32::formatIpv4(b)), "10.0.0.1", "ip: format without leading zeros");
+    checkEqual(win32::utf8(win32::formatIpv4(c)), "255.255.255.255", "ip: format highest");
+    checkEqual(win32::utf8(win32::firstIpv4Of("localhost")), "127.0.0.1",
                "ip: loopback is not filtered out");
-    const std::string unresolved = failureOf([] { win32::FirstIpv4Of("no-such-host.invalid"); });
+    const std::string unresolved = failureOf([] { win32::firstIpv4Of("no-such-host.invalid"); });
     check(unresolved.rfind("Socket error # ", 0) == 0 &&
               unresolved.find("no-such-host.invalid") != std::string::npos,
           "ip: an unknown host name fails with the sockets error", unresolved);
     std::string local;
-    const std::string failure = failureOf([&] { local = win32::Utf8(win32::GetLocalIp()); });
+    const std::string failure = failureOf([&] { local = win32::utf8(win32::GetLocalIp()); });
     check(failure == "(no failure)" && isDottedIpv4(local),
           "ip: the computer's own name resolves to dotted IPv4", local + " " + failure);
 }
@@ -337,14 +337,14 @@ void browser() {
         {L"browser.exe --url=%u --again=%u", L"%u", "browser.exe", "--url=%u --again=%u"},
     };
     for (const Row& row : rows) {
-        const win32::ProgramCall call = win32::BrowserCall(row.command, row.url);
-        const std::string title = "browser: " + win32::Utf8(row.command);
-        checkEqual(win32::Utf8(call.program), row.program, title + " (program)");
-        checkEqual(win32::Utf8(call.parameters), row.parameters, title + " (parameters)");
+        const win32::ProgramCall call = win32::browserCall(row.command, row.url);
+        const std::string title = "browser: " + win32::utf8(row.command);
+        checkEqual(win32::utf8(call.program), row.program, title + " (program)");
+        checkEqual(win32::utf8(call.parameters), row.parameters, title + " (parameters)");
     }
 
     const std::string missing = failureOf(
-        [] { win32::OpenInBrowser(L"https://example.org/", L"C:\\no\\such\\browser.exe %u"); });
+        [] { win32::openInBrowser(L"https://example.org/", L"C:\\no\\such\\browser.exe %u"); });
     check(missing.rfind("Cannot start the web browser \"C:\\no\\such\\browser.exe\": ", 0) == 0,
           "browser: a missing program fails naming it", missing);
 
@@ -354,7 +354,7 @@ void browser() {
     const std::wstring out = std::wstring(folder) + L"labcard-browser-test.txt";
     DeleteFileW(out.c_str());
     const std::string started = failureOf([&] {
-        win32::OpenInBrowser(L"https://example.org/start", L"cmd.exe /c echo %u>\"" + out + L"\"");
+        win32::openInBrowser(L"https://example.org/start", L"cmd.exe /c echo %u>\"" + out + L"\"");
     });
     std::string seen;
     for (int i = 0; i < 600 && seen.find("https://example.org/start") == std::string::npos; ++i) {
@@ -374,7 +374,7 @@ void browser() {
 // registry editor, gives the registry backend the same values.
 void checkImportedStore(const std::string& storeFile) {
     deleteKey();
-    std::wstring command = L"regedit.exe /S \"" + win32::Wide(storeFile) + L"\"";
+    std::wstring command = L"regedit.exe /S \"" + win32::wide(storeFile) + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
@@ -392,7 +392,7 @@ void checkImportedStore(const std::string& storeFile) {
     std::string number;
     const std::string failure = failureOf([&] {
         unit = std::to_string(registry.ReadInteger(L"dwid"));
-        number = win32::Utf8(registry.ReadString(L"regjsjbh"));
+        number = win32::utf8(registry.ReadString(L"regjsjbh"));
     });
     checkEqual(failure, "(no failure)", "store file: imported values read");
     checkEqual(unit, "-1001", "store file: imported dwid");

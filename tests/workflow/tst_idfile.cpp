@@ -19,11 +19,11 @@ private slots:
         QDir(m_path).removeRecursively();
     }
 
-    void noFile() { QVERIFY(!ReadIdFile(m_path).has_value()); }
+    void noFile() { QVERIFY(!readIdFile(m_path).has_value()); }
 
     void folderCountsAsNoFile() {
         QVERIFY(QDir().mkdir(m_path));
-        QVERIFY(!ReadIdFile(m_path).has_value());
+        QVERIFY(!readIdFile(m_path).has_value());
     }
 
     void content_data() {
@@ -58,7 +58,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(bytes);
         file.close();
-        const std::optional<QString> read = ReadIdFile(m_path);
+        const std::optional<QString> read = readIdFile(m_path);
         QVERIFY(read.has_value());
         QCOMPARE(*read, text);
     }
@@ -73,7 +73,7 @@ private slots:
         if (!unreadable.active())
             QSKIP("cannot make a file unreadable for this process");
         try {
-            ReadIdFile(m_path);
+            readIdFile(m_path);
             QFAIL("an unreadable file was read");
         } catch (const Failure& failure) {
             QCOMPARE(failure.message(),
