@@ -32,6 +32,6 @@ function(labcard_add_translations target)
         COMMAND Qt6::rcc --no-zstd --name translations --output ${_qrc_cpp} ${_qrc}
         DEPENDS ${_qrc} ${_qm_files}
         VERBATIM)
-    set_source_files_properties(${_qrc_cpp} PROPERTIES SKIP_AUTOGEN ON)
+    set_source_files_properties(${_qrc_cpp} PROPERTIES SKIP_AUTOGEN ON SKIP_PRECOMPILE_HEADERS ON)
     target_sources(${target} PRIVATE ${_qrc_cpp})
 endfunction()
