@@ -1,6 +1,7 @@
 #include "AdminTool.h"
 #include "TestDatabase.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 
 #include "services/offline/OfflineStore.h"
 
@@ -144,11 +145,7 @@ QString TestAdminCheck::writeConfig(const TestDatabase& db, Login login, bool of
     }
     if (offlineQueue)
         content += QStringLiteral("OfflineQueue=on\n");
-    const QString path = m_row + QStringLiteral("/labcard.conf");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content.toUtf8()) != content.toUtf8().size())
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
+    return writeFile(m_row + QStringLiteral("/labcard.conf"), content.toUtf8());
 }
 
 void TestAdminCheck::tellsWhetherAComputerCanRegister_data() {
