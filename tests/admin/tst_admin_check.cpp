@@ -26,16 +26,6 @@ enum class Login {
 const QString kClientPassword = QStringLiteral("Stati0nSecret7");
 const QString kWrongPassword = QStringLiteral("{Wr0ng;Pa55}}word}");
 
-QString withLogin(QString odbc, const QString& user, const QString& password) {
-    odbc.replace(
-        QRegularExpression(QStringLiteral("UID=[^;]*"), QRegularExpression::CaseInsensitiveOption),
-        QStringLiteral("UID=") + user);
-    odbc.replace(
-        QRegularExpression(QStringLiteral("PWD=[^;]*"), QRegularExpression::CaseInsensitiveOption),
-        QStringLiteral("PWD=") + password);
-    return odbc;
-}
-
 QString passwordOf(const QString& odbc) {
     const QRegularExpressionMatch match =
         QRegularExpression(QStringLiteral("PWD=([^;]*)"), QRegularExpression::CaseInsensitiveOption)
