@@ -1,59 +1,18 @@
 #include "AppTestSupport.h"
 
+#include "screens/FlatButton.h"
+#include "screens/TForm1.h"
 #include "services/Failure.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
 #include <QWidget>
 #include <QtTest>
-
-void useMachineStore(const QString& path) {
-    qputenv("LABCARD_MACHINE_STORE", path.toLocal8Bit());
-}
-
-namespace {
-std::unique_ptr<MachineSettings> openStore() {
-    std::unique_ptr<MachineSettings> settings = createMachineSettings(SettingsAccess::Full);
-    if (!settings->OpenKey(kMachineKeyPath, true))
-        qFatal("cannot open the machine store");
-    return settings;
-}
-} // namespace
-
-void storeInteger(const QString& name, qint32 value) {
-    std::unique_ptr<MachineSettings> settings = openStore();
-    settings->WriteInteger(name, value);
-    settings->CloseKey();
-}
-
-void storeString(const QString& name, const QString& value) {
-    std::unique_ptr<MachineSettings> settings = openStore();
-    settings->WriteString(name, value);
-    settings->CloseKey();
-}
-
-bool storeHasValue(const QString& name) {
-    std::unique_ptr<MachineSettings> settings = createMachineSettings(SettingsAccess::Read);
-    return settings->OpenKey(kMachineKeyPath, false) && settings->ValueExists(name);
-}
-
-std::optional<QString> storedString(const QString& name) {
-    std::unique_ptr<MachineSettings> settings = createMachineSettings(SettingsAccess::Read);
-    if (!settings->OpenKey(kMachineKeyPath, false) || !settings->ValueExists(name))
-        return std::nullopt;
-    return settings->ReadString(name);
-}
-
-std::optional<qint32> storedInteger(const QString& name) {
-    std::unique_ptr<MachineSettings> settings = createMachineSettings(SettingsAccess::Read);
-    if (!settings->OpenKey(kMachineKeyPath, false) || !settings->ValueExists(name))
-        return std::nullopt;
-    return settings->ReadInteger(name);
-}
 
 std::unique_ptr<Program> makeProgram(const ConnectionSettings& connection, const QString& idFolder,
                                      ProgramParts parts, const QString& browserCommand) {
@@ -117,4 +76,16 @@ std::unique_ptr<ProgramHarness> startedProgram(const ConnectionSettings& connect
     if (!harness->start())
         qFatal("the program ended at start");
     return harness;
+}
+
+void type(TForm1& f1, const Typed& typed) {
+    f1.Edit1->setText(typed.computerNo);
+    f1.Edit2->setText(typed.name);
+    f1.Edit6->setText(typed.klass);
+    f1.Edit4->setText(typed.custom1);
+    f1.Edit5->setText(typed.custom2);
+}
+
+void submit(TForm1& f1) {
+    QTest::mouseClick(f1.SpeedButton2, Qt::LeftButton);
 }

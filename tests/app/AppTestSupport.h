@@ -2,7 +2,10 @@
 
 #include "DialogLog.h"
 #include "FakeParts.h"
+#include "StandardUnit.h"
 #include "TestDatabase.h"
+#include "TestFiles.h"
+#include "TestMachineStore.h"
 #include "app/Program.h"
 #include "services/browser/WebPageOpener.h"
 #include "services/host/HostIdentity.h"
@@ -18,14 +21,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-// The machine-wide store file of the current test (LABCARD_MACHINE_STORE).
-void useMachineStore(const QString& path);
-void storeInteger(const QString& name, qint32 value);
-void storeString(const QString& name, const QString& value);
-std::optional<QString> storedString(const QString& name);
-std::optional<qint32> storedInteger(const QString& name);
-bool storeHasValue(const QString& name);
 
 // `direct` pointed at the relay on `port` (the tests' LinkProxy), with both time-outs set to
 // `timeoutSeconds`.
@@ -68,3 +63,18 @@ std::unique_ptr<Program> makeProgram(const ConnectionSettings& connection, const
 
 // Waits until the window is active, so focus events arrive as they do for a user.
 bool activate(QWidget& window);
+
+// What a student types into the registration panel.
+struct Typed {
+    QString computerNo = QStringLiteral("A7");
+    QString name = QStringLiteral("张三");
+    QString klass = QStringLiteral("一班");
+    QString custom1 = QStringLiteral("x1");
+    QString custom2 = QStringLiteral("x2");
+};
+
+// Fills the lock screen's fields: computer number, name, class and the two custom fields.
+void type(TForm1& f1, const Typed& typed = {});
+
+// Clicks the registration button.
+void submit(TForm1& f1);

@@ -84,9 +84,8 @@ private:
     QProcess m_labcard;
 
     void writeConfig(const QStringList& lines) {
-        QFile file(m_dir->filePath(QStringLiteral("labcard.conf")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
+        writeFile(m_dir->filePath(QStringLiteral("labcard.conf")),
+                  lines.join(QLatin1Char('\n')).toUtf8() + '\n');
     }
 
     void startLabcard() {

@@ -68,17 +68,14 @@ private:
 private slots:
     void init() {
         m_dir = std::make_unique<QTemporaryDir>();
-        useMachineStore(m_dir->filePath(QStringLiteral("machine.reg")));
         QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("offline/drop"))));
         qputenv("LABCARD_OFFLINE_DIR", m_dir->filePath(QStringLiteral("offline")).toLocal8Bit());
         qputenv("LABCARD_DROP_HELPER",
                 (qEnvironmentVariable("LABCARD_BINARY_DIR") + QStringLiteral("/labcard-drop"))
                     .toLocal8Bit());
-        m_db = std::make_unique<TestDatabase>(TestDatabase::Sqlite, m_dir->path(),
-                                              QStringLiteral("embedded"));
-        m_db->addUnit({1001, QStringLiteral("第一中学"), QStringLiteral("一班,二班"),
-                       QStringLiteral("z!学号z@电话z#主页z$z%z&")});
-        storeInteger(kUnitIdValue, 1001);
+        m_db = StandardUnit::enrolledDatabase(TestDatabase::Sqlite, m_dir->path(),
+                                              QStringLiteral("embedded"),
+                                              StandardUnit::kCustomFieldsAndLinkCaption);
         storeString(kComputerNoValue, QStringLiteral("A7"));
     }
     void cleanup() {

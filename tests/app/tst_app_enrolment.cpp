@@ -24,13 +24,6 @@ const QString kUnknownUnit = QStringLiteral("单位标识码不存在，请先�
 const QString kUnitStored = QStringLiteral("单位标识码已确认，请重新运行软件完成记录！");
 const QString kQueryPrefix = QStringLiteral("select 1 from dw where bzid=");
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        qFatal("cannot write %s", qPrintable(path));
-    file.write(bytes);
-}
-
 } // namespace
 
 class TestEnrolment : public QObject {

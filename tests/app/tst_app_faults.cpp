@@ -77,16 +77,7 @@ private:
         m_db = std::make_unique<TestDatabase>(TestDatabase::Postgres, m_dir->path(),
                                               QStringLiteral("faults_earlier"),
                                               TestDatabase::BeforeRegistrationId);
-        m_db->addUnit({1001, QStringLiteral("第一中学"), QStringLiteral("一班,二班"),
-                       QStringLiteral("z!学号z@电话z#z$z%z&")});
-    }
-
-    static void type(TForm1& f1) {
-        f1.Edit1->setText(QStringLiteral("A7"));
-        f1.Edit2->setText(QStringLiteral("张三"));
-        f1.Edit6->setText(QStringLiteral("一班"));
-        f1.Edit4->setText(QStringLiteral("x1"));
-        f1.Edit5->setText(QStringLiteral("x2"));
+        m_db->addUnit(StandardUnit::row());
     }
 
     static bool keepsEverythingTyped(TForm1& f1) {
@@ -103,12 +94,8 @@ private slots:
                                     TestDatabase::postgresPort() != 0,
                                 "PostgreSQL test server");
         m_dir = std::make_unique<QTemporaryDir>();
-        useMachineStore(m_dir->filePath(QStringLiteral("machine.reg")));
-        m_db = std::make_unique<TestDatabase>(TestDatabase::Postgres, m_dir->path(),
+        m_db = StandardUnit::enrolledDatabase(TestDatabase::Postgres, m_dir->path(),
                                               QStringLiteral("faults"));
-        m_db->addUnit({1001, QStringLiteral("第一中学"), QStringLiteral("一班,二班"),
-                       QStringLiteral("z!学号z@电话z#z$z%z&")});
-        storeInteger(kUnitIdValue, 1001);
         m_proxy = std::make_unique<LinkProxy>(TestDatabase::postgresPort());
     }
     void cleanup() {

@@ -67,14 +67,6 @@ struct OfflineProgram {
     std::unique_ptr<Program> program;
 };
 
-void type(TForm1& f1, const QString& name) {
-    f1.Edit1->setText(QStringLiteral("A7"));
-    f1.Edit2->setText(name);
-    f1.Edit6->setText(QStringLiteral("一班"));
-    f1.Edit4->setText(QStringLiteral("x1"));
-    f1.Edit5->setText(QStringLiteral("x2"));
-}
-
 ConnectionSettings through(const ConnectionSettings& direct, quint16 port) {
     return throughRelay(direct, port, kTimeoutSeconds);
 }
@@ -152,7 +144,7 @@ int childMain() {
         const int first = mode.value(1).toInt();
         const int count = mode.value(2).toInt();
         for (int i = first; i < first + count; ++i) {
-            type(p.form1(), QStringLiteral("学生%1").arg(i));
+            type(p.form1(), {.name = QStringLiteral("学生%1").arg(i)});
             p.form1().SpeedButton2Click();
             if (!p.form2().isVisible() || !isWaitingMarkShown(p.form2()))
                 return 4;
@@ -194,19 +186,16 @@ private slots:
                                     TestDatabase::postgresPort() != 0,
                                 "PostgreSQL test server");
         m_dir = std::make_unique<QTemporaryDir>();
-        useMachineStore(m_dir->filePath(QStringLiteral("machine.reg")));
         QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("offline/drop"))));
         m_storePath = m_dir->filePath(QStringLiteral("offline/queue.db"));
         qputenv("LABCARD_OFFLINE_DIR", m_dir->filePath(QStringLiteral("offline")).toLocal8Bit());
         qputenv("LABCARD_DROP_HELPER",
                 (qEnvironmentVariable("LABCARD_BINARY_DIR") + QStringLiteral("/labcard-drop"))
                     .toLocal8Bit());
-        m_db = std::make_unique<TestDatabase>(TestDatabase::Postgres, m_dir->path(),
-                                              QStringLiteral("offline"));
-        m_db->addUnit({1001, QStringLiteral("第一中学"), QStringLiteral("一班,二班"),
-                       QStringLiteral("z!学号z@电话z#主页z$z%z&")});
+        m_db = StandardUnit::enrolledDatabase(TestDatabase::Postgres, m_dir->path(),
+                                              QStringLiteral("offline"),
+                                              StandardUnit::kCustomFieldsAndLinkCaption);
         m_db->addUnit({1002, QStringLiteral("第二中学"), QStringLiteral("三班"), QString()});
-        storeInteger(kUnitIdValue, 1001);
         m_proxy = std::make_unique<LinkProxy>(TestDatabase::postgresPort());
     }
     void cleanup() {
@@ -303,7 +292,7 @@ private slots:
         QVERIFY(deliverAsTheSystem(viaProxy()).profileKept);
         TForm1& f1 = p.form1();
         TForm2& f2 = p.form2();
-        type(f1, QStringLiteral("张三"));
+        type(f1, {.name = QStringLiteral("张三")});
         m_proxy->setRefusing(refuse);
         m_proxy->arm(fault, marker);
 
@@ -361,7 +350,7 @@ private slots:
             QVERIFY(isServerAwayShown(f1));
             QCOMPARE(p.program->offlineDropBox()->waitingCount(), 1);
             m_proxy->setRefusing(false);
-            type(f1, QStringLiteral("李四"));
+            type(f1, {.name = QStringLiteral("李四")});
             QTest::mouseClick(f1.SpeedButton2, Qt::LeftButton);
             expectedRows = 2;
         } else if (deliveredBy == QLatin1String("timer")) {
@@ -399,7 +388,7 @@ private slots:
         QVERIFY(p.program->start());
         // Too long for the server's ip column; the client does not check it.
         p.host->ip = QString(70, QLatin1Char('9'));
-        type(p.form1(), QStringLiteral("张三"));
+        type(p.form1(), {.name = QStringLiteral("张三")});
         DialogLog log;
         QTest::mouseClick(p.form1().SpeedButton2, Qt::LeftButton);
         QVERIFY(p.form2().isVisible());
@@ -458,7 +447,7 @@ private slots:
         }
         OfflineProgram q(viaProxy(), m_dir->path());
         QVERIFY(q.program->start());
-        type(q.form1(), QStringLiteral("张三"));
+        type(q.form1(), {.name = QStringLiteral("张三")});
         m_proxy->setRefusing(true);
         DialogLog log;
         // Each step of the drop box has its bound: the press comes back, whatever the helper does.

@@ -47,11 +47,8 @@ private slots:
                                     TestDatabase::postgresPort() != 0,
                                 "PostgreSQL test server");
         m_dir = std::make_unique<QTemporaryDir>();
-        useMachineStore(m_dir->filePath(QStringLiteral("machine.reg")));
-        m_db = std::make_unique<TestDatabase>(TestDatabase::Postgres, m_dir->path(),
-                                              QStringLiteral("startwait"));
-        m_db->addUnit({1001, QStringLiteral("第一中学"), QStringLiteral("一班,二班"), QString()});
-        storeInteger(kUnitIdValue, 1001);
+        m_db = StandardUnit::enrolledDatabase(TestDatabase::Postgres, m_dir->path(),
+                                              QStringLiteral("startwait"), QString());
         m_proxy = std::make_unique<LinkProxy>(TestDatabase::postgresPort());
     }
     void cleanup() {

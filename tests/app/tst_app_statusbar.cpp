@@ -23,12 +23,9 @@ QString zdy(const QString& linkUrl, const QString& startPage) {
 }
 
 void registerOnce(TForm1& f1, const QString& name) {
-    f1.Edit1->setText(QStringLiteral("A1"));
-    f1.Edit2->setText(name);
-    f1.Edit4->setText(QStringLiteral("c1"));
-    f1.Edit5->setText(QStringLiteral("c2"));
-    f1.Edit6->setText(QStringLiteral("一班"));
-    QTest::mouseClick(f1.SpeedButton2, Qt::LeftButton);
+    type(f1, {QStringLiteral("A1"), name, QStringLiteral("一班"), QStringLiteral("c1"),
+              QStringLiteral("c2")});
+    submit(f1);
 }
 
 } // namespace
@@ -39,10 +36,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TestDatabase> m_db;
 
-    void prepare(const QString& unitZdy) {
-        m_db->addUnit({1001, QStringLiteral("第一中学"), QStringLiteral("一班,二班"), unitZdy});
-        storeInteger(kUnitIdValue, 1001);
-    }
+    void prepare(const QString& unitZdy) { StandardUnit::enrol(*m_db, unitZdy); }
 
     std::unique_ptr<ProgramHarness> started() {
         return startedProgram(m_db->connection(), m_dir->path());

@@ -23,22 +23,6 @@ namespace {
 const QString kNameMissing = QStringLiteral("请填写上级人姓名！！");
 const QString kNumberTooLong = QStringLiteral("机号长度超限，请缩短文字长度！");
 
-struct Typed {
-    QString computerNo, name, klass, custom1, custom2;
-};
-
-void type(TForm1& f1, const Typed& typed) {
-    f1.Edit1->setText(typed.computerNo);
-    f1.Edit2->setText(typed.name);
-    f1.Edit6->setText(typed.klass);
-    f1.Edit4->setText(typed.custom1);
-    f1.Edit5->setText(typed.custom2);
-}
-
-void submit(TForm1& f1) {
-    QTest::mouseClick(f1.SpeedButton2, Qt::LeftButton);
-}
-
 void addBackends() {
     QTest::addColumn<TestDatabase::Backend>("backend");
 }
@@ -52,13 +36,10 @@ private:
     std::unique_ptr<TestDatabase> m_db;
 
     // A unit with both custom fields and no start page, stored as the computer's unit.
-    void prepare(TestDatabase::Backend backend,
-                 const QString& zdy = QStringLiteral("z!学号z@电话z#z$z%z&")) {
+    void prepare(TestDatabase::Backend backend, const QString& zdy = StandardUnit::kCustomFields) {
         m_dir = std::make_unique<QTemporaryDir>();
-        useMachineStore(m_dir->filePath(QStringLiteral("machine.reg")));
-        m_db = std::make_unique<TestDatabase>(backend, m_dir->path(), QStringLiteral("submission"));
-        m_db->addUnit({1001, QStringLiteral("第一中学"), QStringLiteral("一班,二班"), zdy});
-        storeInteger(kUnitIdValue, 1001);
+        m_db = StandardUnit::enrolledDatabase(backend, m_dir->path(), QStringLiteral("submission"),
+                                              zdy);
     }
 
     std::unique_ptr<ProgramHarness> started() {

@@ -1,4 +1,5 @@
 #include "DropText.h"
+#include "TestFiles.h"
 
 #include <QtTest>
 #include <fcntl.h>
@@ -92,12 +93,6 @@ struct stat statOf(const QString& path) {
     if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
         status.st_mode = 0;
     return status;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 } // namespace

@@ -83,15 +83,18 @@ QString OwnPostgresDatabase::odbc(const QString& extra) const {
     return extra.isEmpty() ? text : text + QLatin1Char(';') + extra;
 }
 
-QString OwnPostgresDatabase::odbcAs(const QString& user, const QString& password) const {
-    QString text = odbc();
-    text.replace(
+QString withLogin(QString odbc, const QString& user, const QString& password) {
+    odbc.replace(
         QRegularExpression(QStringLiteral("UID=[^;]*"), QRegularExpression::CaseInsensitiveOption),
         QStringLiteral("UID=") + user);
-    text.replace(
+    odbc.replace(
         QRegularExpression(QStringLiteral("PWD=[^;]*"), QRegularExpression::CaseInsensitiveOption),
         QStringLiteral("PWD=") + password);
-    return text;
+    return odbc;
+}
+
+QString OwnPostgresDatabase::odbcAs(const QString& user, const QString& password) const {
+    return withLogin(odbc(), user, password);
 }
 
 ConnectionSettings OwnPostgresDatabase::settings() const {

@@ -17,6 +17,9 @@ bool available();
 quint16 port();
 } // namespace PostgresTestServer
 
+// The ODBC connection string `odbc` with the login `user` and `password` in place of its own.
+QString withLogin(QString odbc, const QString& user, const QString& password);
+
 // A PostgreSQL database of the test program's own on the test server, so test programs running
 // side by side never meet in the same tables. Empty when made; dropped again when the object goes.
 class OwnPostgresDatabase {

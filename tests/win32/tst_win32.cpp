@@ -7,7 +7,7 @@
 #include "services/host/LocalAddress.h"
 #include "services/host/MacAddress.h"
 #include "services/machine/RegistryKey.h"
-#include "tests/machinesettings/StoreCases.h"
+#include "tests/services/machine/StoreCases.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,7 @@
 #include "AdminTool.h"
 #include "TestDatabase.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 
 #include "services/offline/OfflineStore.h"
 
@@ -24,16 +25,6 @@ enum class Login {
 
 const QString kClientPassword = QStringLiteral("Stati0nSecret7");
 const QString kWrongPassword = QStringLiteral("{Wr0ng;Pa55}}word}");
-
-QString withLogin(QString odbc, const QString& user, const QString& password) {
-    odbc.replace(
-        QRegularExpression(QStringLiteral("UID=[^;]*"), QRegularExpression::CaseInsensitiveOption),
-        QStringLiteral("UID=") + user);
-    odbc.replace(
-        QRegularExpression(QStringLiteral("PWD=[^;]*"), QRegularExpression::CaseInsensitiveOption),
-        QStringLiteral("PWD=") + password);
-    return odbc;
-}
 
 QString passwordOf(const QString& odbc) {
     const QRegularExpressionMatch match =
@@ -144,11 +135,7 @@ QString TestAdminCheck::writeConfig(const TestDatabase& db, Login login, bool of
     }
     if (offlineQueue)
         content += QStringLiteral("OfflineQueue=on\n");
-    const QString path = m_row + QStringLiteral("/labcard.conf");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content.toUtf8()) != content.toUtf8().size())
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
+    return writeFile(m_row + QStringLiteral("/labcard.conf"), content.toUtf8());
 }
 
 void TestAdminCheck::tellsWhetherAComputerCanRegister_data() {

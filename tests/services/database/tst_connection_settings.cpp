@@ -1,4 +1,6 @@
 #include "FakeTdsServer.h"
+#include "TestFiles.h"
+
 #include "services/Failure.h"
 #include "services/database/OdbcConnectionString.h"
 #include "services/database/SqlConnection.h"
@@ -120,11 +122,7 @@ private slots:
 
 private:
     QString write(const QByteArray& content) {
-        const QString path = m_dir.filePath(QStringLiteral("labcard-%1.conf").arg(++m_files));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-            qFatal("cannot write %s", qPrintable(path));
-        return path;
+        return writeFile(m_dir.filePath(QStringLiteral("labcard-%1.conf").arg(++m_files)), content);
     }
     QTemporaryDir m_dir;
     int m_files = 0;

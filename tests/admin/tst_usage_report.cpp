@@ -4,6 +4,7 @@
 #include "AdminTool.h"
 #include "TestDatabase.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 
 #include "admin/AdminDatabase.h"
 #include "admin/UsageReport.h"
@@ -166,12 +167,7 @@ private:
     }
     QString path(const QString& name) const { return m_dir.filePath(name); }
     QString writeConfig(const QString& content) {
-        const QString file = path(QStringLiteral("labcard-%1.conf").arg(++m_files));
-        QFile out(file);
-        if (!out.open(QIODevice::WriteOnly))
-            qFatal("cannot write %s", qPrintable(file));
-        out.write(content.toUtf8());
-        return file;
+        return writeFile(path(QStringLiteral("labcard-%1.conf").arg(++m_files)), content.toUtf8());
     }
     // A configuration for the backend with the tables made and empty.
     QString emptyDatabase(const QString& backend) {
@@ -187,11 +183,6 @@ private:
             .initSchema(true);
         return config;
     }
-    QByteArray readFile(const QString& name) {
-        QFile file(name);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
     QTemporaryDir m_dir;
     int m_files = 0;
     std::unique_ptr<OwnPostgresDatabase> m_postgres;

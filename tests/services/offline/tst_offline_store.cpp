@@ -3,7 +3,7 @@
 // file brings, and two deliverers at once write every row once; the pick-up takes each handed-over
 // file once and nothing else; the kept profile holds one unit's row and is believed only from
 // the delivery part.
-#include "../app/AppTestSupport.h"
+#include "AppTestSupport.h"
 #include "TestEnvironment.h"
 #include "support/UnreadableFile.h"
 

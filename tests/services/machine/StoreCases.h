@@ -1,8 +1,8 @@
 #pragma once
 
-// The cases both machine settings backends must answer alike: the store file (tests/
-// machinesettings, Qt) and the Windows registry (tests/win32, plain C++ run under wine). So this
-// header is plain C++ with UTF-8 texts.
+// The cases both machine settings backends must answer alike: the store file (tests/services/
+// machine, Qt) and the Windows registry (tests/win32, plain C++ run under wine). So this header
+// is plain C++ with UTF-8 texts.
 //
 // Each case starts from the key SOFTWARE\quorin holding at most one value, runs one operation
 // and states the outcome. The value is given twice: as raw registry data (type and bytes) and

@@ -1,6 +1,7 @@
 #include "AdminTool.h"
 #include "TestDatabase.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 
 #include "admin/AdminDatabase.h"
 #include "screens/Dialogs.h"
@@ -98,12 +99,8 @@ private:
             args, {{QStringLiteral("LABCARD_CONFIG"), config}, {QStringLiteral("LC_ALL"), locale}});
     }
     QString writeConfig(const QString& content) {
-        const QString path = m_dir.filePath(QStringLiteral("labcard-%1.conf").arg(++m_files));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            qFatal("cannot write %s", qPrintable(path));
-        file.write(content.toUtf8());
-        return path;
+        return writeFile(m_dir.filePath(QStringLiteral("labcard-%1.conf").arg(++m_files)),
+                         content.toUtf8());
     }
 
     QTemporaryDir m_dir;

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "TestFiles.h"
+
 #include "services/machine/MachineStoreFileFormat.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -18,19 +19,6 @@ inline QByteArray storeText(const QStringList& valueLines) {
     for (const QString& line : valueLines)
         text += line + QStringLiteral("\r\n");
     return text.toUtf8();
-}
-
-inline void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-inline QByteArray readFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
 }
 
 // The raw value as the store file holds it, or nullopt when missing.
