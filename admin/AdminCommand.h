@@ -11,7 +11,7 @@ struct CommandArguments {
     QString configPath;
 };
 
-// One entry of labcard-admin's command table (admin/AdminCommands.cpp).
+// One entry of labcard-admin's command table (admin/CommandTable.cpp).
 struct AdminCommand {
     // One or two words, as typed: "init", "unit add".
     const char* name;

@@ -1,4 +1,4 @@
-#include "admin/AdminCommands.h"
+#include "admin/CommandTable.h"
 
 #include "services/Failure.h"
 #include "services/Language.h"

@@ -1,4 +1,4 @@
-#include "admin/AdminCommands.h"
+#include "admin/CommandTable.h"
 
 #include "admin/AdminCommand.h"
 #include "admin/CheckCommand.h"
