@@ -1,5 +1,6 @@
 #include "admin/AdminDatabase.h"
 
+#include "services/CustomFields.h"
 #include "services/Failure.h"
 #include "services/database/RecordDatabase.h"
 
@@ -17,10 +18,6 @@ static void initSchemaResources() {
 
 namespace {
 
-const std::array<QString, 6> kMarkers = {QStringLiteral("z!"), QStringLiteral("z@"),
-                                         QStringLiteral("z#"), QStringLiteral("z$"),
-                                         QStringLiteral("z%"), QStringLiteral("z&")};
-
 QString timeText(const QVariant& value) {
     if (value.metaType() == QMetaType::fromType<QDateTime>())
         return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -32,27 +29,6 @@ QString textOf(const QVariant& value) {
 }
 
 } // namespace
-
-QString buildZdyText(const CustomFields& fields) {
-    const std::array<std::pair<const char*, const QString*>, 5> values = {{
-        {"--custom1", &fields.Custom1Caption},
-        {"--custom2", &fields.Custom2Caption},
-        {"--link-caption", &fields.LinkCaption},
-        {"--link-url", &fields.LinkUrl},
-        {"--start-page", &fields.StartPageUrl},
-    }};
-    QString zdy = kMarkers[0];
-    for (size_t i = 0; i < values.size(); ++i) {
-        for (const QString& marker : kMarkers) {
-            if (values[i].second->contains(marker))
-                throw Failure(
-                    QCoreApplication::translate("AdminDatabase", "%1 must not hold the marker %2")
-                        .arg(QLatin1String(values[i].first), marker));
-        }
-        zdy += *values[i].second + kMarkers[i + 1];
-    }
-    return zdy;
-}
 
 AdminDatabase::AdminDatabase(ConnectionSettings settings, SqliteFileMode mode)
     : m_settings(std::move(settings)) {
@@ -316,7 +292,7 @@ void AdminDatabase::addUnit(const UnitChange& unit) {
     insert.addBindValue(static_cast<int>(unit.id));
     insert.addBindValue(nonNullText(unit.name.value_or(QString())));
     insert.addBindValue(nonNullText(unit.classes.value_or(QString())));
-    insert.addBindValue(nonNullText(buildZdyText(fields)));
+    insert.addBindValue(nonNullText(formatCustomFields(fields)));
     run(insert);
 }
 
@@ -345,7 +321,7 @@ void AdminDatabase::setUnit(const UnitChange& change) {
         prepared(QStringLiteral("update dw set name=?, bjlist=?, zdy=? where bzid=?"));
     update.addBindValue(nonNullText(name));
     update.addBindValue(nonNullText(classes));
-    update.addBindValue(nonNullText(buildZdyText(fields)));
+    update.addBindValue(nonNullText(formatCustomFields(fields)));
     update.addBindValue(static_cast<int>(change.id));
     run(update);
 }

@@ -12,10 +12,6 @@
 #include <QStringList>
 #include <optional>
 
-// z!custom1z@custom2z#link captionz$link urlz%start pagez&, which ParseCustomFields reads back.
-// Throws Failure when a value holds a marker, which would cut the text in the wrong place.
-QString buildZdyText(const CustomFields& fields);
-
 // What `unit add` and `unit set` give; an unset field keeps its value (or is empty for a new unit).
 struct UnitChange {
     qint32 id = 0;

@@ -438,8 +438,6 @@ void checkThroughSystemPart(const InstallationSettings& settings, const OfflineL
                                         "every few minutes and whenever a user asks)"));
 }
 
-} // namespace
-
 int runCheck(const QString& configPath, QTextStream& out) {
     Report report(out);
     InstallationSettings settings;
@@ -463,3 +461,17 @@ int runCheck(const QString& configPath, QTextStream& out) {
         checkOfflineQueue(report);
     return report.failed() ? 1 : 0;
 }
+
+int runCheckCommand(const CommandArguments& args, QTextStream& out, QTextStream& /*err*/) {
+    if (!args.words.isEmpty())
+        throw UsageError{QCoreApplication::translate("AdminCommands", "check takes no arguments")};
+    return runCheck(args.configPath, out);
+}
+
+} // namespace
+
+const AdminCommand kCheckCommand = {
+    "check",
+    QT_TRANSLATE_NOOP("AdminCommands", "  check                            whether a computer "
+                                       "with these settings can register\n"),
+    runCheckCommand};

@@ -41,51 +41,33 @@ int show(QTextStream& out, QTextStream& err) {
     return status;
 }
 
+// A failure while writing goes to the dispatcher, which reports it with exit code 1.
 int write(const std::function<void(MachineSettings&)>& change, QTextStream& err) {
     auto settings = createMachineSettings(SettingsAccess::Full);
-    try {
-        if (!settings->OpenKey(kMachineKeyPath, true)) {
-            // The system's own reason where the store gives one: a read-only file system or an
-            // immutable file is not a question of rights.
-            const QString reason = settings->refusalReason();
-            err << "labcard-admin: "
-                << (reason.isEmpty()
-                        ? QCoreApplication::translate(
-                              "MachineCommands", "cannot open the machine settings (%1) for "
-                                                 "writing; an administrator's rights are needed")
-                              .arg(kMachineKeyPath)
-                        : QCoreApplication::translate(
-                              "MachineCommands",
-                              "cannot open the machine settings (%1) for writing: %2")
-                              .arg(kMachineKeyPath, reason))
-                << '\n';
-            return 1;
-        }
-        change(*settings);
-        settings->CloseKey();
-    } catch (const Failure& f) {
-        err << "labcard-admin: " << f.message() << '\n';
+    if (!settings->OpenKey(kMachineKeyPath, true)) {
+        // The system's own reason where the store gives one: a read-only file system or an
+        // immutable file is not a question of rights.
+        const QString reason = settings->refusalReason();
+        err << "labcard-admin: "
+            << (reason.isEmpty()
+                    ? QCoreApplication::translate("MachineCommands",
+                                                  "cannot open the machine settings (%1) for "
+                                                  "writing; an administrator's rights are needed")
+                          .arg(kMachineKeyPath)
+                    : QCoreApplication::translate(
+                          "MachineCommands",
+                          "cannot open the machine settings (%1) for writing: %2")
+                          .arg(kMachineKeyPath, reason))
+            << '\n';
         return 1;
     }
+    change(*settings);
+    settings->CloseKey();
     return 0;
 }
 
-} // namespace
-
-StoredUnit readStoredUnit() {
-    StoredUnit unit;
-    try {
-        auto store = createMachineSettings(SettingsAccess::Read);
-        if (store->OpenKey(kMachineKeyPath, false) && store->ValueExists(kUnitIdValue))
-            unit.id = store->ReadInteger(kUnitIdValue);
-        store->CloseKey();
-    } catch (const Failure& failure) {
-        unit.failure = failure.message();
-    }
-    return unit;
-}
-
-int runMachineCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
+int runMachine(const CommandArguments& commandLine, QTextStream& out, QTextStream& err) {
+    const QStringList& args = commandLine.words;
     const QString command = args.value(0);
     if (command == QLatin1String("show") && args.size() == 1)
         return show(out, err);
@@ -111,3 +93,23 @@ int runMachineCommand(const QStringList& args, QTextStream& out, QTextStream& er
     err << QCoreApplication::translate("MachineCommands", kUsage);
     return 2;
 }
+
+} // namespace
+
+StoredUnit readStoredUnit() {
+    StoredUnit unit;
+    try {
+        auto store = createMachineSettings(SettingsAccess::Read);
+        if (store->OpenKey(kMachineKeyPath, false) && store->ValueExists(kUnitIdValue))
+            unit.id = store->ReadInteger(kUnitIdValue);
+        store->CloseKey();
+    } catch (const Failure& failure) {
+        unit.failure = failure.message();
+    }
+    return unit;
+}
+
+const AdminCommand kMachineCommand = {
+    "machine",
+    QT_TRANSLATE_NOOP("AdminCommands", "  machine show | set-unit N | set-computer-no TEXT\n"),
+    runMachine};

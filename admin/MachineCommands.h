@@ -1,8 +1,8 @@
 #pragma once
 
+#include "admin/AdminCommand.h"
+
 #include <QString>
-#include <QStringList>
-#include <QTextStream>
 #include <QtGlobal>
 #include <optional>
 
@@ -13,6 +13,6 @@ struct StoredUnit {
 };
 StoredUnit readStoredUnit();
 
-// labcard-admin machine show | set-unit N | set-computer-no TEXT
-// Returns the process exit code.
-int runMachineCommand(const QStringList& args, QTextStream& out, QTextStream& err);
+// labcard-admin machine show | set-unit N | set-computer-no TEXT: this computer's values in the
+// machine settings store. Needs no installation settings; reports its own wrong usage.
+extern const AdminCommand kMachineCommand;

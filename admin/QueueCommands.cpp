@@ -1,5 +1,6 @@
 #include "admin/QueueCommands.h"
 
+#include "admin/CommandLine.h"
 #include "admin/MachineCommands.h"
 #include "services/Failure.h"
 #include "services/database/RecordDatabase.h"
@@ -21,15 +22,6 @@ const char* const kUsage =
                                        "       labcard-admin queue retry\n"
                                        "       labcard-admin queue drop ID\n");
 
-// Control characters would break the columns.
-QString field(QString text) {
-    for (QChar& c : text) {
-        if (c.unicode() < 32)
-            c = QLatin1Char(' ');
-    }
-    return text;
-}
-
 int show(OfflineStore& store, QTextStream& out) {
     const QList<QueuedRegistration> rows = store.all();
     out << "state\tid\ttime\tdwid\tjsjbh\tname\tclass\tattempts\treason\n";
@@ -40,9 +32,9 @@ int show(OfflineStore& store, QTextStream& out) {
                             : QCoreApplication::translate("QueueCommands", "waiting"))
             << '\t' << row.id << '\t'
             << row.clientTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) << '\t'
-            << row.record.dwid << '\t' << field(row.record.jsjbh) << '\t' << field(row.record.name)
-            << '\t' << field(row.record.class_) << '\t' << row.attempts << '\t'
-            << field(row.lastReason) << '\n';
+            << row.record.dwid << '\t' << listingField(row.record.jsjbh) << '\t'
+            << listingField(row.record.name) << '\t' << listingField(row.record.class_) << '\t'
+            << row.attempts << '\t' << listingField(row.lastReason) << '\n';
     }
     out << QCoreApplication::translate("QueueCommands", "%1 waiting, %2 refused (%3)")
                .arg(rows.size() - refused)
@@ -102,59 +94,67 @@ bool roundNeeded(const QString& configPath) {
                                      QFileInfo::exists(settings.connection.sqlitePath));
 }
 
-} // namespace
+// Where standalone mode is off, no embedded database takes registrations through the delivery
+// part and nothing was ever queued, a round has nothing to do.
+bool nothingToDeliver(const OfflineLayout& layout, const QString& configPath) {
+    return !roundNeeded(configPath) && !QFileInfo::exists(layout.queueFile()) &&
+           QDir(layout.dropFolder())
+               .entryList({QStringLiteral("*.reg")}, QDir::Files | QDir::System)
+               .isEmpty();
+}
 
-int runQueueCommand(const QStringList& args, const QString& configPath, QTextStream& out,
-                    QTextStream& err) {
-    const QString command = args.value(0);
-    const bool known = (command == QLatin1String("show") && args.size() == 1) ||
-                       (command == QLatin1String("retry") && args.size() == 1) ||
-                       (command == QLatin1String("deliver") && args.size() == 1) ||
-                       (command == QLatin1String("drop") && args.size() == 2);
+// Failures go to the dispatcher, which reports them with exit code 1.
+int runQueue(const CommandArguments& args, QTextStream& out, QTextStream& err) {
+    const QStringList& words = args.words;
+    const QString command = words.value(0);
+    const bool known = (command == QLatin1String("show") && words.size() == 1) ||
+                       (command == QLatin1String("retry") && words.size() == 1) ||
+                       (command == QLatin1String("deliver") && words.size() == 1) ||
+                       (command == QLatin1String("drop") && words.size() == 2);
     if (!known) {
         err << QCoreApplication::translate("QueueCommands", kUsage);
         return 2;
     }
-    try {
-        const OfflineLayout layout = OfflineLayout::standard();
-        // The system runs a round every few minutes on every computer with the package: where
-        // standalone mode is off, no embedded database takes registrations through it and
-        // nothing was ever queued, it asks the server nothing.
-        if (command == QLatin1String("deliver") && !roundNeeded(configPath) &&
-            !QFileInfo::exists(layout.queueFile()) &&
-            QDir(layout.dropFolder())
-                .entryList({QStringLiteral("*.reg")}, QDir::Files | QDir::System)
-                .isEmpty()) {
-            out << QCoreApplication::translate("QueueCommands",
-                                               "standalone mode is off and nothing waits")
-                << '\n';
-            return 0;
-        }
-        // Looking never creates the file.
-        OfflineStore store(layout.queueFile(), command != QLatin1String("show"));
-        if (command == QLatin1String("show"))
-            return show(store, out);
-        if (command == QLatin1String("deliver"))
-            return deliver(layout, store, configPath, out, false);
-        if (command == QLatin1String("retry")) {
-            out << QCoreApplication::translate("QueueCommands", "%1 refused rows put back in line")
-                       .arg(store.retryRefused())
-                << '\n';
-            return deliver(layout, store, configPath, out, true);
-        }
-        if (!store.drop(args.at(1))) {
-            err << "labcard-admin: "
-                << QCoreApplication::translate("QueueCommands",
-                                               "no queued registration has the id \"%1\"")
-                       .arg(args.at(1))
-                << '\n';
-            return 1;
-        }
-        writeWaitingCount(layout.waitingFile(), store.waitingCount());
-        out << QCoreApplication::translate("QueueCommands", "dropped %1").arg(args.at(1)) << '\n';
+    const OfflineLayout layout = OfflineLayout::standard();
+    // The system runs a round every few minutes on every computer with the package; with
+    // nothing to do it asks the server nothing.
+    if (command == QLatin1String("deliver") && nothingToDeliver(layout, args.configPath)) {
+        out << QCoreApplication::translate("QueueCommands",
+                                           "standalone mode is off and nothing waits")
+            << '\n';
         return 0;
-    } catch (const Failure& failure) {
-        err << "labcard-admin: " << failure.message() << '\n';
+    }
+    // Looking never creates the file.
+    OfflineStore store(layout.queueFile(), command != QLatin1String("show"));
+    if (command == QLatin1String("show"))
+        return show(store, out);
+    if (command == QLatin1String("deliver"))
+        return deliver(layout, store, args.configPath, out, false);
+    if (command == QLatin1String("retry")) {
+        out << QCoreApplication::translate("QueueCommands", "%1 refused rows put back in line")
+                   .arg(store.retryRefused())
+            << '\n';
+        return deliver(layout, store, args.configPath, out, true);
+    }
+    if (!store.drop(words.at(1))) {
+        err << "labcard-admin: "
+            << QCoreApplication::translate("QueueCommands",
+                                           "no queued registration has the id \"%1\"")
+                   .arg(words.at(1))
+            << '\n';
         return 1;
     }
+    writeWaitingCount(layout.waitingFile(), store.waitingCount());
+    out << QCoreApplication::translate("QueueCommands", "dropped %1").arg(words.at(1)) << '\n';
+    return 0;
 }
+
+} // namespace
+
+const AdminCommand kQueueCommand = {
+    "queue",
+    QT_TRANSLATE_NOOP("AdminCommands",
+                      "  queue show | deliver | retry | drop ID\n"
+                      "                                   the registrations waiting for the "
+                      "server (as root)\n"),
+    runQueue};

@@ -1,11 +1,9 @@
 #pragma once
 
-#include <QStringList>
-#include <QTextStream>
+#include "admin/AdminCommand.h"
 
-// labcard-admin queue show | retry | drop ID
-// The offline queue of this computer (LABCARD_OFFLINE_STORE or the default path). retry reads the
-// installation settings from `configPath` to reach the server. Returns the exit code: 0 done,
-// 1 failed, 2 wrong usage.
-int runQueueCommand(const QStringList& args, const QString& configPath, QTextStream& out,
-                    QTextStream& err);
+// labcard-admin queue show | deliver | retry | drop ID
+// The offline queue of this computer (LABCARD_OFFLINE_DIR or the default folder). deliver and
+// retry read the installation settings to reach the server. Reports its own wrong usage and
+// failures: 0 done, 1 failed, 2 wrong usage.
+extern const AdminCommand kQueueCommand;

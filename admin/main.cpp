@@ -1,10 +1,7 @@
-#include "admin/AdminCommands.h"
-#include "admin/MachineCommands.h"
-#include "admin/QueueCommands.h"
+#include "admin/CommandTable.h"
 
 #include "services/Failure.h"
 #include "services/Language.h"
-#include "services/settings/InstallationSettings.h"
 
 #include <QCoreApplication>
 #include <QStringDecoder>
@@ -56,20 +53,5 @@ int main(int argc, char* argv[]) {
         err << failure.message() << Qt::endl;
         return 1;
     }
-    const QStringList args = commandArguments(app, argc, argv);
-    // The machine commands need no installation settings, but a --config before them is no fault.
-    const qsizetype command = args.size() >= 2 && args.first() == QLatin1String("--config") ? 2 : 0;
-    if (args.value(command) == QLatin1String("machine"))
-        return runMachineCommand(args.mid(command + 1), out, err);
-    if (args.value(command) == QLatin1String("queue"))
-        return runQueueCommand(args.mid(command + 1),
-                               command == 2 ? args.at(1) : InstallationSettings::defaultPath(), out,
-                               err);
-    if (args.isEmpty() || args.first() == QLatin1String("--help") ||
-        args.first() == QLatin1String("-h")) {
-        (args.isEmpty() ? err : out)
-            << QCoreApplication::translate("AdminCommands", kDatabaseUsage);
-        return args.isEmpty() ? 2 : 0;
-    }
-    return runDatabaseCommand(args, out, err);
+    return runAdminCommand(commandArguments(app, argc, argv), out, err);
 }

@@ -1,6 +1,17 @@
 #include "services/CustomFields.h"
 
+#include "services/Failure.h"
+
+#include <QCoreApplication>
+#include <array>
+#include <utility>
+
 namespace {
+
+// The markers around the five values, in their order.
+const std::array<QString, 6> kMarkers = {QStringLiteral("z!"), QStringLiteral("z@"),
+                                         QStringLiteral("z#"), QStringLiteral("z$"),
+                                         QStringLiteral("z%"), QStringLiteral("z&")};
 
 // One value of the zdy text, cut by the positions of its two markers alone. Positions are counted
 // in characters (not code page bytes: a GBK trail byte can be 'z' or '@', so a byte search
@@ -34,6 +45,27 @@ CustomFields ParseCustomFields(const QString& zdy) {
     fields.LinkUrl = cutValue(zdy, u"z$", u"z%");
     fields.StartPageUrl = cutValue(zdy, u"z%", u"z&");
     return fields;
+}
+
+QString formatCustomFields(const CustomFields& fields) {
+    const std::array<std::pair<const char*, const QString*>, 5> values = {{
+        {"--custom1", &fields.Custom1Caption},
+        {"--custom2", &fields.Custom2Caption},
+        {"--link-caption", &fields.LinkCaption},
+        {"--link-url", &fields.LinkUrl},
+        {"--start-page", &fields.StartPageUrl},
+    }};
+    QString zdy = kMarkers[0];
+    for (size_t i = 0; i < values.size(); ++i) {
+        for (const QString& marker : kMarkers) {
+            if (values[i].second->contains(marker))
+                throw Failure(
+                    QCoreApplication::translate("CustomFields", "%1 must not hold the marker %2")
+                        .arg(QLatin1String(values[i].first), marker));
+        }
+        zdy += *values[i].second + kMarkers[i + 1];
+    }
+    return zdy;
 }
 
 QStringList SplitCommaText(const QString& text) {

@@ -13,4 +13,9 @@ struct CustomFields {
 };
 
 CustomFields ParseCustomFields(const QString& zdy);
+// The inverse of ParseCustomFields: z!custom1z@custom2z#link captionz$link urlz%start pagez&.
+// Throws Failure when a value holds a marker, which would cut the text in the wrong place; the
+// message names the value by the labcard-admin option that sets it, as that tool is the one
+// writer of these texts.
+QString formatCustomFields(const CustomFields& fields);
 QStringList SplitCommaText(const QString& text);

@@ -121,53 +121,97 @@
     </message>
     <message>
         <source>usage: labcard-admin [--config FILE] COMMAND
-  init [--replace]                 create the tables dw and jl (--replace drops them first)
-  upgrade                          bring tables of an earlier labcard up to date
-  check                            whether a computer with these settings can register
-  unit add ID --name TEXT [--classes TEXT] [--custom1 TEXT] [--custom2 TEXT]
-           [--link-caption TEXT] [--link-url URL] [--start-page URL]
-  unit set ID [the options of unit add]   change only the values given
-  unit list
-  records list [--since DATE] [--unit ID]
-  records export [--since DATE] [--unit ID] [--output FILE] [--encoding utf-8|gbk]
-  report --since DAY [--until DAY] [--unit ID] [--html FILE] [--csv FILE]
-                                   registrations per day, hour of the week, computer and
-                                   class, as an HTML page and/or CSV; --until's day counts
-                                   (without it, the report ends today)
-  machine show | set-unit N | set-computer-no TEXT
-  queue show | deliver | retry | drop ID
-                                   the registrations waiting for the server (as root)
-DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time;
-DAY is yyyy-MM-dd, the stored registration times' own days.
 </source>
         <translation>usage: labcard-admin [--config FILE] COMMAND
-  init [--replace]                 create the tables dw and jl (--replace drops them first)
-  upgrade                          bring tables of an earlier labcard up to date
-  check                            whether a computer with these settings can register
-  unit add ID --name TEXT [--classes TEXT] [--custom1 TEXT] [--custom2 TEXT]
-           [--link-caption TEXT] [--link-url URL] [--start-page URL]
-  unit set ID [the options of unit add]   change only the values given
-  unit list
-  records list [--since DATE] [--unit ID]
-  records export [--since DATE] [--unit ID] [--output FILE] [--encoding utf-8|gbk]
-  report --since DAY [--until DAY] [--unit ID] [--html FILE] [--csv FILE]
+</translation>
+    </message>
+    <message>
+        <source>DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time;
+DAY is yyyy-MM-dd, the stored registration times' own days.
+</source>
+        <translation>DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time;
+DAY is yyyy-MM-dd, the stored registration times' own days.
+</translation>
+    </message>
+    <message>
+        <source>  check                            whether a computer with these settings can register
+</source>
+        <translation>  check                            whether a computer with these settings can register
+</translation>
+    </message>
+    <message>
+        <source>  machine show | set-unit N | set-computer-no TEXT
+</source>
+        <translation>  machine show | set-unit N | set-computer-no TEXT
+</translation>
+    </message>
+    <message>
+        <source>  queue show | deliver | retry | drop ID
+                                   the registrations waiting for the server (as root)
+</source>
+        <translation>  queue show | deliver | retry | drop ID
+                                   the registrations waiting for the server (as root)
+</translation>
+    </message>
+    <message>
+        <source>  records list [--since DATE] [--unit ID]
+</source>
+        <translation>  records list [--since DATE] [--unit ID]
+</translation>
+    </message>
+    <message>
+        <source>  records export [--since DATE] [--unit ID] [--output FILE] [--encoding utf-8|gbk]
+</source>
+        <translation>  records export [--since DATE] [--unit ID] [--output FILE] [--encoding utf-8|gbk]
+</translation>
+    </message>
+    <message>
+        <source>  report --since DAY [--until DAY] [--unit ID] [--html FILE] [--csv FILE]
                                    registrations per day, hour of the week, computer and
                                    class, as an HTML page and/or CSV; --until's day counts
                                    (without it, the report ends today)
-  machine show | set-unit N | set-computer-no TEXT
-  queue show | deliver | retry | drop ID
-                                   the registrations waiting for the server (as root)
-DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time;
-DAY is yyyy-MM-dd, the stored registration times' own days.
+</source>
+        <translation>  report --since DAY [--until DAY] [--unit ID] [--html FILE] [--csv FILE]
+                                   registrations per day, hour of the week, computer and
+                                   class, as an HTML page and/or CSV; --until's day counts
+                                   (without it, the report ends today)
+</translation>
+    </message>
+    <message>
+        <source>  init [--replace]                 create the tables dw and jl (--replace drops them first)
+</source>
+        <translation>  init [--replace]                 create the tables dw and jl (--replace drops them first)
+</translation>
+    </message>
+    <message>
+        <source>  upgrade                          bring tables of an earlier labcard up to date
+</source>
+        <translation>  upgrade                          bring tables of an earlier labcard up to date
+</translation>
+    </message>
+    <message>
+        <source>  unit add ID --name TEXT [--classes TEXT] [--custom1 TEXT] [--custom2 TEXT]
+           [--link-caption TEXT] [--link-url URL] [--start-page URL]
+</source>
+        <translation>  unit add ID --name TEXT [--classes TEXT] [--custom1 TEXT] [--custom2 TEXT]
+           [--link-caption TEXT] [--link-url URL] [--start-page URL]
+</translation>
+    </message>
+    <message>
+        <source>  unit set ID [the options of unit add]   change only the values given
+</source>
+        <translation>  unit set ID [the options of unit add]   change only the values given
+</translation>
+    </message>
+    <message>
+        <source>  unit list
+</source>
+        <translation>  unit list
 </translation>
     </message>
 </context>
 <context>
     <name>AdminDatabase</name>
-    <message>
-        <source>%1 must not hold the marker %2</source>
-        <translation>%1 must not hold the marker %2</translation>
-    </message>
     <message>
         <source>cannot connect to the database: </source>
         <translation>cannot connect to the database: </translation>
@@ -430,6 +474,13 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
     <message>
         <source>as root: labcard-admin queue deliver (the system runs it every few minutes and whenever a user asks)</source>
         <translation>as root: labcard-admin queue deliver (the system runs it every few minutes and whenever a user asks)</translation>
+    </message>
+</context>
+<context>
+    <name>CustomFields</name>
+    <message>
+        <source>%1 must not hold the marker %2</source>
+        <translation>%1 must not hold the marker %2</translation>
     </message>
 </context>
 <context>

@@ -121,53 +121,97 @@
     </message>
     <message>
         <source>usage: labcard-admin [--config FILE] COMMAND
-  init [--replace]                 create the tables dw and jl (--replace drops them first)
-  upgrade                          bring tables of an earlier labcard up to date
-  check                            whether a computer with these settings can register
-  unit add ID --name TEXT [--classes TEXT] [--custom1 TEXT] [--custom2 TEXT]
-           [--link-caption TEXT] [--link-url URL] [--start-page URL]
-  unit set ID [the options of unit add]   change only the values given
-  unit list
-  records list [--since DATE] [--unit ID]
-  records export [--since DATE] [--unit ID] [--output FILE] [--encoding utf-8|gbk]
-  report --since DAY [--until DAY] [--unit ID] [--html FILE] [--csv FILE]
+</source>
+        <translation>用法：labcard-admin [--config 文件] 命令
+</translation>
+    </message>
+    <message>
+        <source>DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time;
+DAY is yyyy-MM-dd, the stored registration times' own days.
+</source>
+        <translation>日期格式为 yyyy-MM-dd 或 yyyy-MM-ddTHH:mm[:ss]，按数据库服务器的本地时间；
+日的格式为 yyyy-MM-dd，按登记时记录的时间所在的那一天。
+</translation>
+    </message>
+    <message>
+        <source>  check                            whether a computer with these settings can register
+</source>
+        <translation>  check                            检查用这些设置的计算机能否登记
+</translation>
+    </message>
+    <message>
+        <source>  machine show | set-unit N | set-computer-no TEXT
+</source>
+        <translation>  machine show | set-unit 数字 | set-computer-no 文字
+</translation>
+    </message>
+    <message>
+        <source>  queue show | deliver | retry | drop ID
+                                   the registrations waiting for the server (as root)
+</source>
+        <translation>  queue show | deliver | retry | drop 编号
+                                   等待服务器的登记（以 root 身份）
+</translation>
+    </message>
+    <message>
+        <source>  records list [--since DATE] [--unit ID]
+</source>
+        <translation>  records list [--since 日期] [--unit 编号]
+</translation>
+    </message>
+    <message>
+        <source>  records export [--since DATE] [--unit ID] [--output FILE] [--encoding utf-8|gbk]
+</source>
+        <translation>  records export [--since 日期] [--unit 编号] [--output 文件] [--encoding utf-8|gbk]
+</translation>
+    </message>
+    <message>
+        <source>  report --since DAY [--until DAY] [--unit ID] [--html FILE] [--csv FILE]
                                    registrations per day, hour of the week, computer and
                                    class, as an HTML page and/or CSV; --until's day counts
                                    (without it, the report ends today)
-  machine show | set-unit N | set-computer-no TEXT
-  queue show | deliver | retry | drop ID
-                                   the registrations waiting for the server (as root)
-DATE is yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss], in the database server's local time;
-DAY is yyyy-MM-dd, the stored registration times' own days.
 </source>
-        <translation>用法：labcard-admin [--config 文件] 命令
-  init [--replace]                 建立 dw 和 jl 两张表（--replace 先删除它们）
-  upgrade                          把早期 labcard 的表升级到当前版本
-  check                            检查用这些设置的计算机能否登记
-  unit add 编号 --name 文字 [--classes 文字] [--custom1 文字] [--custom2 文字]
-           [--link-caption 文字] [--link-url 地址] [--start-page 地址]
-  unit set 编号 [unit add 的选项]   只修改给出的值
-  unit list
-  records list [--since 日期] [--unit 编号]
-  records export [--since 日期] [--unit 编号] [--output 文件] [--encoding utf-8|gbk]
-  report --since 日 [--until 日] [--unit 编号] [--html 文件] [--csv 文件]
+        <translation>  report --since 日 [--until 日] [--unit 编号] [--html 文件] [--csv 文件]
                                    按天、一周中的小时、计算机和班级统计登记次数，
                                    输出 HTML 页面和/或 CSV；--until 当天也计入
                                    （不给 --until 时统计到今天为止）
-  machine show | set-unit 数字 | set-computer-no 文字
-  queue show | deliver | retry | drop 编号
-                                   等待服务器的登记（以 root 身份）
-日期格式为 yyyy-MM-dd 或 yyyy-MM-ddTHH:mm[:ss]，按数据库服务器的本地时间；
-日的格式为 yyyy-MM-dd，按登记时记录的时间所在的那一天。
+</translation>
+    </message>
+    <message>
+        <source>  init [--replace]                 create the tables dw and jl (--replace drops them first)
+</source>
+        <translation>  init [--replace]                 建立 dw 和 jl 两张表（--replace 先删除它们）
+</translation>
+    </message>
+    <message>
+        <source>  upgrade                          bring tables of an earlier labcard up to date
+</source>
+        <translation>  upgrade                          把早期 labcard 的表升级到当前版本
+</translation>
+    </message>
+    <message>
+        <source>  unit add ID --name TEXT [--classes TEXT] [--custom1 TEXT] [--custom2 TEXT]
+           [--link-caption TEXT] [--link-url URL] [--start-page URL]
+</source>
+        <translation>  unit add 编号 --name 文字 [--classes 文字] [--custom1 文字] [--custom2 文字]
+           [--link-caption 文字] [--link-url 地址] [--start-page 地址]
+</translation>
+    </message>
+    <message>
+        <source>  unit set ID [the options of unit add]   change only the values given
+</source>
+        <translation>  unit set 编号 [unit add 的选项]   只修改给出的值
+</translation>
+    </message>
+    <message>
+        <source>  unit list
+</source>
+        <translation>  unit list
 </translation>
     </message>
 </context>
 <context>
     <name>AdminDatabase</name>
-    <message>
-        <source>%1 must not hold the marker %2</source>
-        <translation>%1 中不得含有标记 %2</translation>
-    </message>
     <message>
         <source>cannot connect to the database: </source>
         <translation>无法连接数据库：</translation>
@@ -430,6 +474,13 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
     <message>
         <source>as root: labcard-admin queue deliver (the system runs it every few minutes and whenever a user asks)</source>
         <translation>以 root 身份运行：labcard-admin queue deliver（系统每隔几分钟以及用户请求时都会运行它）</translation>
+    </message>
+</context>
+<context>
+    <name>CustomFields</name>
+    <message>
+        <source>%1 must not hold the marker %2</source>
+        <translation>%1 中不得含有标记 %2</translation>
     </message>
 </context>
 <context>

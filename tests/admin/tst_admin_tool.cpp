@@ -85,6 +85,7 @@ private slots:
     void neverShowsThePassword();
     void wrongUsage_data();
     void wrongUsage();
+    void helpListsEveryCommand();
     void speaksTheLocalesLanguage_data();
     void speaksTheLocalesLanguage();
     void schemaScriptsSplitIntoStatements_data();
@@ -448,6 +449,46 @@ void TestAdminTool::wrongUsage() {
     QCOMPARE(r.exitCode, 2);
     QVERIFY(r.err.contains(QLatin1String("usage:")));
     QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("usage.db"))));
+}
+
+// The usage is put together from the commands' own lines: --help shows every command, in the
+// order of the man page, on standard output; without a command it goes to the error output.
+void TestAdminTool::helpListsEveryCommand() {
+    const QString config = writeConfig(QStringLiteral("SqlitePath=help.db\n"));
+    const Run help = admin(config, {QStringLiteral("--help")});
+    QCOMPARE(help.exitCode, 0);
+    QCOMPARE(help.err, QString());
+    QVERIFY2(help.out.startsWith(QLatin1String("usage: labcard-admin [--config FILE] COMMAND\n")),
+             qPrintable(help.out));
+    QVERIFY2(help.out.endsWith(
+                 QLatin1String("DAY is yyyy-MM-dd, the stored registration times' own days.\n")),
+             qPrintable(help.out));
+    qsizetype from = 0;
+    for (const char* command : {"init", "upgrade", "check", "unit add", "unit set", "unit list",
+                                "records list", "records export", "report", "machine", "queue"}) {
+        const QRegularExpression line(
+            QStringLiteral("\n  %1(?=[ \n])").arg(QRegularExpression::escape(command)));
+        const QRegularExpressionMatch match = line.match(help.out, from);
+        QVERIFY2(match.hasMatch(), command);
+        from = match.capturedEnd();
+    }
+
+    const Run shortHelp = admin(config, {QStringLiteral("-h")});
+    QCOMPARE(shortHelp.exitCode, 0);
+    QCOMPARE(shortHelp.out, help.out);
+    const Run nothing = admin(config, {});
+    QCOMPARE(nothing.exitCode, 2);
+    QCOMPARE(nothing.out, QString());
+    QCOMPARE(nothing.err, help.out);
+
+#ifndef Q_OS_WIN // the Windows display language is not set by LC_ALL
+    // Each command's lines are translated on their own: every one must keep its line end.
+    const Run chinese = admin(config, {QStringLiteral("--help")}, QStringLiteral("zh_CN.UTF-8"));
+    QCOMPARE(chinese.exitCode, 0);
+    QVERIFY2(chinese.out.startsWith(QStringLiteral("用法：labcard-admin")),
+             qPrintable(chinese.out));
+    QCOMPARE(chinese.out.count(QLatin1Char('\n')), help.out.count(QLatin1Char('\n')));
+#endif
 }
 
 void TestAdminTool::speaksTheLocalesLanguage_data() {

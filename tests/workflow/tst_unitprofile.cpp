@@ -1,6 +1,8 @@
 #include "screens/CaptionLabel.h"
 #include "screens/TForm1.h"
 #include "screens/TForm2.h"
+#include "services/CustomFields.h"
+#include "services/Failure.h"
 #include "services/Language.h"
 #include "workflow/UnitProfile.h"
 #include "workflow/WorkflowState.h"
@@ -54,6 +56,66 @@ private slots:
         QCOMPARE((QStringList{f.Custom1Caption, f.Custom2Caption, f.LinkCaption, f.LinkUrl,
                               f.StartPageUrl}),
                  values);
+    }
+
+    // What labcard-admin writes into zdy, read back as the client reads it.
+    void formatThenParseCustomFields_data() {
+        QTest::addColumn<QStringList>("values"); // Custom1, Custom2, Link caption, link, start page
+
+        QTest::newRow("all five") << QStringList{u"学号"_s, u"电话"_s, u"学校主页"_s,
+                                                 "https://example.org/school",
+                                                 "https://example.org/school/start"};
+        QTest::newRow("all empty (unit add without them)") << QStringList{"", "", "", "", ""};
+        QTest::newRow("first only") << QStringList{u"学号"_s, "", "", "", ""};
+        QTest::newRow("last only") << QStringList{"", "", "", "", "http://s/"};
+        // A value's own z or sign next to a marker must not shift the cut.
+        QTest::newRow("z at a value's end") << QStringList{u"学号z"_s, "zz", "z", "", "a!z"};
+        QTest::newRow("signs at a value's start") << QStringList{"!a", "@b", "#c", "$d", "%e&"};
+        QTest::newRow("upper-case Z with signs") << QStringList{"Z!", "Z@", "Z#", "Z$", "Z&"};
+        QTest::newRow("blanks and commas kept") << QStringList{" a, b ", "\t", "", "x y", " "};
+    }
+    void formatThenParseCustomFields() {
+        QFETCH(QStringList, values);
+        const CustomFields f = ParseCustomFields(
+            formatCustomFields({values[0], values[1], values[2], values[3], values[4]}));
+        QCOMPARE((QStringList{f.Custom1Caption, f.Custom2Caption, f.LinkCaption, f.LinkUrl,
+                              f.StartPageUrl}),
+                 values);
+    }
+
+    // A value holding a marker would cut the text in the wrong place: refused, naming the
+    // option that gave it.
+    void formatRefusesAMarker_data() {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("custom1 holds z@")
+            << 0 << u"学z@号"_s << "--custom1 must not hold the marker z@";
+        QTest::newRow("custom2 holds z!") << 1 << "z!"
+                                          << "--custom2 must not hold the marker z!";
+        QTest::newRow("link caption holds its own closing marker")
+            << 2 << "az$"
+            << "--link-caption must not hold the marker z$";
+        QTest::newRow("link holds z&") << 3 << "http://s/?q=z&r=1"
+                                       << "--link-url must not hold the marker z&";
+        QTest::newRow("start page holds z%") << 4 << "z%"
+                                             << "--start-page must not hold the marker z%";
+    }
+    void formatRefusesAMarker() {
+        QFETCH(int, field);
+        QFETCH(QString, value);
+        QFETCH(QString, message);
+        applyLanguage(Language::English);
+        CustomFields fields;
+        QString* const values[] = {&fields.Custom1Caption, &fields.Custom2Caption,
+                                   &fields.LinkCaption, &fields.LinkUrl, &fields.StartPageUrl};
+        *values[field] = value;
+        try {
+            formatCustomFields(fields);
+            QFAIL("no failure");
+        } catch (const Failure& failure) {
+            QCOMPARE(failure.message(), message);
+        }
     }
 
     void splitCommaText_data() {

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The pieces of a command line the database commands share. Each throws UsageError for a word
+// it cannot take.
+
+// Options after the positional words: --key value pairs, each allowed key at most once.
+QHash<QString, QString> parseOptions(const QStringList& args, const QStringList& allowed);
+// The value of an option given, none for an option left out.
+std::optional<QString> optionalValue(const QHash<QString, QString>& options, const QString& key);
+qint32 parseUnitId(const QString& text);
+// --since of the record commands: a day (from its midnight) or a day and a time.
+QDateTime parseSince(const QString& text);
+// A day of the report's `option`, yyyy-MM-dd.
+QDate parseDay(const QString& option, const QString& text);
+
+// A text for one column of a tab-separated listing: control characters would break the columns,
+// so they show as blanks (an export keeps every text as it is).
+QString listingField(QString text);

@@ -1,0 +1,93 @@
+#include "admin/UnitCommands.h"
+
+#include "admin/AdminDatabase.h"
+#include "admin/CommandLine.h"
+#include "services/CustomFields.h"
+#include "services/settings/InstallationSettings.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+const QStringList kUnitOptions = {QStringLiteral("--name"),         QStringLiteral("--classes"),
+                                  QStringLiteral("--custom1"),      QStringLiteral("--custom2"),
+                                  QStringLiteral("--link-caption"), QStringLiteral("--link-url"),
+                                  QStringLiteral("--start-page")};
+
+// The unit id and options of unit add and unit set; `command` names the one for the messages.
+UnitChange readUnitChange(const QString& command, const QStringList& words) {
+    if (words.isEmpty())
+        throw UsageError{
+            QCoreApplication::translate("AdminCommands", "unit %1 needs a unit id").arg(command)};
+    UnitChange change;
+    change.id = parseUnitId(words.first());
+    const QHash<QString, QString> options = parseOptions(words.mid(1), kUnitOptions);
+    if (command == QLatin1String("add") && !options.contains(QStringLiteral("--name")))
+        throw UsageError{QCoreApplication::translate("AdminCommands", "unit add needs --name")};
+    change.name = optionalValue(options, QStringLiteral("--name"));
+    change.classes = optionalValue(options, QStringLiteral("--classes"));
+    change.custom1 = optionalValue(options, QStringLiteral("--custom1"));
+    change.custom2 = optionalValue(options, QStringLiteral("--custom2"));
+    change.linkCaption = optionalValue(options, QStringLiteral("--link-caption"));
+    change.linkUrl = optionalValue(options, QStringLiteral("--link-url"));
+    change.startPage = optionalValue(options, QStringLiteral("--start-page"));
+    // Checked before connecting, so a wrong value never half-changes a unit.
+    formatCustomFields({change.custom1.value_or(QString()), change.custom2.value_or(QString()),
+                        change.linkCaption.value_or(QString()), change.linkUrl.value_or(QString()),
+                        change.startPage.value_or(QString())});
+    return change;
+}
+
+// unit add or unit set, as `command` says.
+int changeUnit(const QString& command, const CommandArguments& args, QTextStream& out) {
+    const UnitChange change = readUnitChange(command, args.words);
+    AdminDatabase db(InstallationSettings::load(args.configPath).connection);
+    if (command == QLatin1String("add")) {
+        db.addUnit(change);
+        out << QCoreApplication::translate("AdminCommands", "added unit %1").arg(change.id) << "\n";
+    } else {
+        db.setUnit(change);
+        out << QCoreApplication::translate("AdminCommands", "changed unit %1").arg(change.id)
+            << "\n";
+    }
+    return 0;
+}
+
+int runUnitAdd(const CommandArguments& args, QTextStream& out, QTextStream& /*err*/) {
+    return changeUnit(QStringLiteral("add"), args, out);
+}
+
+int runUnitSet(const CommandArguments& args, QTextStream& out, QTextStream& /*err*/) {
+    return changeUnit(QStringLiteral("set"), args, out);
+}
+
+int runUnitList(const CommandArguments& args, QTextStream& out, QTextStream& /*err*/) {
+    if (!args.words.isEmpty())
+        throw UsageError{
+            QCoreApplication::translate("AdminCommands", "unit list takes no arguments")};
+    AdminDatabase db(InstallationSettings::load(args.configPath).connection);
+    out << "bzid\tname\tbjlist\tzdy\n";
+    for (const UnitRow& unit : db.listUnits())
+        out << unit.bzid << '\t' << listingField(unit.name) << '\t' << listingField(unit.bjlist)
+            << '\t' << listingField(unit.zdy) << '\n';
+    return 0;
+}
+
+} // namespace
+
+const AdminCommand kUnitAddCommand = {
+    "unit add",
+    QT_TRANSLATE_NOOP(
+        "AdminCommands",
+        "  unit add ID --name TEXT [--classes TEXT] [--custom1 TEXT] [--custom2 TEXT]\n"
+        "           [--link-caption TEXT] [--link-url URL] [--start-page URL]\n"),
+    runUnitAdd};
+
+const AdminCommand kUnitSetCommand = {
+    "unit set",
+    QT_TRANSLATE_NOOP("AdminCommands",
+                      "  unit set ID [the options of unit add]   change only the values given\n"),
+    runUnitSet};
+
+const AdminCommand kUnitListCommand = {
+    "unit list", QT_TRANSLATE_NOOP("AdminCommands", "  unit list\n"), runUnitList};

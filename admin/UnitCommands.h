@@ -1,0 +1,11 @@
+#pragma once
+
+#include "admin/AdminCommand.h"
+
+// labcard-admin unit add ID --name TEXT [--classes TEXT] [--custom1 TEXT] [--custom2 TEXT]
+//                        [--link-caption TEXT] [--link-url URL] [--start-page URL]
+extern const AdminCommand kUnitAddCommand;
+// labcard-admin unit set ID [the options of unit add]: only the values given change.
+extern const AdminCommand kUnitSetCommand;
+// labcard-admin unit list: the rows of table dw, tab-separated.
+extern const AdminCommand kUnitListCommand;
