@@ -6,19 +6,17 @@
 #include "services/Failure.h"
 #include "services/RetryBackoff.h"
 #include "services/SystemLog.h"
-#include "services/TextRules.h"
 #include "services/database/RecordDatabase.h"
 #include "services/offline/OfflineDropBox.h"
+#include "workflow/MachineKey.h"
 #include "workflow/OfflineRegistration.h"
 #include "workflow/UnitProfile.h"
 #include "workflow/WorkflowContext.h"
-#include "workflow/WorkflowState.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFrame>
-#include <QLineEdit>
 #include <QTimer>
 #include <QtDebug>
 #include <chrono>
@@ -46,34 +44,24 @@ void endWithoutServer(WorkflowContext& context, const QString& reason) {
 // answering or the link broke during the lookup, closes the connection and returns why. (A
 // statement the server itself cancelled for its time-out is no lost link: it goes to the error
 // box, and the lock screen stays with its way to try again.)
-std::optional<QString> lookUpUnit(WorkflowContext& context, MachineSettings& settings) {
-    TForm1& form1 = context.form1;
-    if (!settings.OpenKey(kMachineKeyPath, true) || !settings.ValueExists(kUnitIdValue)) {
-        showEnrolmentPanel(form1);
+std::optional<QString> lookUpUnit(WorkflowContext& context, MachineKey& key) {
+    const std::optional<qint32> storedUnitId = key.unitId();
+    if (!storedUnitId) {
+        showEnrolmentPanel(context.form1);
         return std::nullopt;
     }
-    const qint32 storedUnitId = settings.ReadInteger(kUnitIdValue);
     UnitLookup lookup;
     try {
-        lookup = context.database.FindUnit(storedUnitId);
+        lookup = context.database.FindUnit(*storedUnitId);
     } catch (const ConnectionLost& lost) {
         context.database.CloseConnection();
         return lost.message();
     }
     if (lookup.rowCount <= 0 || !lookup.firstRow) {
-        showEnrolmentPanel(form1);
+        showEnrolmentPanel(context.form1);
         return std::nullopt;
     }
-    const UnitRow& row = *lookup.firstRow;
-    context.state.UnitId = row.bzid;
-    // The stored number is shown as it was stored; only the comparison value is trimmed.
-    if (settings.ValueExists(kComputerNoValue))
-        form1.Edit1->setText(settings.ReadString(kComputerNoValue));
-    context.state.RegisteredComputerNo = trimBlanks(form1.Edit1->text());
-    ApplyUnitProfile(UnitProfile::fromRow(row), context.state, form1, context.form2);
-    form1.Panel1->show();
-    form1.Panel2->hide();
-    form1.Edit6->setFocus();
+    showRegistrationPanel(context, *lookup.firstRow, [&key] { return key.computerNo(); });
     return std::nullopt;
 }
 
@@ -89,25 +77,21 @@ std::optional<NoServer> connectAndLookUp(WorkflowContext& context) {
     RecordDatabase& database = context.database;
     if (!database.connectQuietly())
         return NoServer{database.lastConnectionFailure(), database.lastConnectionFailureLasts()};
-    std::unique_ptr<MachineSettings> settings = context.machineSettings(SettingsAccess::Read);
     std::optional<QString> lost;
     try {
-        lost = lookUpUnit(context, *settings);
-    } catch (...) {
+        MachineKey key(context.machineSettings, SettingsAccess::Read);
+        lost = lookUpUnit(context, key);
+        // No server connection is held while the user fills in a panel: a room of computers
+        // waiting at their lock screens would otherwise hold as many connections. The submission
+        // and the enrolment open their own.
         database.CloseConnection();
-        try {
-            settings->CloseKey();
-        } catch (...) {
-            // The failure that cut the sequence short is the one the user needs to see; the
-            // accessor's release below closes the key in any case.
-        }
+        key.close();
+    } catch (...) {
+        // The failure that cut the sequence short is the one the user needs to see; the key
+        // goes with its accessor.
+        database.CloseConnection();
         throw;
     }
-    // No server connection is held while the user fills in a panel: a room of computers waiting
-    // at their lock screens would otherwise hold as many connections. The submission and the
-    // enrolment open their own.
-    database.CloseConnection();
-    settings->CloseKey();
     if (lost)
         return NoServer{*lost, false};
     return std::nullopt;
