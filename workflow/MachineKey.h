@@ -17,8 +17,7 @@ class MachineKey final {
 public:
     MachineKey(const MachineSettingsFactory& factory, SettingsAccess access);
     ~MachineKey();
-    MachineKey(const MachineKey&) = delete;
-    MachineKey& operator=(const MachineKey&) = delete;
+    Q_DISABLE_COPY_MOVE(MachineKey)
 
     // The stored unit; nothing when the key could not be opened or no unit is stored.
     std::optional<qint32> unitId();

@@ -114,23 +114,19 @@ void registrationUnconfirmed(WorkflowContext& context, const TypedValues& typed,
 // queue, the registration waits there instead).
 void writeRegistration(WorkflowContext& context, const TypedValues& typed) {
     RecordDatabase& database = context.database;
-    if (context.throughSystemPart) {
-        queueRegistration(context, typed,
-                          registrationToSend(context.state, gatherRecord(context, typed)));
+    // With the offline queue a server that cannot be reached stops nothing: the registration is
+    // handed over instead.
+    const bool handOver =
+        context.throughSystemPart || (context.offline && !database.connectQuietly());
+    if (!context.offline && !database.CheckConnection())
         return;
-    }
-    if (context.offline) {
-        if (!database.connectQuietly()) {
-            queueRegistration(context, typed,
-                              registrationToSend(context.state, gatherRecord(context, typed)));
-            return;
-        }
-    } else if (!database.CheckConnection()) {
-        return;
-    }
 
     const WorkflowState::PendingRegistration sent =
         registrationToSend(context.state, gatherRecord(context, typed));
+    if (handOver) {
+        queueRegistration(context, typed, sent);
+        return;
+    }
     try {
         database.InsertRegistration(sent.record, sent.id);
     } catch (const ConnectionLost& error) {
