@@ -97,6 +97,23 @@ std::optional<NoServer> connectAndLookUp(WorkflowContext& context) {
     return std::nullopt;
 }
 
+// The start-up's patience with a server that is not ready: waits that grow, each drawn at random,
+// until the start-up's bound has passed since it began.
+class StartUpPatience final {
+public:
+    explicit StartUpPatience(const RetryBackoff::Limits& limits) : m_backoff(limits) {}
+
+    // Nothing once the bound has passed.
+    std::optional<std::chrono::milliseconds> nextWait() {
+        return m_backoff.nextWait(std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - m_started));
+    }
+
+private:
+    RetryBackoff m_backoff;
+    const std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();
+};
+
 // Waits `wait` behind the lock screen, saying that the server is not ready yet, with the button
 // to try at once. Events flow meanwhile. False when the program ended during the wait.
 bool waitBehindLockScreen(TForm1& form1, std::chrono::milliseconds wait) {
@@ -133,8 +150,7 @@ bool waitBehindLockScreen(TForm1& form1, std::chrono::milliseconds wait) {
 // try at once. A failure that waiting will not mend (a wrong password) ends at once; with the
 // offline queue, the kept profile is shown at once instead.
 void runSequence(WorkflowContext& context) {
-    RetryBackoff backoff(context.startUpPatience);
-    const auto started = std::chrono::steady_clock::now();
+    StartUpPatience patience(context.startUpPatience);
     std::optional<NoServer> failure;
     while ((failure = connectAndLookUp(context))) {
         // A server that is away is no end of the program when the unit's profile was kept.
@@ -142,9 +158,7 @@ void runSequence(WorkflowContext& context) {
             return;
         if (failure->lasting)
             break;
-        const std::optional<std::chrono::milliseconds> wait =
-            backoff.nextWait(std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - started));
+        const std::optional<std::chrono::milliseconds> wait = patience.nextWait();
         if (!wait)
             break;
         qInfo().noquote() << "the database server did not answer; trying again in" << wait->count()
@@ -166,8 +180,7 @@ void runSequence(WorkflowContext& context) {
 // one for the stored unit (a fresh installation, a unit just changed) the lock screen waits as
 // for a server that is not ready, asking for a round each time.
 void runThroughSystemPart(WorkflowContext& context) {
-    RetryBackoff backoff(context.startUpPatience);
-    const auto started = std::chrono::steady_clock::now();
+    StartUpPatience patience(context.startUpPatience);
     for (;;) {
         const KeptPanel panel = ShowKeptRegistrationPanel(context, false);
         if (panel == KeptPanel::NoStoredUnit) {
@@ -177,9 +190,7 @@ void runThroughSystemPart(WorkflowContext& context) {
         context.offline->askForDelivery();
         if (panel == KeptPanel::Shown)
             return;
-        const std::optional<std::chrono::milliseconds> wait =
-            backoff.nextWait(std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - started));
+        const std::optional<std::chrono::milliseconds> wait = patience.nextWait();
         if (!wait)
             break;
         if (!waitBehindLockScreen(context.form1, *wait))
