@@ -1,6 +1,5 @@
 #include "app/QueueRetryTimer.h"
 
-#include "screens/OfflineMarks.h"
 #include "screens/TForm1.h"
 #include "screens/TForm2.h"
 #include "services/Failure.h"
@@ -28,7 +27,7 @@ bool QueueRetryTimer::retryNow() {
         qWarning().noquote() << "offline queue:" << failure.message();
         return false;
     }
-    showWaitingMark(form2, waiting);
+    form2.showWaitingMark(waiting);
     if (waiting == 0)
         return false;
     m_running = true;

@@ -1,11 +1,12 @@
 #include "screens/TForm1.h"
 
-#include "screens/Bevel.h"
+#include "screens/BevelPanel.h"
 #include "screens/CaptionLabel.h"
 #include "screens/Dialogs.h"
 #include "screens/FlatButton.h"
 #include "screens/LockScreenColours.h"
 #include "screens/LockScreenHandlers.h"
+#include "screens/LockScreenNotices.h"
 #include "screens/MinimiseGuard.h"
 #include "screens/NativeWindowState.h"
 #include "screens/ScreenFonts.h"
@@ -21,7 +22,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QWindow>
@@ -41,26 +41,6 @@ bool isInside(const QWidget* widget, const QWidget* container) {
     return widget && container && (widget == container || container->isAncestorOf(widget));
 }
 
-// A panel with a 1-pixel raised bevel, optionally inside a ring of its own background colour.
-class BevelPanel : public QFrame {
-public:
-    BevelPanel(QWidget* parent, const QColor& background, int ring)
-        : QFrame(parent), m_background(background), m_ring(ring) {
-        setFrameShape(QFrame::NoFrame);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), m_background);
-        drawBevel(painter, rect().adjusted(m_ring, m_ring, -m_ring, -m_ring), true, palette());
-    }
-
-private:
-    QColor m_background;
-    int m_ring;
-};
-
 // The class list: with nothing picked yet, the first arrow key press picks the first class
 // (a list view would otherwise mark the first row as current on focus, and Down would skip it).
 class ClassListBox : public QListWidget {
@@ -74,12 +54,6 @@ protected:
             selectionModel()->clearCurrentIndex();
     }
 };
-
-template <typename T> T* panel(QWidget* parent, const char* name, const QColor& bg, int ring) {
-    auto* widget = new T(parent, bg, ring);
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 // The registration panel's edits merge with the light boxes of the panel picture.
 void styleRegistrationEdit(QLineEdit* edit) {
@@ -115,16 +89,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setColour(Image1, QPalette::Window, kPlainBackdrop);
     buildRegistrationPanel();
     buildEnrolmentPanel();
-    buildRetryPanel();
-    BusyLabel = named<QLabel>(this, "BusyLabel");
-    BusyLabel->setFont(ScreenFonts::song(14));
-    BusyLabel->setAlignment(Qt::AlignCenter);
-    BusyLabel->setAutoFillBackground(true);
-    setColour(BusyLabel, QPalette::Window, kPanel2Background);
-    setColour(BusyLabel, QPalette::WindowText, Qt::black);
-    BusyLabel->setText(tr("正在连接服务器…"));
-    BusyLabel->resize(BusyLabel->sizeHint() + QSize(24, 8));
-    BusyLabel->hide();
+    buildNotices();
     // The window's tab order: the registration panel's controls, then the enrolment panel's.
     setTabOrder(ListBox1, Edit3);
 
@@ -154,7 +119,7 @@ TForm1::~TForm1() {
 }
 
 void TForm1::buildRegistrationPanel() {
-    Panel1 = panel<BevelPanel>(this, "Panel1", kPanel1Background, 1);
+    Panel1 = new BevelPanel(this, "Panel1", kPanel1Background, 1);
     Panel1->setFixedSize(504, 264);
     Panel1->hide();
 
@@ -230,7 +195,7 @@ void TForm1::buildRegistrationPanel() {
 }
 
 void TForm1::buildEnrolmentPanel() {
-    Panel2 = panel<BevelPanel>(this, "Panel2", kPanel2Background, 0);
+    Panel2 = new BevelPanel(this, "Panel2", kPanel2Background, 0);
     Panel2->setFixedSize(400, 200);
     Panel2->hide();
 
@@ -276,31 +241,12 @@ void TForm1::buildEnrolmentPanel() {
     setTabOrder(Edit3, Memo1);
 }
 
-void TForm1::buildRetryPanel() {
-    RetryPanel = panel<BevelPanel>(this, "RetryPanel", kPanel2Background, 0);
-    RetryPanel->hide();
-
-    auto* band = named<QLabel>(RetryPanel, "RetryCaption");
-    band->setGeometry(0, 0, 400, 33);
-    band->setAutoFillBackground(true);
-    band->setIndent(8);
-    band->setFont(ScreenFonts::song(14));
-    setColour(band, QPalette::Window, kHeaderBand);
-    setColour(band, QPalette::WindowText, kHeaderText);
-    band->setText(applicationTitle());
-
-    RetryLabel = named<QLabel>(RetryPanel, "RetryLabel");
-    RetryLabel->setWordWrap(true);
-    RetryLabel->setAlignment(Qt::AlignCenter);
-    RetryLabel->setTextFormat(Qt::PlainText);
-    RetryLabel->setFont(ScreenFonts::song(14));
-    setColour(RetryLabel, QPalette::WindowText, Qt::black);
-
-    RetryButton = named<FlatButton>(RetryPanel, "RetryButton");
-    RetryButton->setFont(ScreenFonts::song(14));
-    RetryButton->setFramedAtRest(true);
-    setColour(RetryButton, QPalette::ButtonText, kOkText);
-    RetryButton->setText(tr("重试"));
+void TForm1::buildNotices() {
+    m_notices = std::make_unique<LockScreenNotices>(this, Panel1, Panel2);
+    RetryPanel = m_notices->RetryPanel;
+    RetryLabel = m_notices->RetryLabel;
+    RetryButton = m_notices->RetryButton;
+    BusyLabel = m_notices->BusyLabel;
     connect(RetryButton, &QAbstractButton::clicked, this, [this] {
         if (m_handlersRunning > 0)
             return;
@@ -342,54 +288,27 @@ void TForm1::centerPanels() {
 }
 
 void TForm1::showStartUpFailure(const QString& text) {
-    RetryLabel->setText(text);
-    const int width = 400;
-    const int textWidth = width - 48;
-    const int textHeight = std::max(RetryLabel->heightForWidth(textWidth), 60);
-    RetryLabel->setGeometry(24, 33 + 16, textWidth, textHeight);
-    const int buttonTop = RetryLabel->geometry().bottom() + 1 + 16;
-    RetryButton->setGeometry((width - 160) / 2, buttonTop, 160, 33);
-    RetryPanel->resize(width, buttonTop + 33 + 16);
-    placeRetryPanel();
-    RetryPanel->show();
-    RetryPanel->raise();
+    m_notices->showStartUpFailure(text);
 }
 
 void TForm1::hideStartUpFailure() {
-    RetryPanel->hide();
-}
-
-void TForm1::placeRetryPanel() {
-    // In the middle of the screen, unless a panel is still up from an earlier showing: then above
-    // that panel, which stays usable.
-    const QFrame* panel = !Panel1->isHidden() ? Panel1 : !Panel2->isHidden() ? Panel2 : nullptr;
-    const int top = panel ? std::max(0, panel->y() - RetryPanel->height() - 8)
-                          : (height() - RetryPanel->height()) / 2;
-    RetryPanel->move((width() - RetryPanel->width()) / 2, top);
+    m_notices->hideStartUpFailure();
 }
 
 void TForm1::setWaiting(bool waiting) {
-    if (waiting == m_waiting)
-        return;
-    m_waiting = waiting;
-    if (waiting) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        placeBusyLabel();
-        BusyLabel->show();
-        BusyLabel->raise();
-    } else {
-        BusyLabel->hide();
-        QApplication::restoreOverrideCursor();
-    }
+    m_notices->setWaiting(waiting);
 }
 
-void TForm1::placeBusyLabel() {
-    // Just below the panel that is up, else in the middle of the window.
-    const QFrame* panel = !Panel1->isHidden() ? Panel1 : !Panel2->isHidden() ? Panel2 : nullptr;
-    const QSize size = BusyLabel->size();
-    const int top = panel ? panel->geometry().bottom() + 9 : (height() - size.height()) / 2;
-    const int centre = panel ? panel->geometry().center().x() : width() / 2;
-    BusyLabel->move(centre - size.width() / 2, top);
+bool TForm1::isWaiting() const {
+    return m_notices->isWaiting();
+}
+
+void TForm1::showServerAway(bool away) {
+    m_notices->showServerAway(away);
+}
+
+bool TForm1::isServerAwayShown() const {
+    return m_notices->isServerAwayShown();
 }
 
 void TForm1::runClick(void (LockScreenHandlers::*handler)()) {
@@ -522,7 +441,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::resizeEvent(QResizeEvent* event) {
     Image1->setGeometry(rect());
-    placeRetryPanel();
+    m_notices->placeRetryPanel();
     QWidget::resizeEvent(event);
 }
 

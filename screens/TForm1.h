@@ -17,6 +17,7 @@ class QPlainTextEdit;
 class QScreen;
 class FlatButton;
 class LockScreenHandlers;
+class LockScreenNotices;
 class TopmostKeeper;
 
 // The lock screen and main window: a borderless, always-on-top window over the primary screen's
@@ -82,18 +83,21 @@ public:
     QLineEdit* Edit3 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
 
-    // Shown on the lock screen when a failure cut the start-up sequence short, with a retry.
+    // The lock screen's notices, kept by a component of their own (LockScreenNotices): the retry
+    // panel shown when a failure cut the start-up sequence short; the busy cursor and line
+    // "正在连接服务器…" under the panel while the program waits for the database (the window keeps
+    // painting meanwhile); and with the offline queue, the line above the registration panel
+    // saying that the server is away.
     QFrame* RetryPanel = nullptr;
     QLabel* RetryLabel = nullptr;
     FlatButton* RetryButton = nullptr;
     void showStartUpFailure(const QString& text);
     void hideStartUpFailure();
-
-    // While the program waits for the database: a busy cursor and the line "正在连接服务器…"
-    // under the panel. The window keeps painting meanwhile.
     QLabel* BusyLabel = nullptr;
     void setWaiting(bool waiting);
-    bool isWaiting() const { return m_waiting; }
+    bool isWaiting() const;
+    void showServerAway(bool away);
+    bool isServerAwayShown() const;
 
 signals:
     void closed();
@@ -115,23 +119,21 @@ protected:
 private:
     void buildRegistrationPanel();
     void buildEnrolmentPanel();
-    void buildRetryPanel();
-    void placeRetryPanel();
+    void buildNotices();
     void applyStacking();
     void followPrimaryScreen(QScreen* screen);
 
     // Runs a click's handler unless another handler is still running (waiting for the database
     // with events flowing): a second click on the submit button must not submit twice.
     void runClick(void (LockScreenHandlers::*handler)());
-    void placeBusyLabel();
     void putOnScreen();
 
     bool m_modalBoxOpen = false;
-    bool m_waiting = false;
     int m_handlersRunning = 0;
     bool m_focusInPanel2 = false;
     QMetaObject::Connection m_workAreaConnection;
     std::unique_ptr<TopmostKeeper> m_topmost;
+    std::unique_ptr<LockScreenNotices> m_notices;
 
     LockScreenHandlers* m_handlers = nullptr;
     bool m_showing = false;

@@ -27,6 +27,8 @@ const QColor kBarBackground(0x7B, 0x7B, 0x7B);
 const QColor kValueText(0xFC, 0xFC, 0xFC);
 const int kLinkRightEdge = 539;
 const int kLabelTop = 14;
+const QColor kWaitingText(0xFF, 0xD8, 0x4A);
+constexpr int kWaitingGap = 8;
 
 QLabel* picture(QWidget* parent, const char* name, int left, const QString& resource) {
     auto* image = named<QLabel>(parent, name);
@@ -107,7 +109,32 @@ void TForm2::relayoutLabels() {
     for (QLabel* label : {Label1, Label4, Label2, Label5})
         label->adjustSize();
     Label5->move(kLinkRightEdge - Label5->width(), kLabelTop);
+    placeWaitingMark();
     updateColourKeyMask();
+}
+
+void TForm2::showWaitingMark(int waiting) {
+    if (!m_waitingMark) {
+        if (waiting <= 0)
+            return;
+        m_waitingMark = textLabel(this, "QueueMark", 0, kWaitingText);
+    }
+    m_waitingMark->setText(tr("%1条登记待上传").arg(waiting));
+    placeWaitingMark();
+    m_waitingMark->setVisible(waiting > 0);
+    updateColourKeyMask();
+}
+
+bool TForm2::isWaitingMarkShown() const {
+    return m_waitingMark && !m_waitingMark->isHidden();
+}
+
+void TForm2::placeWaitingMark() {
+    // Left of the link label, whose left edge moves with its text.
+    if (!m_waitingMark)
+        return;
+    m_waitingMark->adjustSize();
+    m_waitingMark->move(Label5->x() - m_waitingMark->width() - kWaitingGap, Label5->y());
 }
 
 void TForm2::updateColourKeyMask() {

@@ -35,6 +35,12 @@ public:
     // Keeps Label5's right edge at x = 539 after its text changed; labels are never cut.
     void relayoutLabels();
 
+    // The mark for registrations that wait for the server (offline queue), left of the link
+    // label; hidden when `waiting` is 0. Made on first use, so a program without the offline
+    // queue has none.
+    void showWaitingMark(int waiting);
+    bool isWaitingMarkShown() const;
+
     // Pixels of pure blue are not drawn: the window's mask leaves them out, so what lies beneath
     // shows through. Recomputed from the bar's own drawing.
     void updateColourKeyMask();
@@ -49,6 +55,9 @@ public:
     void setVisible(bool visible) override;
 
 private:
+    void placeWaitingMark();
+
     StatusBarHandlers* m_handlers = nullptr;
+    QLabel* m_waitingMark = nullptr;
     bool m_showing = false;
 };

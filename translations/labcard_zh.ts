@@ -637,6 +637,21 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
     </message>
 </context>
 <context>
+    <name>LockScreenNotices</name>
+    <message>
+        <source>重试</source>
+        <translation>重试</translation>
+    </message>
+    <message>
+        <source>正在连接服务器…</source>
+        <translation>正在连接服务器…</translation>
+    </message>
+    <message>
+        <source>服务器暂时无法连接：登记先保存在本机，恢复后自动上传。</source>
+        <translation>服务器暂时无法连接：登记先保存在本机，恢复后自动上传。</translation>
+    </message>
+</context>
+<context>
     <name>MachineCommands</name>
     <message>
         <source>usage: labcard-admin machine show
@@ -974,17 +989,6 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
     </message>
 </context>
 <context>
-    <name>OfflineMarks</name>
-    <message>
-        <source>服务器暂时无法连接：登记先保存在本机，恢复后自动上传。</source>
-        <translation>服务器暂时无法连接：登记先保存在本机，恢复后自动上传。</translation>
-    </message>
-    <message>
-        <source>%1条登记待上传</source>
-        <translation>%1条登记待上传</translation>
-    </message>
-</context>
-<context>
     <name>OfflinePickup</name>
     <message>
         <source>not a plain file</source>
@@ -1229,10 +1233,6 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
 <context>
     <name>TForm1</name>
     <message>
-        <source>正在连接服务器…</source>
-        <translation>正在连接服务器…</translation>
-    </message>
-    <message>
         <source>上机登记</source>
         <translation>上机登记</translation>
     </message>
@@ -1248,16 +1248,16 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
         <source>首次运行请在下列文本框中输入单位识别码</source>
         <translation>首次运行请在下列文本框中输入单位识别码</translation>
     </message>
-    <message>
-        <source>重试</source>
-        <translation>重试</translation>
-    </message>
 </context>
 <context>
     <name>TForm2</name>
     <message>
         <source>[重新登记]</source>
         <translation>[重新登记]</translation>
+    </message>
+    <message>
+        <source>%1条登记待上传</source>
+        <translation>%1条登记待上传</translation>
     </message>
 </context>
 <context>

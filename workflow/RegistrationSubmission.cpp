@@ -8,6 +8,7 @@
 #include "services/TextRules.h"
 #include "services/database/RecordDatabase.h"
 #include "services/host/HostIdentity.h"
+#include "workflow/MachineKey.h"
 #include "workflow/OfflineRegistration.h"
 #include "workflow/WorkflowContext.h"
 #include "workflow/WorkflowState.h"
@@ -37,11 +38,9 @@ struct TypedValues {
 };
 
 void rememberComputerNo(WorkflowContext& context, const QString& computerNo) {
-    std::unique_ptr<MachineSettings> settings = context.machineSettings(SettingsAccess::Full);
-    // A key that could not be opened shows up as the write's failure.
-    settings->OpenKey(kMachineKeyPath, true);
-    settings->WriteString(kComputerNoValue, computerNo);
-    settings->CloseKey();
+    MachineKey key(context.machineSettings, SettingsAccess::Full);
+    key.storeComputerNo(computerNo);
+    key.close();
 }
 
 bool sameValues(const RegistrationRecord& a, const RegistrationRecord& b) {
@@ -49,13 +48,14 @@ bool sameValues(const RegistrationRecord& a, const RegistrationRecord& b) {
            a.jsjbh == b.jsjbh && a.name == b.name && a.zdy1 == b.zdy1 && a.zdy2 == b.zdy2;
 }
 
-// The id this registration is sent under: the one of the unconfirmed try before it when it is the
-// same registration, else a new one. It stays pending until the row is confirmed.
-QString registrationId(WorkflowState& state, const RegistrationRecord& record) {
+// The registration as it is sent: under the id of the unconfirmed try before it when it is the
+// same registration, else under a new one. It stays pending until the row is confirmed.
+WorkflowState::PendingRegistration registrationToSend(WorkflowState& state,
+                                                      const RegistrationRecord& record) {
     if (!state.pendingRegistration || !sameValues(state.pendingRegistration->record, record))
         state.pendingRegistration = WorkflowState::PendingRegistration{
             record, QUuid::createUuid().toString(QUuid::WithoutBraces)};
-    return state.pendingRegistration->id;
+    return *state.pendingRegistration;
 }
 
 RegistrationRecord gatherRecord(WorkflowContext& context, const TypedValues& typed) {
@@ -78,10 +78,9 @@ void passToStatusBar(WorkflowContext& context, const TypedValues& typed);
 // system's delivery part: it is handed over under its id and the user goes on as after a
 // success. When the hand-over fails, the user is told as when the server cannot be reached and
 // stays at the lock screen.
-// The registration is the pending one, with its id.
-void queueRegistration(WorkflowContext& context, const TypedValues& typed) {
-    const WorkflowState::PendingRegistration pending = *context.state.pendingRegistration;
-    if (!queueRegistration(context, pending.record, pending.id, typed.clickTime)) {
+void queueRegistration(WorkflowContext& context, const TypedValues& typed,
+                       const WorkflowState::PendingRegistration& sent) {
+    if (!QueueRegistration(context, sent.record, sent.id, typed.clickTime)) {
         Dialogs::showConnectionFailure();
         return;
     }
@@ -93,29 +92,47 @@ void queueRegistration(WorkflowContext& context, const TypedValues& typed) {
     passToStatusBar(context, typed);
 }
 
+// The link broke or the server stopped answering while the row was sent: as when it cannot be
+// reached, the user is told and the lock screen stays with everything typed. With the offline
+// queue the registration is queued under the id it was sent with: had the row arrived after all,
+// its delivery hits the unique key and counts as written.
+void registrationUnconfirmed(WorkflowContext& context, const TypedValues& typed,
+                             const WorkflowState::PendingRegistration& sent,
+                             const ConnectionLost& error) {
+    SystemLog::warning(
+        QCoreApplication::translate("RegistrationSubmission", "registration not confirmed: %1")
+            .arg(error.message()));
+    context.database.CloseConnection();
+    if (context.offline)
+        queueRegistration(context, typed, sent);
+    else
+        Dialogs::showConnectionFailure();
+}
+
 // Everything from the connection check to showing the status bar. Returns quietly when the
 // server cannot be reached: the user has been told and may submit again (with the offline
 // queue, the registration waits there instead).
 void writeRegistration(WorkflowContext& context, const TypedValues& typed) {
     RecordDatabase& database = context.database;
-    if (context.throughSystemPart) {
-        registrationId(context.state, gatherRecord(context, typed));
-        queueRegistration(context, typed);
+    // With the offline queue a server that cannot be reached stops nothing: the registration is
+    // handed over instead.
+    const bool handOver =
+        context.throughSystemPart || (context.offline && !database.connectQuietly());
+    if (!context.offline && !database.CheckConnection())
         return;
-    }
-    if (context.offline) {
-        if (!database.connectQuietly()) {
-            registrationId(context.state, gatherRecord(context, typed));
-            queueRegistration(context, typed);
-            return;
-        }
-    } else if (!database.CheckConnection()) {
-        return;
-    }
 
-    const RegistrationRecord record = gatherRecord(context, typed);
-    const QString id = registrationId(context.state, record);
-    database.InsertRegistration(record, id);
+    const WorkflowState::PendingRegistration sent =
+        registrationToSend(context.state, gatherRecord(context, typed));
+    if (handOver) {
+        queueRegistration(context, typed, sent);
+        return;
+    }
+    try {
+        database.InsertRegistration(sent.record, sent.id);
+    } catch (const ConnectionLost& error) {
+        registrationUnconfirmed(context, typed, sent, error);
+        return;
+    }
     context.state.pendingRegistration.reset();
     database.CloseConnection();
     // The server is back: what waited can go now.
@@ -174,20 +191,6 @@ void submitRegistration(WorkflowContext& context) {
     const auto bound = context.database.boundAction(context.database.actionLimit());
     try {
         writeRegistration(context, typed);
-    } catch (const ConnectionLost& error) {
-        // The link broke or the server stopped answering: as when it cannot be reached, the user
-        // is told and the lock screen stays with everything typed.
-        SystemLog::warning(
-            QCoreApplication::translate("RegistrationSubmission", "registration not confirmed: %1")
-                .arg(error.message()));
-        context.database.CloseConnection();
-        if (context.offline) {
-            // Queued under the id it was sent with: had the row arrived after all, its delivery
-            // hits the unique key and counts as written.
-            queueRegistration(context, typed);
-            return;
-        }
-        Dialogs::showConnectionFailure();
     } catch (const StatementTimedOut& error) {
         // The server answered that the row could not be written in time (another session holds
         // a lock, a server under load): nothing was written. The user sees the server's text and

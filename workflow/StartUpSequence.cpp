@@ -6,19 +6,17 @@
 #include "services/Failure.h"
 #include "services/RetryBackoff.h"
 #include "services/SystemLog.h"
-#include "services/TextRules.h"
 #include "services/database/RecordDatabase.h"
 #include "services/offline/OfflineDropBox.h"
+#include "workflow/MachineKey.h"
 #include "workflow/OfflineRegistration.h"
 #include "workflow/UnitProfile.h"
 #include "workflow/WorkflowContext.h"
-#include "workflow/WorkflowState.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFrame>
-#include <QLineEdit>
 #include <QTimer>
 #include <QtDebug>
 #include <chrono>
@@ -46,34 +44,24 @@ void endWithoutServer(WorkflowContext& context, const QString& reason) {
 // answering or the link broke during the lookup, closes the connection and returns why. (A
 // statement the server itself cancelled for its time-out is no lost link: it goes to the error
 // box, and the lock screen stays with its way to try again.)
-std::optional<QString> lookUpUnit(WorkflowContext& context, MachineSettings& settings) {
-    TForm1& form1 = context.form1;
-    if (!settings.OpenKey(kMachineKeyPath, true) || !settings.ValueExists(kUnitIdValue)) {
-        showEnrolmentPanel(form1);
+std::optional<QString> lookUpUnit(WorkflowContext& context, MachineKey& key) {
+    const std::optional<qint32> storedUnitId = key.unitId();
+    if (!storedUnitId) {
+        showEnrolmentPanel(context.form1);
         return std::nullopt;
     }
-    const qint32 storedUnitId = settings.ReadInteger(kUnitIdValue);
     UnitLookup lookup;
     try {
-        lookup = context.database.FindUnit(storedUnitId);
+        lookup = context.database.FindUnit(*storedUnitId);
     } catch (const ConnectionLost& lost) {
         context.database.CloseConnection();
         return lost.message();
     }
     if (lookup.rowCount <= 0 || !lookup.firstRow) {
-        showEnrolmentPanel(form1);
+        showEnrolmentPanel(context.form1);
         return std::nullopt;
     }
-    const UnitRow& row = *lookup.firstRow;
-    context.state.UnitId = row.bzid;
-    // The stored number is shown as it was stored; only the comparison value is trimmed.
-    if (settings.ValueExists(kComputerNoValue))
-        form1.Edit1->setText(settings.ReadString(kComputerNoValue));
-    context.state.RegisteredComputerNo = trimBlanks(form1.Edit1->text());
-    ApplyUnitProfile(UnitProfile::fromRow(row), context.state, form1, context.form2);
-    form1.Panel1->show();
-    form1.Panel2->hide();
-    form1.Edit6->setFocus();
+    showRegistrationPanel(context, *lookup.firstRow, [&key] { return key.computerNo(); });
     return std::nullopt;
 }
 
@@ -89,29 +77,42 @@ std::optional<NoServer> connectAndLookUp(WorkflowContext& context) {
     RecordDatabase& database = context.database;
     if (!database.connectQuietly())
         return NoServer{database.lastConnectionFailure(), database.lastConnectionFailureLasts()};
-    std::unique_ptr<MachineSettings> settings = context.machineSettings(SettingsAccess::Read);
     std::optional<QString> lost;
     try {
-        lost = lookUpUnit(context, *settings);
-    } catch (...) {
+        MachineKey key(context.machineSettings, SettingsAccess::Read);
+        lost = lookUpUnit(context, key);
+        // No server connection is held while the user fills in a panel: a room of computers
+        // waiting at their lock screens would otherwise hold as many connections. The submission
+        // and the enrolment open their own.
         database.CloseConnection();
-        try {
-            settings->CloseKey();
-        } catch (...) {
-            // The failure that cut the sequence short is the one the user needs to see; the
-            // accessor's release below closes the key in any case.
-        }
+        key.close();
+    } catch (...) {
+        // The failure that cut the sequence short is the one the user needs to see; the key
+        // goes with its accessor.
+        database.CloseConnection();
         throw;
     }
-    // No server connection is held while the user fills in a panel: a room of computers waiting
-    // at their lock screens would otherwise hold as many connections. The submission and the
-    // enrolment open their own.
-    database.CloseConnection();
-    settings->CloseKey();
     if (lost)
         return NoServer{*lost, false};
     return std::nullopt;
 }
+
+// The start-up's patience with a server that is not ready: waits that grow, each drawn at random,
+// until the start-up's bound has passed since it began.
+class StartUpPatience final {
+public:
+    explicit StartUpPatience(const RetryBackoff::Limits& limits) : m_backoff(limits) {}
+
+    // Nothing once the bound has passed.
+    std::optional<std::chrono::milliseconds> nextWait() {
+        return m_backoff.nextWait(std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - m_started));
+    }
+
+private:
+    RetryBackoff m_backoff;
+    const std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();
+};
 
 // Waits `wait` behind the lock screen, saying that the server is not ready yet, with the button
 // to try at once. Events flow meanwhile. False when the program ended during the wait.
@@ -149,8 +150,7 @@ bool waitBehindLockScreen(TForm1& form1, std::chrono::milliseconds wait) {
 // try at once. A failure that waiting will not mend (a wrong password) ends at once; with the
 // offline queue, the kept profile is shown at once instead.
 void runSequence(WorkflowContext& context) {
-    RetryBackoff backoff(context.startUpPatience);
-    const auto started = std::chrono::steady_clock::now();
+    StartUpPatience patience(context.startUpPatience);
     std::optional<NoServer> failure;
     while ((failure = connectAndLookUp(context))) {
         // A server that is away is no end of the program when the unit's profile was kept.
@@ -158,9 +158,7 @@ void runSequence(WorkflowContext& context) {
             return;
         if (failure->lasting)
             break;
-        const std::optional<std::chrono::milliseconds> wait =
-            backoff.nextWait(std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - started));
+        const std::optional<std::chrono::milliseconds> wait = patience.nextWait();
         if (!wait)
             break;
         qInfo().noquote() << "the database server did not answer; trying again in" << wait->count()
@@ -182,8 +180,7 @@ void runSequence(WorkflowContext& context) {
 // one for the stored unit (a fresh installation, a unit just changed) the lock screen waits as
 // for a server that is not ready, asking for a round each time.
 void runThroughSystemPart(WorkflowContext& context) {
-    RetryBackoff backoff(context.startUpPatience);
-    const auto started = std::chrono::steady_clock::now();
+    StartUpPatience patience(context.startUpPatience);
     for (;;) {
         const KeptPanel panel = showKeptRegistrationPanel(context, false);
         if (panel == KeptPanel::NoStoredUnit) {
@@ -193,9 +190,7 @@ void runThroughSystemPart(WorkflowContext& context) {
         context.offline->askForDelivery();
         if (panel == KeptPanel::Shown)
             return;
-        const std::optional<std::chrono::milliseconds> wait =
-            backoff.nextWait(std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - started));
+        const std::optional<std::chrono::milliseconds> wait = patience.nextWait();
         if (!wait)
             break;
         if (!waitBehindLockScreen(context.form1, *wait))

@@ -7,6 +7,7 @@
 #include "services/browser/WebPageOpener.h"
 #include "services/database/RecordDatabase.h"
 #include "workflow/IdFile.h"
+#include "workflow/MachineKey.h"
 #include "workflow/UnitCode.h"
 #include "workflow/WorkflowContext.h"
 #include "workflow/WorkflowState.h"
@@ -35,11 +36,9 @@ QString unitStored() {
 // Writes the verified code as the computer's unit. The accessor is gone when this returns, also
 // when a step failed.
 void storeUnitCode(WorkflowContext& context, qint32 code) {
-    std::unique_ptr<MachineSettings> settings = context.machineSettings(SettingsAccess::Full);
-    // Whether the key opened shows in the write: a key that is not open cannot take the value.
-    settings->OpenKey(kMachineKeyPath, true);
-    settings->WriteInteger(kUnitIdValue, code);
-    settings->CloseKey();
+    MachineKey key(context.machineSettings, SettingsAccess::Full);
+    key.storeUnitId(code);
+    key.close();
 }
 
 // The server cannot be reached: the user has been told by the connection box; the program ends,

@@ -3,7 +3,10 @@
 #include "screens/CaptionLabel.h"
 #include "screens/TForm1.h"
 #include "screens/TForm2.h"
+#include "services/TextRules.h"
+#include "workflow/WorkflowContext.h"
 
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -50,4 +53,18 @@ void ApplyUnitProfile(const UnitProfile& profile, WorkflowState& state, TForm1& 
 
     form1.ListBox1->clear();
     form1.ListBox1->addItems(profile.ClassList);
+}
+
+void showRegistrationPanel(WorkflowContext& context, const UnitRow& row,
+                           const std::function<std::optional<QString>()>& storedComputerNo) {
+    TForm1& form1 = context.form1;
+    context.state.UnitId = row.bzid;
+    // The stored number is shown as it was stored; only the comparison value is trimmed.
+    if (const std::optional<QString> computerNo = storedComputerNo())
+        form1.Edit1->setText(*computerNo);
+    context.state.RegisteredComputerNo = trimBlanks(form1.Edit1->text());
+    ApplyUnitProfile(UnitProfile::fromRow(row), context.state, form1, context.form2);
+    form1.Panel1->show();
+    form1.Panel2->hide();
+    form1.Edit6->setFocus();
 }

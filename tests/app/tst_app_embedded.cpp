@@ -7,7 +7,6 @@
 #include "AppTestSupport.h"
 #include "TestEnvironment.h"
 
-#include "screens/OfflineMarks.h"
 #include "screens/TForm1.h"
 #include "screens/TForm2.h"
 #include "services/database/EmbeddedDatabase.h"
@@ -143,7 +142,7 @@ private slots:
         QVERIFY(f1.Panel1->isVisible());
         QCOMPARE(f1.Label3->text(), QStringLiteral("第一中学"));
         QCOMPARE(f1.Edit1->text(), QStringLiteral("A7"));
-        QVERIFY(!isServerAwayShown(f1));
+        QVERIFY(!f1.isServerAwayShown());
         QVERIFY(roundAsked());
 
         for (const QString& name : {QStringLiteral("张三"), QStringLiteral("李四")}) {
@@ -153,7 +152,7 @@ private slots:
             f1.SpeedButton2Click();
             QVERIFY(p->form2().isVisible());
             QVERIFY(!f1.isVisible());
-            QVERIFY(!isWaitingMarkShown(p->form2()));
+            QVERIFY(!p->form2().isWaitingMarkShown());
             QCOMPARE(handedOverCount(), 1);
             QVERIFY(roundAsked());
             QVERIFY(m_db->rows().isEmpty() || m_db->rows().last().name.toString() != name);

@@ -12,7 +12,6 @@
 #include "app/QueueRetryTimer.h"
 #include "drop/DropText.h"
 #include "screens/FlatButton.h"
-#include "screens/OfflineMarks.h"
 #include "screens/TForm1.h"
 #include "screens/TForm2.h"
 #include "services/database/DatabaseThread.h"
@@ -146,7 +145,7 @@ int childMain() {
         for (int i = first; i < first + count; ++i) {
             type(p.form1(), {.name = QStringLiteral("学生%1").arg(i)});
             p.form1().SpeedButton2Click();
-            if (!p.form2().isVisible() || !isWaitingMarkShown(p.form2()))
+            if (!p.form2().isVisible() || !p.form2().isWaitingMarkShown())
                 return 4;
             p.form2().SpeedButton1Click();
         }
@@ -174,7 +173,7 @@ private:
         {
             OfflineProgram p(viaProxy(), m_dir->path());
             QVERIFY(p.program->start());
-            QVERIFY(!isServerAwayShown(p.form1()));
+            QVERIFY(!p.form1().isServerAwayShown());
         }
         QVERIFY(deliveryAsked());
         QVERIFY(deliverAsTheSystem(viaProxy()).profileKept);
@@ -249,7 +248,7 @@ private slots:
         QCOMPARE(f1.Label6->text(), QStringLiteral("学号|"));
         QCOMPARE(f1.ListBox1->count(), 2);
         QCOMPARE(p.program->state().UnitId, 1001);
-        QVERIFY(isServerAwayShown(f1));
+        QVERIFY(f1.isServerAwayShown());
         if (fault == Fault::None)
             QVERIFY(saveScreenshot(
                 f1.grab(
@@ -303,7 +302,7 @@ private slots:
         QVERIFY(f2.isVisible());
         QVERIFY(!f1.isVisible());
         QCOMPARE(f2.Label2->text(), QStringLiteral("张三"));
-        QVERIFY(isWaitingMarkShown(f2));
+        QVERIFY(f2.isWaitingMarkShown());
         QCOMPARE(serverRows(m_db->connection()).size(), rowsWhileAway);
         const QList<DropRegistration> queued = handedOver();
         QCOMPARE(queued.size(), 1);
@@ -347,7 +346,7 @@ private slots:
             // Registering anew while the server is still away; then it is back.
             m_proxy->setRefusing(true);
             f2.SpeedButton1Click();
-            QVERIFY(isServerAwayShown(f1));
+            QVERIFY(f1.isServerAwayShown());
             QCOMPARE(p.program->offlineDropBox()->waitingCount(), 1);
             m_proxy->setRefusing(false);
             type(f1, {.name = QStringLiteral("李四")});
@@ -358,7 +357,7 @@ private slots:
         } else {
             QTest::mouseClick(f2.SpeedButton1, Qt::LeftButton);
             QVERIFY(f1.isVisible());
-            QVERIFY(!isServerAwayShown(f1));
+            QVERIFY(!f1.isServerAwayShown());
         }
         QVERIFY(log.boxes.isEmpty());
         // labcard asked; the system answers with a round.
@@ -370,7 +369,7 @@ private slots:
         QVERIFY(handedOver().isEmpty());
         if (f2.isVisible()) {
             QVERIFY(!p.program->queueRetryTimer()->retryNow());
-            QVERIFY(!isWaitingMarkShown(f2));
+            QVERIFY(!f2.isWaitingMarkShown());
         }
         const QMultiHash<QString, QString> rows = serverRows(m_db->connection());
         QCOMPARE(rows.size(), expectedRows);
@@ -399,7 +398,7 @@ private slots:
         QCOMPARE(round.delivery.refused, 1);
         QVERIFY(log.boxes.isEmpty());
         QVERIFY(!p.program->queueRetryTimer()->retryNow());
-        QVERIFY(!isWaitingMarkShown(p.form2()));
+        QVERIFY(!p.form2().isWaitingMarkShown());
         QCOMPARE(serverRows(m_db->connection()).size(), 0);
         const QList<QueuedRegistration> kept = OfflineStore(m_storePath).all();
         QCOMPARE(kept.size(), 1);
