@@ -12,7 +12,7 @@
 #include <QCoreApplication>
 #include <QtDebug>
 
-KeptPanel ShowKeptRegistrationPanel(WorkflowContext& context, bool serverAway) {
+KeptPanel showKeptRegistrationPanel(WorkflowContext& context, bool serverAway) {
     std::optional<qint32> unitId;
     std::optional<QString> computerNo;
     std::optional<UnitRow> row;
@@ -39,7 +39,7 @@ KeptPanel ShowKeptRegistrationPanel(WorkflowContext& context, bool serverAway) {
     return KeptPanel::Shown;
 }
 
-void AskForDelivery(WorkflowContext& context) {
+void askForDelivery(WorkflowContext& context) {
     context.form1.showServerAway(false);
     context.offline->askForDelivery();
     updateWaitingMark(context);

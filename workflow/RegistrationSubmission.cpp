@@ -80,7 +80,7 @@ void passToStatusBar(WorkflowContext& context, const TypedValues& typed);
 // stays at the lock screen.
 void queueRegistration(WorkflowContext& context, const TypedValues& typed,
                        const WorkflowState::PendingRegistration& sent) {
-    if (!QueueRegistration(context, sent.record, sent.id, typed.clickTime)) {
+    if (!queueRegistration(context, sent.record, sent.id, typed.clickTime)) {
         Dialogs::showConnectionFailure();
         return;
     }
