@@ -154,13 +154,14 @@ private slots:
     // offline queue in a test, say): the child has none of those threads, yet its jobs run, and
     // a thread stuck in its parent is not counted as stuck in it.
     void childOfAForkServesItsOwnJobs() {
-        { // an idle serving thread, waiting for the next connection
-            DatabaseThread used;
-            used.run([] {}, 5s);
-        }
         auto gate = std::make_shared<Gate>();
         DatabaseThread stuck;
         QVERIFY_THROWS_EXCEPTION(ConnectionLost, stuck.run([gate] { gate->open.acquire(); }, 50ms));
+        { // and an idle serving thread, waiting for the next connection
+            DatabaseThread used;
+            used.run([] {}, 5s);
+        }
+        QThread::msleep(20); // (the pool takes the thread back just after its job has ended)
         const pid_t child = ::fork();
         if (child == 0) {
             int code = 0;
