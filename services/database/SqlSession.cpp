@@ -159,10 +159,6 @@ void SqlSession::close() {
     m_name.clear();
 }
 
-bool SqlSession::isOpen() const {
-    return !m_name.isEmpty() && m_db.isOpen();
-}
-
 QSqlQuery SqlSession::prepare(const QString& text) {
     QSqlQuery query(m_db);
     // Forward-only also keeps FreeTDS from opening a server-side cursor.

@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QLatin1String>
 #include <QSqlDatabase>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
@@ -43,12 +42,12 @@ public:
     // Closes the connection (every statement object made on it must be gone); nothing when
     // none is open.
     void close();
-    bool isOpen() const;
 
     const ConnectionSettings& settings() const { return m_settings; }
     // Known once the connection is open.
     SqlDialect dialect() const { return m_dialect; }
-    // For the catalogue (record()) and for what the server's own transactions need.
+    // For what the session does not wrap: the catalogue (record()), a transaction that may not
+    // begin.
     QSqlDatabase& database() { return m_db; }
 
     // A forward-only statement with the command time-out.
