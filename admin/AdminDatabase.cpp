@@ -3,10 +3,10 @@
 #include "services/CustomFields.h"
 #include "services/Failure.h"
 #include "services/database/RecordDatabase.h"
+#include "services/database/SqlSession.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSqlDriver>
 #include <QSqlRecord>
 #include <QUuid>
 #include <QVariant>
@@ -20,45 +20,38 @@ namespace {
 
 QString timeText(const QVariant& value) {
     if (value.metaType() == QMetaType::fromType<QDateTime>())
-        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return value.toDateTime().toString(kStoredTimeFormat);
     return value.toString();
-}
-
-QString textOf(const QVariant& value) {
-    return value.isNull() ? QString(QLatin1String("")) : value.toString();
 }
 
 } // namespace
 
 AdminDatabase::AdminDatabase(ConnectionSettings settings, SqliteFileMode mode)
-    : m_settings(std::move(settings)) {
+    : m_session(std::move(settings), QStringLiteral("labcard-admin"), mode) {
     initSchemaResources();
-    m_connectionName = uniqueConnectionName(QStringLiteral("labcard-admin"));
-    m_db = addConfiguredDatabase(m_settings, m_connectionName, mode);
-    if (!m_db.open()) {
-        const QString text = scrubbedErrorText(m_db.lastError(), m_settings);
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_connectionName);
+    try {
+        m_session.open();
+    } catch (const DatabaseError& error) {
         throw DatabaseError(
             QCoreApplication::translate("AdminDatabase", "cannot connect to the database: ") +
-            text);
+            error.message());
     }
-    if (m_settings.kind == DatabaseKind::Sqlite)
-        m_dialect = QStringLiteral("sqlite");
-    else if (m_db.driver()->dbmsType() == QSqlDriver::PostgreSQL)
-        m_dialect = QStringLiteral("postgresql");
-    else if (m_db.driver()->dbmsType() == QSqlDriver::MSSqlServer)
-        m_dialect = QStringLiteral("sqlserver");
 }
 
-AdminDatabase::~AdminDatabase() {
-    m_db.close();
-    m_db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(m_connectionName);
-}
+AdminDatabase::~AdminDatabase() = default;
 
 QString AdminDatabase::dialect() const {
-    return m_dialect;
+    switch (m_session.dialect()) {
+    case SqlDialect::Sqlite:
+        return QStringLiteral("sqlite");
+    case SqlDialect::PostgreSql:
+        return QStringLiteral("postgresql");
+    case SqlDialect::SqlServer:
+        return QStringLiteral("sqlserver");
+    case SqlDialect::Other:
+        break;
+    }
+    return QString();
 }
 
 QStringList AdminDatabase::splitScript(const QString& script) {
@@ -94,56 +87,44 @@ QStringList AdminDatabase::splitScript(const QString& script) {
     return statements;
 }
 
-QSqlQuery AdminDatabase::prepared(const QString& text) {
-    QSqlQuery query(m_db);
-    prepareStatement(query, text, m_settings);
-    return query;
-}
-
-void AdminDatabase::run(QSqlQuery& query) {
-    executeStatement(query, m_settings);
-}
-
-void AdminDatabase::runDirect(const QString& text) {
-    QSqlQuery query(m_db);
-    if (!query.exec(text))
-        throw DatabaseError(scrubbedErrorText(query.lastError(), m_settings));
-}
-
 QStringList AdminDatabase::schemaStatements() const {
-    QFile file(QStringLiteral(":/schema/%1.sql").arg(m_dialect));
+    QFile file(QStringLiteral(":/schema/%1.sql").arg(dialect()));
     if (!file.open(QIODevice::ReadOnly))
         throw Failure(QCoreApplication::translate(
                           "AdminDatabase", "the schema script for %1 is missing from labcard-admin")
-                          .arg(m_dialect));
+                          .arg(dialect()));
     return splitScript(QString::fromUtf8(file.readAll()));
 }
 
 void AdminDatabase::initSchema(bool replace) {
-    if (m_dialect.isEmpty())
+    const SqlDialect dialect = m_session.dialect();
+    if (dialect == SqlDialect::Other)
         throw Failure(QCoreApplication::translate(
             "AdminDatabase",
             "init knows SQLite, PostgreSQL and SQL Server; this server is none of them"));
     const QStringList statements = schemaStatements();
     if (replace) {
         for (const char* table : {"jl", "dw", "jl_sj_window"}) {
-            if (m_dialect == QLatin1String("sqlserver"))
-                runDirect(QStringLiteral("if object_id('dbo.%1') is not null drop table dbo.%1")
-                              .arg(QLatin1String(table)));
+            if (dialect == SqlDialect::SqlServer)
+                m_session.execDirect(
+                    QStringLiteral("if object_id('dbo.%1') is not null drop table dbo.%1")
+                        .arg(QLatin1String(table)));
             else
-                runDirect(QStringLiteral("drop table if exists %1").arg(QLatin1String(table)));
+                m_session.execDirect(
+                    QStringLiteral("drop table if exists %1").arg(QLatin1String(table)));
         }
     }
     runSchemaStatements(statements);
 }
 
 QStringList AdminDatabase::upgradeSchema() {
-    const bool sqlite = m_dialect == QLatin1String("sqlite");
-    const bool postgresql = m_dialect == QLatin1String("postgresql");
-    if (!sqlite && !postgresql && m_dialect != QLatin1String("sqlserver"))
+    const SqlDialect dialect = m_session.dialect();
+    if (dialect == SqlDialect::Other)
         throw Failure(QCoreApplication::translate(
             "AdminDatabase",
             "upgrade knows SQLite, PostgreSQL and SQL Server; this server is none of them"));
+    const bool sqlite = dialect == SqlDialect::Sqlite;
+    const bool postgresql = dialect == SqlDialect::PostgreSql;
     const bool column = hasRegistrationIdColumn();
     const bool index = registrationIdIndexIsUnique().has_value();
     QStringList statements;
@@ -212,45 +193,37 @@ QStringList AdminDatabase::upgradeSchema() {
                        "added trigger jl_sj_in_window: a row's time jl.sj is taken only from %1 "
                        "days before the server's clock up to 5 minutes after it (the days are "
                        "jl_sj_window.max_age_days)")
-                       .arg(count(m_dialect == QLatin1String("sqlserver")
+                       .arg(count(dialect == SqlDialect::SqlServer
                                       ? QStringLiteral("select max_age_days from dbo.jl_sj_window")
                                       : QStringLiteral("select max_age_days from jl_sj_window")));
     return changes;
 }
 
 bool AdminDatabase::hasTimeBound() {
-    if (m_dialect == QLatin1String("sqlite"))
-        return count(QStringLiteral(
+    return count(forDialect(
+               QStringLiteral(
                    "select count(*) from sqlite_master where (type = 'trigger' and name = "
                    "'jl_sj_in_window' and tbl_name = 'jl') or (type = 'table' and name = "
-                   "'jl_sj_window')")) == 2;
-    if (m_dialect == QLatin1String("postgresql"))
-        return count(QStringLiteral(
+                   "'jl_sj_window')"),
+               QStringLiteral(
                    "select (select count(*) from pg_trigger where tgrelid = to_regclass('jl') "
                    "and tgname = 'jl_sj_in_window') + case when to_regclass('jl_sj_window') is "
-                   "null then 0 else 1 end")) == 2;
-    if (m_dialect == QLatin1String("sqlserver"))
-        return count(QStringLiteral(
-                   "select (select count(*) from sys.triggers where parent_id = "
-                   "object_id('dbo.jl') and name = 'jl_sj_in_window') + case when "
-                   "object_id('dbo.jl_sj_window', 'U') is null then 0 else 1 end")) == 2;
-    unknownCatalogs();
+                   "null then 0 else 1 end"),
+               QStringLiteral("select (select count(*) from sys.triggers where parent_id = "
+                              "object_id('dbo.jl') and name = 'jl_sj_in_window') + case when "
+                              "object_id('dbo.jl_sj_window', 'U') is null then 0 else 1 end"))) ==
+           2;
 }
 
 QDate AdminDatabase::serverToday() {
-    QString text;
-    if (m_dialect == QLatin1String("sqlite"))
-        text = QStringLiteral("select date('now', 'localtime')");
-    else if (m_dialect == QLatin1String("postgresql"))
-        text = QStringLiteral("select to_char(current_date, 'YYYY-MM-DD')");
-    else if (m_dialect == QLatin1String("sqlserver"))
-        text = QStringLiteral("select convert(varchar(10), sysdatetime(), 120)");
-    else
-        unknownCatalogs();
-    QSqlQuery query = prepared(text);
-    run(query);
+    const QString text =
+        forDialect(QStringLiteral("select date('now', 'localtime')"),
+                   QStringLiteral("select to_char(current_date, 'YYYY-MM-DD')"),
+                   QStringLiteral("select convert(varchar(10), sysdatetime(), 120)"));
+    QSqlQuery query = m_session.prepare(text);
+    m_session.exec(query);
     if (!query.next())
-        throwStatementFailure(query, m_settings);
+        m_session.fail(query);
     const QDate today = QDate::fromString(query.value(0).toString(), Qt::ISODate);
     if (!today.isValid())
         throw DatabaseError(
@@ -262,23 +235,24 @@ QDate AdminDatabase::serverToday() {
 // One transaction where the server allows DDL in one, so a failing script leaves nothing half
 // made.
 void AdminDatabase::runSchemaStatements(const QStringList& statements) {
-    const bool transaction = m_dialect != QLatin1String("sqlserver") && m_db.transaction();
+    const bool transaction =
+        m_session.dialect() != SqlDialect::SqlServer && m_session.database().transaction();
     try {
         for (const QString& statement : statements)
-            runDirect(statement);
+            m_session.execDirect(statement);
     } catch (...) {
         if (transaction)
-            m_db.rollback();
+            m_session.abandonTransaction();
         throw;
     }
-    if (transaction && !m_db.commit())
-        throw DatabaseError(scrubbedErrorText(m_db.lastError(), m_settings));
+    if (transaction)
+        m_session.commit();
 }
 
 void AdminDatabase::addUnit(const UnitChange& unit) {
-    QSqlQuery exists = prepared(QStringLiteral("select count(*) from dw where bzid=?"));
+    QSqlQuery exists = m_session.prepare(QStringLiteral("select count(*) from dw where bzid=?"));
     exists.addBindValue(static_cast<int>(unit.id));
-    run(exists);
+    m_session.exec(exists);
     if (exists.next() && exists.value(0).toInt() > 0)
         throw Failure(QCoreApplication::translate("AdminDatabase",
                                                   "unit %1 exists already; change it with unit set")
@@ -288,29 +262,29 @@ void AdminDatabase::addUnit(const UnitChange& unit) {
                               unit.linkCaption.value_or(QString()),
                               unit.linkUrl.value_or(QString()), unit.startPage.value_or(QString())};
     QSqlQuery insert =
-        prepared(QStringLiteral("insert into dw (bzid,name,bjlist,zdy) values (?,?,?,?)"));
+        m_session.prepare(QStringLiteral("insert into dw (bzid,name,bjlist,zdy) values (?,?,?,?)"));
     insert.addBindValue(static_cast<int>(unit.id));
-    insert.addBindValue(nonNullText(unit.name.value_or(QString())));
-    insert.addBindValue(nonNullText(unit.classes.value_or(QString())));
-    insert.addBindValue(nonNullText(formatCustomFields(fields)));
-    run(insert);
+    insert.addBindValue(SqlSession::notNull(unit.name.value_or(QString())));
+    insert.addBindValue(SqlSession::notNull(unit.classes.value_or(QString())));
+    insert.addBindValue(SqlSession::notNull(buildZdyText(fields)));
+    m_session.exec(insert);
 }
 
 void AdminDatabase::setUnit(const UnitChange& change) {
-    QSqlQuery select = prepared(QStringLiteral("select name,bjlist,zdy from dw where bzid=?"));
+    QSqlQuery select =
+        m_session.prepare(QStringLiteral("select name,bjlist,zdy from dw where bzid=?"));
     select.addBindValue(static_cast<int>(change.id));
-    run(select);
+    m_session.exec(select);
     if (!select.next()) {
-        if (select.lastError().isValid())
-            throw DatabaseError(scrubbedErrorText(select.lastError(), m_settings));
+        m_session.checkRows(select);
         throw Failure(QCoreApplication::translate("AdminDatabase",
                                                   "unit %1 does not exist; add it with unit add")
                           .arg(change.id));
     }
-    const QString name = change.name.value_or(textOf(select.value(0)));
-    const QString classes = change.classes.value_or(textOf(select.value(1)));
+    const QString name = change.name.value_or(SqlSession::text(select.value(0)));
+    const QString classes = change.classes.value_or(SqlSession::text(select.value(1)));
     // The values the client shows stay as they are unless given.
-    CustomFields fields = ParseCustomFields(textOf(select.value(2)));
+    CustomFields fields = ParseCustomFields(SqlSession::text(select.value(2)));
     select.finish();
     fields.Custom1Caption = change.custom1.value_or(fields.Custom1Caption);
     fields.Custom2Caption = change.custom2.value_or(fields.Custom2Caption);
@@ -318,23 +292,32 @@ void AdminDatabase::setUnit(const UnitChange& change) {
     fields.LinkUrl = change.linkUrl.value_or(fields.LinkUrl);
     fields.StartPageUrl = change.startPage.value_or(fields.StartPageUrl);
     QSqlQuery update =
-        prepared(QStringLiteral("update dw set name=?, bjlist=?, zdy=? where bzid=?"));
-    update.addBindValue(nonNullText(name));
-    update.addBindValue(nonNullText(classes));
-    update.addBindValue(nonNullText(formatCustomFields(fields)));
+        m_session.prepare(QStringLiteral("update dw set name=?, bjlist=?, zdy=? where bzid=?"));
+    update.addBindValue(SqlSession::notNull(name));
+    update.addBindValue(SqlSession::notNull(classes));
+    update.addBindValue(SqlSession::notNull(buildZdyText(fields)));
     update.addBindValue(static_cast<int>(change.id));
-    run(update);
+    m_session.exec(update);
 }
 
+namespace {
+
+// A row of bzid,name,bjlist,zdy.
+UnitRow unitRow(const QSqlQuery& query) {
+    return {query.value(0).toInt(), SqlSession::text(query.value(1)),
+            SqlSession::text(query.value(2)), SqlSession::text(query.value(3))};
+}
+
+} // namespace
+
 QList<UnitRow> AdminDatabase::listUnits() {
-    QSqlQuery query = prepared(QStringLiteral("select bzid,name,bjlist,zdy from dw order by bzid"));
-    run(query);
+    QSqlQuery query =
+        m_session.prepare(QStringLiteral("select bzid,name,bjlist,zdy from dw order by bzid"));
+    m_session.exec(query);
     QList<UnitRow> units;
     while (query.next())
-        units.append({query.value(0).toInt(), textOf(query.value(1)), textOf(query.value(2)),
-                      textOf(query.value(3))});
-    if (query.lastError().isValid())
-        throw DatabaseError(scrubbedErrorText(query.lastError(), m_settings));
+        units.append(unitRow(query));
+    m_session.checkRows(query);
     return units;
 }
 
@@ -343,9 +326,9 @@ QList<RegistrationListing> AdminDatabase::listRecords(const std::optional<QDateT
     QString text =
         QStringLiteral("select sj,dwid,ip,mac,class,jsjbh,name,zdy1,zdy2 from jl where 1=1");
     if (since) {
-        if (m_dialect == QLatin1String("postgresql"))
+        if (m_session.dialect() == SqlDialect::PostgreSql)
             text += QStringLiteral(" and sj >= cast(? as timestamp)");
-        else if (m_dialect == QLatin1String("sqlserver"))
+        else if (m_session.dialect() == SqlDialect::SqlServer)
             text += QStringLiteral(" and sj >= cast(? as datetime2)");
         else
             text += QStringLiteral(" and sj >= ?");
@@ -353,28 +336,27 @@ QList<RegistrationListing> AdminDatabase::listRecords(const std::optional<QDateT
     if (unit)
         text += QStringLiteral(" and dwid = ?");
     text += QStringLiteral(" order by sj, id");
-    QSqlQuery query = prepared(text);
+    QSqlQuery query = m_session.prepare(text);
     if (since)
-        query.addBindValue(since->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        query.addBindValue(since->toString(kStoredTimeFormat));
     if (unit)
         query.addBindValue(static_cast<int>(*unit));
-    run(query);
+    m_session.exec(query);
     QList<RegistrationListing> rows;
     while (query.next()) {
         RegistrationListing row;
         row.time = timeText(query.value(0));
         row.record.dwid = query.value(1).toInt();
-        row.record.ip = textOf(query.value(2));
-        row.record.mac = textOf(query.value(3));
-        row.record.class_ = textOf(query.value(4));
-        row.record.jsjbh = textOf(query.value(5));
-        row.record.name = textOf(query.value(6));
-        row.record.zdy1 = textOf(query.value(7));
-        row.record.zdy2 = textOf(query.value(8));
+        row.record.ip = SqlSession::text(query.value(2));
+        row.record.mac = SqlSession::text(query.value(3));
+        row.record.class_ = SqlSession::text(query.value(4));
+        row.record.jsjbh = SqlSession::text(query.value(5));
+        row.record.name = SqlSession::text(query.value(6));
+        row.record.zdy1 = SqlSession::text(query.value(7));
+        row.record.zdy2 = SqlSession::text(query.value(8));
         rows.append(row);
     }
-    if (query.lastError().isValid())
-        throw DatabaseError(scrubbedErrorText(query.lastError(), m_settings));
+    m_session.checkRows(query);
     return rows;
 }
 
@@ -384,10 +366,10 @@ UsageCounts AdminDatabase::countRegistrations(const UsageReportFilter& filter) {
     // of the three servers have nothing in common.
     QString time = QStringLiteral("sj");
     QString bound = QStringLiteral("?");
-    if (m_dialect == QLatin1String("postgresql")) {
+    if (m_session.dialect() == SqlDialect::PostgreSql) {
         time = QStringLiteral("to_char(sj, 'YYYY-MM-DD HH24:MI:SS')");
         bound = QStringLiteral("cast(? as timestamp)");
-    } else if (m_dialect == QLatin1String("sqlserver")) {
+    } else if (m_session.dialect() == SqlDialect::SqlServer) {
         time = QStringLiteral("convert(varchar(19), sj, 120)");
         bound = QStringLiteral("cast(? as datetime2)");
     }
@@ -399,57 +381,67 @@ UsageCounts AdminDatabase::countRegistrations(const UsageReportFilter& filter) {
         text += QStringLiteral(" and sj < ") + bound;
     if (filter.unit)
         text += QStringLiteral(" and dwid = ?");
-    QSqlQuery query = prepared(text);
+    QSqlQuery query = m_session.prepare(text);
     const QString dayStart = QStringLiteral("yyyy-MM-dd 00:00:00");
     query.addBindValue(filter.since.toString(dayStart));
     if (until)
         query.addBindValue(until->addDays(1).toString(dayStart));
     if (filter.unit)
         query.addBindValue(static_cast<int>(*filter.unit));
-    run(query);
+    m_session.exec(query);
     UsageCounts counts(filter.since, filter.until);
     while (query.next())
-        counts.add(timeText(query.value(0)), textOf(query.value(1)), textOf(query.value(2)));
-    if (query.lastError().isValid())
-        throw DatabaseError(scrubbedErrorText(query.lastError(), m_settings));
+        counts.add(timeText(query.value(0)), SqlSession::text(query.value(1)),
+                   SqlSession::text(query.value(2)));
+    m_session.checkRows(query);
     return counts;
 }
 
 int AdminDatabase::count(const QString& text) {
-    QSqlQuery query = prepared(text);
-    run(query);
+    QSqlQuery query = m_session.prepare(text);
+    m_session.exec(query);
     if (!query.next())
-        throwStatementFailure(query, m_settings);
+        m_session.fail(query);
     return query.value(0).toInt();
 }
 
 UnitLookup AdminDatabase::findUnit(qint32 unitId) {
-    QSqlQuery query = prepared(QStringLiteral("select bzid,name,bjlist,zdy from dw where bzid=?"));
+    QSqlQuery query =
+        m_session.prepare(QStringLiteral("select bzid,name,bjlist,zdy from dw where bzid=?"));
     query.addBindValue(static_cast<int>(unitId));
-    run(query);
+    m_session.exec(query);
     UnitLookup lookup;
     while (query.next()) {
         if (lookup.rowCount++ == 0)
-            lookup.firstRow = UnitRow{query.value(0).toInt(), textOf(query.value(1)),
-                                      textOf(query.value(2)), textOf(query.value(3))};
+            lookup.firstRow = unitRow(query);
     }
-    if (query.lastError().isValid())
-        throwStatementFailure(query, m_settings);
+    m_session.checkRows(query);
     return lookup;
 }
 
 // The catalogs every login may read, so that the computers' login can be asked too.
 bool AdminDatabase::hasRegistrationIdColumn() {
-    if (m_dialect == QLatin1String("sqlite"))
-        return count(QStringLiteral(
-                   "select count(*) from pragma_table_info('jl') where name = 'djid'")) > 0;
-    if (m_dialect == QLatin1String("postgresql"))
-        return count(QStringLiteral("select count(*) from pg_attribute where attrelid = "
-                                    "to_regclass('jl') and attname = 'djid' and attnum > 0 "
-                                    "and not attisdropped")) > 0;
-    if (m_dialect == QLatin1String("sqlserver"))
-        return count(QStringLiteral("select count(*) from sys.columns where object_id = "
-                                    "object_id('dbo.jl') and name = 'djid'")) > 0;
+    return count(forDialect(
+               QStringLiteral("select count(*) from pragma_table_info('jl') where name = 'djid'"),
+               QStringLiteral("select count(*) from pg_attribute where attrelid = "
+                              "to_regclass('jl') and attname = 'djid' and attnum > 0 "
+                              "and not attisdropped"),
+               QStringLiteral("select count(*) from sys.columns where object_id = "
+                              "object_id('dbo.jl') and name = 'djid'"))) > 0;
+}
+
+QString AdminDatabase::forDialect(const QString& sqlite, const QString& postgresql,
+                                  const QString& sqlServer) const {
+    switch (m_session.dialect()) {
+    case SqlDialect::Sqlite:
+        return sqlite;
+    case SqlDialect::PostgreSql:
+        return postgresql;
+    case SqlDialect::SqlServer:
+        return sqlServer;
+    case SqlDialect::Other:
+        break;
+    }
     unknownCatalogs();
 }
 
@@ -460,24 +452,17 @@ void AdminDatabase::unknownCatalogs() const {
 }
 
 std::optional<bool> AdminDatabase::registrationIdIndexIsUnique() {
-    QString text;
-    if (m_dialect == QLatin1String("sqlite"))
-        text =
-            QStringLiteral("select \"unique\" from pragma_index_list('jl') where name = 'jl_djid'");
-    else if (m_dialect == QLatin1String("postgresql"))
-        text = QStringLiteral("select case when i.indisunique then 1 else 0 end from pg_index i "
-                              "join pg_class c on c.oid = i.indexrelid where i.indrelid = "
-                              "to_regclass('jl') and c.relname = 'jl_djid'");
-    else if (m_dialect == QLatin1String("sqlserver"))
-        text = QStringLiteral("select case when is_unique = 1 then 1 else 0 end from sys.indexes "
-                              "where object_id = object_id('dbo.jl') and name = 'jl_djid'");
-    else
-        unknownCatalogs();
-    QSqlQuery query = prepared(text);
-    run(query);
+    const QString text = forDialect(
+        QStringLiteral("select \"unique\" from pragma_index_list('jl') where name = 'jl_djid'"),
+        QStringLiteral("select case when i.indisunique then 1 else 0 end from pg_index i "
+                       "join pg_class c on c.oid = i.indexrelid where i.indrelid = "
+                       "to_regclass('jl') and c.relname = 'jl_djid'"),
+        QStringLiteral("select case when is_unique = 1 then 1 else 0 end from sys.indexes "
+                       "where object_id = object_id('dbo.jl') and name = 'jl_djid'"));
+    QSqlQuery query = m_session.prepare(text);
+    m_session.exec(query);
     if (!query.next()) {
-        if (query.lastError().isValid())
-            throwStatementFailure(query, m_settings);
+        m_session.checkRows(query);
         return std::nullopt;
     }
     return query.value(0).toInt() != 0;
@@ -490,30 +475,22 @@ void AdminDatabase::tryRegistration(qint32 unitId, bool registrationId, bool cli
             .arg(columns.join(QLatin1Char(',')),
                  QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')));
     // Without a transaction the row would stay: then nothing is tried.
-    if (!m_db.transaction())
-        throw DatabaseError(scrubbedErrorText(m_db.lastError(), m_settings));
+    m_session.beginTransaction();
     try {
-        QSqlQuery insert = prepared(text);
+        QSqlQuery insert = m_session.prepare(text);
         insert.addBindValue(static_cast<int>(unitId));
         for (const char* value : {"127.0.0.1", "", "", "check", "labcard-admin check", "", ""})
-            insert.addBindValue(nonNullText(QString::fromUtf8(value)));
+            insert.addBindValue(SqlSession::notNull(QString::fromUtf8(value)));
         if (registrationId)
             insert.addBindValue(QUuid::createUuid().toString(QUuid::WithoutBraces));
-        if (clientTime) {
-            const QDateTime now = QDateTime::currentDateTime();
-            const QDateTime seconds = now.addMSecs(-now.time().msec());
-            insert.addBindValue(
-                m_settings.kind == DatabaseKind::Sqlite
-                    ? QVariant(seconds.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-                    : QVariant(seconds));
-        }
-        run(insert);
+        if (clientTime)
+            insert.addBindValue(m_session.timeValue(QDateTime::currentDateTime()));
+        m_session.exec(insert);
     } catch (...) {
-        m_db.rollback();
+        m_session.abandonTransaction();
         throw;
     }
-    if (!m_db.rollback())
-        throw DatabaseError(scrubbedErrorText(m_db.lastError(), m_settings));
+    m_session.rollback();
 }
 
 QStringList AdminDatabase::columnsWithoutInsertRight(const QStringList& columns) {
@@ -525,21 +502,22 @@ QStringList AdminDatabase::columnsWithoutInsertRight(const QStringList& columns)
 QStringList AdminDatabase::lacksInsertRight(const QStringList& columns, const QString& grantee) {
     QStringList tests;
     for (const QString& column : columns) {
-        if (m_dialect == QLatin1String("postgresql"))
+        if (m_session.dialect() == SqlDialect::PostgreSql)
             tests << QStringLiteral("case when has_column_privilege(%1'jl', '%2', 'INSERT') "
                                     "then 1 else 0 end")
                          .arg(grantee, column);
-        else if (m_dialect == QLatin1String("sqlserver") && grantee.isEmpty())
+        else if (m_session.dialect() == SqlDialect::SqlServer && grantee.isEmpty())
             tests << QStringLiteral("has_perms_by_name('dbo.jl', 'OBJECT', 'INSERT', '%1', "
                                     "'COLUMN')")
                          .arg(column);
     }
     if (tests.isEmpty())
         return {};
-    QSqlQuery query = prepared(QStringLiteral("select ") + tests.join(QLatin1String(", ")));
-    run(query);
+    QSqlQuery query =
+        m_session.prepare(QStringLiteral("select ") + tests.join(QLatin1String(", ")));
+    m_session.exec(query);
     if (!query.next())
-        throwStatementFailure(query, m_settings);
+        m_session.fail(query);
     QStringList missing;
     for (int i = 0; i < columns.size(); ++i) {
         if (query.value(i).toInt() != 1)

@@ -3,7 +3,7 @@
 #include "admin/UsageReport.h"
 #include "services/CustomFields.h"
 #include "services/database/RecordDatabase.h"
-#include "services/database/SqlConnection.h"
+#include "services/database/SqlSession.h"
 #include "services/settings/InstallationSettings.h"
 
 #include <QDateTime>
@@ -25,7 +25,7 @@ struct UnitChange {
 };
 
 struct RegistrationListing {
-    QString time; // yyyy-MM-dd HH:mm:ss, as the server stamped it
+    QString time; // in kStoredTimeFormat, as the server stamped it
     RegistrationRecord record;
 };
 
@@ -84,16 +84,13 @@ private:
     QStringList schemaStatements() const;
     // Whether jl has the bound on a delivered row's time: the trigger and its table of days.
     bool hasTimeBound();
-    QSqlQuery prepared(const QString& text);
-    void run(QSqlQuery& query);
-    void runDirect(const QString& text);
     void runSchemaStatements(const QStringList& statements);
     int count(const QString& text);
     QStringList lacksInsertRight(const QStringList& columns, const QString& grantee);
+    // The statement for this server out of the three; throws for a server labcard does not know.
+    QString forDialect(const QString& sqlite, const QString& postgresql,
+                       const QString& sqlServer) const;
     [[noreturn]] void unknownCatalogs() const;
 
-    ConnectionSettings m_settings;
-    QString m_connectionName;
-    QSqlDatabase m_db;
-    QString m_dialect;
+    SqlSession m_session;
 };

@@ -14,6 +14,10 @@
 #include <deque>
 #include <exception>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace {
 
 std::atomic<int> g_stuckThreads{0};
@@ -107,18 +111,37 @@ struct DatabaseThread::Shared {
 
 namespace {
 
+QThreadPool* newServingThreads() {
+    auto* threads = new QThreadPool;
+    threads->setExpiryTimeout(-1);
+    threads->setMaxThreadCount(1024); // one per connection open or stuck at a time
+    return threads;
+}
+
 // The threads that serve connections. They are kept for the program's whole life and never end
 // while it runs: a thread ending after it has thrown (as the drivers' failures are) leaves the
 // MinGW runtime's thread-key lock held, and the program then hangs in its own end. The pool is
 // never destroyed either, so the end never waits for a thread still stuck in a driver call.
 QThreadPool& servingThreads() {
-    static QThreadPool* const pool = [] {
-        auto* threads = new QThreadPool;
-        threads->setExpiryTimeout(-1);
-        threads->setMaxThreadCount(1024); // one per connection open or stuck at a time
-        return threads;
-    }();
+#ifdef Q_OS_UNIX
+    // A child of fork() has only the thread that forked: its parent's pool would hand a job to
+    // an idle thread that is not there, and the job would never run. The child gets a pool of
+    // its own, and none of its parent's stuck threads.
+    static QMutex mutex;
+    static QThreadPool* pool = nullptr;
+    static pid_t owner = 0;
+    const QMutexLocker lock(&mutex);
+    if (owner != ::getpid()) {
+        if (pool)
+            g_stuckThreads = 0;
+        pool = newServingThreads();
+        owner = ::getpid();
+    }
     return *pool;
+#else
+    static QThreadPool* const pool = newServingThreads();
+    return *pool;
+#endif
 }
 
 } // namespace

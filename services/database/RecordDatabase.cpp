@@ -4,6 +4,7 @@
 #include "services/SystemLog.h"
 #include "services/database/DatabaseThread.h"
 #include "services/database/SqlConnection.h"
+#include "services/database/SqlSession.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
@@ -22,46 +23,37 @@ constexpr std::chrono::milliseconds kDriverGrace{1000};
 // One open connection, made, used and closed on its DatabaseThread only.
 class Connection {
 public:
-    explicit Connection(ConnectionSettings settings) : m_settings(std::move(settings)) {}
+    explicit Connection(ConnectionSettings settings)
+        : m_session(std::move(settings), QStringLiteral("labcard-records")) {}
 
-    void open() {
-        m_name = uniqueConnectionName(QStringLiteral("labcard-records"));
-        m_db = addConfiguredDatabase(m_settings, m_name);
-        if (!m_db.open())
-            throw DatabaseError(scrubbedErrorText(m_db.lastError(), m_settings));
-    }
+    void open() { m_session.open(); }
 
     void close() {
         m_query.reset();
-        if (m_name.isEmpty())
-            return;
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_name);
-        m_name.clear();
+        m_session.close();
     }
 
     // Releases the held result and sets up the statement object for `text`.
     QSqlQuery& newStatement(const QString& text) {
         m_query.reset();
-        m_query.emplace(m_db);
-        prepareStatement(*m_query, text, m_settings);
+        m_query.emplace(m_session.prepare(text));
         return *m_query;
     }
 
     void releaseStatement() { m_query.reset(); }
 
+    void exec(QSqlQuery& q) { m_session.exec(q); }
+
     // Runs the prepared query and counts its rows by reading them all, keeping the first.
     template <typename KeepFirst> int runQuery(QSqlQuery& q, KeepFirst keepFirst) {
-        executeStatement(q, m_settings);
+        m_session.exec(q);
         int count = 0;
         while (q.next()) {
             if (count == 0)
                 keepFirst(q);
             ++count;
         }
-        if (q.lastError().isValid())
-            throwStatementFailure(q, m_settings);
+        m_session.checkRows(q);
         return count;
     }
 
@@ -75,11 +67,10 @@ public:
     }
 
     static QString text(const QSqlQuery& q, const QString& name) {
-        const QVariant value = column(q, name);
-        return value.isNull() ? QString(QLatin1String("")) : value.toString();
+        return SqlSession::text(column(q, name));
     }
 
-    const ConnectionSettings& settings() const { return m_settings; }
+    const SqlSession& session() const { return m_session; }
 
     // Whether jl has the column djid, asked of the database's catalogue once per connection.
     // Nothing when the catalogue does not show the table at all (a login that may not see it):
@@ -87,7 +78,7 @@ public:
     std::optional<bool> tableHasRegistrationId() {
         if (!m_hasRegistrationId) {
             m_query.reset();
-            const QSqlRecord columns = m_db.record(QStringLiteral("jl"));
+            const QSqlRecord columns = m_session.database().record(QStringLiteral("jl"));
             if (columns.contains(QStringLiteral("dwid")))
                 m_hasRegistrationId = columns.contains(QStringLiteral("djid"));
         }
@@ -95,9 +86,7 @@ public:
     }
 
 private:
-    ConnectionSettings m_settings;
-    QString m_name;
-    QSqlDatabase m_db;
+    SqlSession m_session;
     std::optional<QSqlQuery> m_query; // the one statement object, holding at most one result
     std::optional<bool> m_hasRegistrationId;
 };
@@ -121,19 +110,13 @@ void runInsert(Connection& c, const InsertColumns& columns, const RegistrationRe
     q.addBindValue(QVariant(static_cast<int>(record.dwid)));
     for (const QString* value : {&record.ip, &record.mac, &record.class_, &record.jsjbh,
                                  &record.name, &record.zdy1, &record.zdy2})
-        q.addBindValue(QVariant(nonNullText(*value)));
+        q.addBindValue(QVariant(SqlSession::notNull(*value)));
     if (columns.registrationId)
         q.addBindValue(registrationId.isEmpty() ? QVariant(QMetaType::fromType<QString>())
                                                 : QVariant(registrationId));
-    if (columns.clientTime) {
-        // SQLite keeps the time as text in the form its own default writes; a server takes
-        // a timestamp.
-        const QDateTime seconds = clientTime.addMSecs(-clientTime.time().msec());
-        q.addBindValue(c.settings().kind == DatabaseKind::Sqlite
-                           ? QVariant(seconds.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-                           : QVariant(seconds));
-    }
-    executeStatement(q, c.settings());
+    if (columns.clientTime)
+        q.addBindValue(c.session().timeValue(clientTime));
+    c.exec(q);
     c.releaseStatement();
 }
 

@@ -4,11 +4,10 @@
 
 #include <QSqlDatabase>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QString>
 
-// How the installation's database is reached through Qt SQL: shared by the record database gateway
-// and the administration tool, so both connect the same way and neither ever shows a password.
+// How a connection to a database is set up through Qt SQL and how its failures read: what every
+// SqlSession is made with, so all connect the same way and none ever shows a password.
 
 enum class SqliteFileMode {
     ExistingOnly,    // the client: a missing file is a failed connection, not a new empty database
@@ -41,18 +40,6 @@ QString scrubbedErrorText(const QSqlError& error, const ConnectionSettings& sett
 // up to its bound before it gives up.
 bool connectionFailureLasts(const QString& driverText, DatabaseKind kind);
 
-// Prepares `text` on `query` as a forward-only statement and gives it the command time-out.
-// Throws DatabaseError with the driver's (scrubbed) text.
-void prepareStatement(QSqlQuery& query, const QString& text, const ConnectionSettings& settings);
-
-// Runs the prepared statement. Throws DatabaseError with the driver's (scrubbed) text and the
-// cause its error code tells; StatementTimedOut when the server cancelled the statement for its
-// time-out (or SQLite's file stayed locked); ConnectionLost when the link broke.
-void executeStatement(QSqlQuery& query, const ConnectionSettings& settings);
-
-// Throws the failure `query` ended with, as executeStatement does.
-[[noreturn]] void throwStatementFailure(const QSqlQuery& query, const ConnectionSettings& settings);
-
-// `text` itself when not null; otherwise an empty string that is not null, since a null QString
-// is bound as SQL NULL.
-QString nonNullText(const QString& text);
+// psqlODBC: whether the command time-out travels in the start-up packet (see psqlOdbcExtras)
+// rather than on each statement.
+bool statementTimeoutAtLogin(const ConnectionSettings& settings);

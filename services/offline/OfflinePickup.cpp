@@ -2,6 +2,7 @@
 
 #include "drop/DropText.h"
 #include "services/Failure.h"
+#include "services/database/SqlSession.h"
 #include "services/offline/OfflineStore.h"
 
 #include <QDateTime>
@@ -64,8 +65,7 @@ PickupRound pickUpHandedRegistrations(const QString& dropFolder, OfflineStore& s
             std::string_view(handed.bytes.constData(), static_cast<size_t>(handed.bytes.size())),
             &why);
         const QDateTime time =
-            drop ? QDateTime::fromString(text(drop->time), QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                 : QDateTime();
+            drop ? QDateTime::fromString(text(drop->time), kStoredTimeFormat) : QDateTime();
         if (!drop || !time.isValid()) {
             ++round.malformed;
             discard(file, drop ? QStringLiteral("no such time") : text(why));

@@ -4,11 +4,15 @@
 
 #include <QDateTime>
 #include <QList>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QString>
+#include <QVariantList>
+#include <QtGlobal>
+#include <chrono>
 #include <functional>
-#include <optional>
+#include <memory>
+
+class DatabaseThread;
+class SqlSession;
 
 // A registration kept on the computer while the server was away, with everything its later
 // delivery needs: the eight values, the id it is sent under and the time the user registered.
@@ -30,15 +34,18 @@ struct QueuedRegistration {
 // waits at most kBusyMilliseconds for the other). Nothing the file brings runs: opening it
 // removes triggers and views (a file from the days when every user could write it may carry
 // them) and SQL functions are not trusted in its schema. Failures raise Failure naming the file.
-class OfflineStore {
+// The file is used on a database thread of its own, with the caller's events flowing, and no call
+// waits longer than its turns at the file allow (kCallLimit).
+class OfflineStore final {
 public:
     // Opens (and, unless `createIfMissing` is false, creates) the file.
     explicit OfflineStore(const QString& filePath, bool createIfMissing = true);
     ~OfflineStore();
-    OfflineStore(const OfflineStore&) = delete;
-    OfflineStore& operator=(const OfflineStore&) = delete;
+    Q_DISABLE_COPY_MOVE(OfflineStore)
 
     static constexpr int kBusyMilliseconds = 5000;
+    // A change may wait its turn twice, for the write lock at its start and at its commit.
+    static constexpr std::chrono::milliseconds kCallLimit{2 * kBusyMilliseconds + 1000};
 
     const QString& filePath() const { return m_filePath; }
 
@@ -65,15 +72,19 @@ public:
     bool drop(const QString& id);
 
 private:
-    void open();
-    void removeWhatRuns();
-    QSqlQuery statement(const QString& text);
-    void run(QSqlQuery& query);
-    void inTransaction(const std::function<void()>& change);
+    // Runs `job` with the open file on the store's thread; its failure comes back naming the file.
+    void onFile(std::function<void(SqlSession&)> job);
     QList<QueuedRegistration> rows(const QString& where);
+    // Runs one statement with `values` bound as a transaction of its own; returns the rows it
+    // changed.
+    int changeRows(const QString& text, const QVariantList& values);
+    // The queue's rows that `where` picks.
+    int count(const QString& where, const QVariantList& values);
     [[noreturn]] void fail(const QString& reason) const;
 
     QString m_filePath;
-    QString m_connectionName;
-    QSqlDatabase m_db;
+    // Jobs hold the session shared: one given up at its deadline may still run after the caller
+    // has left.
+    std::shared_ptr<SqlSession> m_session;
+    std::unique_ptr<DatabaseThread> m_thread;
 };

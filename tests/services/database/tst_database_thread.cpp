@@ -2,7 +2,7 @@
 // semaphore stand in for a driver call that does not come back. A job is done in time, its
 // failure comes back to the caller, the caller's events flow while it waits, a job that overruns
 // is given up (and the thread with it), and the clean-up runs at the end, also after a stuck job
-// has returned at last.
+// has returned at last; a forked child's jobs run on threads of its own.
 #include "services/Failure.h"
 #include "services/database/DatabaseThread.h"
 
@@ -14,6 +14,11 @@
 
 #include <atomic>
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 using namespace std::chrono_literals;
 
@@ -143,6 +148,44 @@ private slots:
         QVERIFY(DatabaseThread::waitForStuckThreads(10s));
         QVERIFY(gate->cleanedUp);
     }
+
+#ifdef Q_OS_UNIX
+    // A process forked from one whose threads have served connections (two deliverers of the
+    // offline queue in a test, say): the child has none of those threads, yet its jobs run, and
+    // a thread stuck in its parent is not counted as stuck in it.
+    void childOfAForkServesItsOwnJobs() {
+        auto gate = std::make_shared<Gate>();
+        DatabaseThread stuck;
+        QVERIFY_THROWS_EXCEPTION(ConnectionLost, stuck.run([gate] { gate->open.acquire(); }, 50ms));
+        { // and an idle serving thread, waiting for the next connection
+            DatabaseThread used;
+            used.run([] {}, 5s);
+        }
+        QThread::msleep(20); // (the pool takes the thread back just after its job has ended)
+        const pid_t child = ::fork();
+        if (child == 0) {
+            int code = 0;
+            try {
+                DatabaseThread thread;
+                auto ran = std::make_shared<Gate>();
+                thread.run([ran] { ran->ran = true; }, 5s);
+                if (!ran->ran)
+                    code = 1;
+                else if (DatabaseThread::stuckThreads() != 0)
+                    code = 2;
+            } catch (...) {
+                code = 3;
+            }
+            ::_exit(code);
+        }
+        QVERIFY(child > 0);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        gate->open.release();
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+    }
+#endif
 };
 
 QTEST_GUILESS_MAIN(TestDatabaseThread)

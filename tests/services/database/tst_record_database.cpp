@@ -6,6 +6,7 @@
 #include "screens/Dialogs.h"
 #include "services/Failure.h"
 #include "services/database/RecordDatabase.h"
+#include "services/database/SqlSession.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -777,7 +778,7 @@ void TestRecordDatabase::clientLoginCanOnlyReadUnitsAndAddRecords() {
     QCOMPARE(look.scalar(QStringLiteral("select count(*) from jl where name = '赵六'")).toInt(), 1);
     QCOMPARE(look.scalar(QStringLiteral("select count(*) from jl where name = '钱七' and "
                                         "sj = cast(? as timestamp)"),
-                         {kClientTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))})
+                         {kClientTime.toString(kStoredTimeFormat)})
                  .toInt(),
              1);
     look.run(QStringLiteral("drop owned by %1").arg(login));

@@ -9,6 +9,7 @@
 
 #include "services/Failure.h"
 #include "services/database/RecordDatabase.h"
+#include "services/database/SqlSession.h"
 #include "services/offline/KeptProfile.h"
 #include "services/offline/OfflineDelivery.h"
 #include "services/offline/OfflineDropBox.h"
@@ -306,19 +307,37 @@ private slots:
             QVERIFY2(failure.message().contains(garbage), qPrintable(failure.message()));
         }
 
+        // Looking (labcard-admin queue show) never makes a file.
+        QVERIFY_THROWS_EXCEPTION(Failure, OfflineStore(path(QStringLiteral("none.db")), false));
+        QVERIFY(!QFile::exists(path(QStringLiteral("none.db"))));
+
         const QString locked = path(QStringLiteral("locked.db"));
         {
             OfflineStore store(locked);
             store.append(newId(), record(QStringLiteral("张三")), at(1));
         }
-        UnreadableFile unreadable(locked);
-        if (!unreadable.active())
+        // The store reads its file on a thread of its own, and root's right to read anything is
+        // the calling thread's: a child process, with no database thread yet, gives that right
+        // up before its store makes one, which then inherits the loss.
+        enum { Named = 0, Read = 1, Unnamed = 2, Readable = 77 };
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const UnreadableFile unreadable(locked);
+            if (!unreadable.active())
+                ::_exit(Readable);
+            try {
+                OfflineStore(locked).waitingCount();
+            } catch (const Failure& failure) {
+                ::_exit(failure.message().contains(locked) ? Named : Unnamed);
+            }
+            ::_exit(Read);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        if (WEXITSTATUS(status) == Readable)
             QSKIP("the platform left the file readable");
-        QVERIFY_THROWS_EXCEPTION(Failure, OfflineStore(locked).waitingCount());
-
-        // Looking (labcard-admin queue show) never makes a file.
-        QVERIFY_THROWS_EXCEPTION(Failure, OfflineStore(path(QStringLiteral("none.db")), false));
-        QVERIFY(!QFile::exists(path(QStringLiteral("none.db"))));
+        QCOMPARE(WEXITSTATUS(status), int(Named));
     }
 
     // A process killed while it appends (a crash, a power cut): every row that was committed is
@@ -409,12 +428,9 @@ private slots:
         QCOMPARE(rows.size(), 12);
         for (auto it = queued.cbegin(); it != queued.cend(); ++it) {
             QCOMPARE(rows.count(it.key()), 1);
-            QCOMPARE(rows.value(it.key()),
-                     it.value().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            QCOMPARE(rows.value(it.key()), it.value().toString(kStoredTimeFormat));
         }
     }
-    // (After the tests that fork: a connection's thread, once started, stays in this process, and
-    // a child forked after it would wait for that thread in vain.)
     // Delivery into the server's table, current or made by an earlier labcard (no djid; on
     // PostgreSQL the computers' login may write neither djid nor sj there): a row leaves the queue
     // only once the server has it, every queued registration arrives once, and one the server
