@@ -266,7 +266,7 @@ void AdminDatabase::addUnit(const UnitChange& unit) {
     insert.addBindValue(static_cast<int>(unit.id));
     insert.addBindValue(SqlSession::notNull(unit.name.value_or(QString())));
     insert.addBindValue(SqlSession::notNull(unit.classes.value_or(QString())));
-    insert.addBindValue(SqlSession::notNull(buildZdyText(fields)));
+    insert.addBindValue(SqlSession::notNull(formatCustomFields(fields)));
     m_session.exec(insert);
 }
 
@@ -295,7 +295,7 @@ void AdminDatabase::setUnit(const UnitChange& change) {
         m_session.prepare(QStringLiteral("update dw set name=?, bjlist=?, zdy=? where bzid=?"));
     update.addBindValue(SqlSession::notNull(name));
     update.addBindValue(SqlSession::notNull(classes));
-    update.addBindValue(SqlSession::notNull(buildZdyText(fields)));
+    update.addBindValue(SqlSession::notNull(formatCustomFields(fields)));
     update.addBindValue(static_cast<int>(change.id));
     m_session.exec(update);
 }

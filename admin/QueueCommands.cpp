@@ -3,6 +3,7 @@
 #include "admin/CommandLine.h"
 #include "admin/MachineCommands.h"
 #include "services/Failure.h"
+#include "services/StoredTime.h"
 #include "services/database/RecordDatabase.h"
 #include "services/offline/OfflineLayout.h"
 #include "services/offline/OfflineStore.h"
@@ -30,8 +31,7 @@ int show(OfflineStore& store, QTextStream& out) {
         refused += row.refused ? 1 : 0;
         out << (row.refused ? QCoreApplication::translate("QueueCommands", "refused")
                             : QCoreApplication::translate("QueueCommands", "waiting"))
-            << '\t' << row.id << '\t'
-            << row.clientTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) << '\t'
+            << '\t' << row.id << '\t' << row.clientTime.toString(kStoredTimeFormat) << '\t'
             << row.record.dwid << '\t' << listingField(row.record.jsjbh) << '\t'
             << listingField(row.record.name) << '\t' << listingField(row.record.class_) << '\t'
             << row.attempts << '\t' << listingField(row.lastReason) << '\n';

@@ -23,11 +23,8 @@ void WorkflowController::FormShow() {
     // the window reports it in its error box as well.
     try {
         runStartUpSequence(m_context);
-    } catch (const Failure& failure) {
-        form1.showStartUpFailure(Dialogs::errorBoxText(failure.message()));
-        throw;
     } catch (const std::exception& error) {
-        form1.showStartUpFailure(Dialogs::errorBoxText(QString::fromUtf8(error.what())));
+        form1.showStartUpFailure(Dialogs::errorBoxText(failureText(error)));
         throw;
     }
 }

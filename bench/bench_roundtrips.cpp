@@ -2,7 +2,7 @@
 // the FreeTDS login, counted by a relay between client and server (each connection's TCP
 // handshake counts as one). Needs the PostgreSQL test server of scripts/test
 // (LABCARD_TEST_PG_ODBC). --turns lists what the client sent at the start of each round trip.
-#include "database/FakeTdsServer.h"
+#include "services/database/FakeTdsServer.h"
 #include "support/LinkProxy.h"
 #include "support/TestDatabase.h"
 

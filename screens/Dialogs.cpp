@@ -94,9 +94,7 @@ bool Dialogs::hasObserver() {
 void runHandler(const std::function<void()>& handler) {
     try {
         handler();
-    } catch (const Failure& failure) {
-        Dialogs::showError(failure.message());
     } catch (const std::exception& error) {
-        Dialogs::showError(QString::fromUtf8(error.what()));
+        Dialogs::showError(failureText(error));
     }
 }

@@ -42,8 +42,10 @@ void applyLanguage(Language language) {
                              ? QStringLiteral(":/translations/labcard_en.qm")
                              : QStringLiteral(":/translations/labcard_zh.qm");
     // The translations are built into the program; a missing one is a broken build.
-    if (!next->load(file))
+    if (!next->load(file)) {
+        // untranslated: there are no translations to say it with.
         throw Failure(QStringLiteral("The translations %1 are not in the program").arg(file));
+    }
     QCoreApplication::installTranslator(next.get());
     translator = std::move(next);
     QLocale::setDefault(localeOf(language));

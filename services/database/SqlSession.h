@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/StoredTime.h"
 #include "services/database/ConnectionSettings.h"
 #include "services/database/SqlConnection.h"
 
@@ -10,10 +11,6 @@
 #include <QString>
 #include <QVariant>
 #include <QtGlobal>
-
-// A time written as text: SQLite's own default form, which the embedded database's rows, the
-// offline queue and the administrator's listings share.
-inline constexpr QLatin1String kStoredTimeFormat{"yyyy-MM-dd HH:mm:ss"};
 
 // Where the SQL that labcard writes differs between servers.
 enum class SqlDialect {

@@ -331,6 +331,124 @@ QString textFromRegistryData(const QByteArray& data) {
     return text;
 }
 
+namespace {
+
+// The data after "=" of a quoted string value.
+void readStringData(const QString& data, const QString& fileName, int number, StoreValue& value) {
+    qsizetype end = 0;
+    const QString content = readQuoted(data, end, fileName, number);
+    if (!data.mid(end).trimmed().isEmpty())
+        failAt(fileName, number,
+               QCoreApplication::translate("MachineStoreFileFormat",
+                                           "unexpected text after the closing quote"));
+    value.type = RegistryType::String;
+    value.data = registryTextData(content);
+}
+
+void readDwordData(const QString& data, const QString& fileName, int number, StoreValue& value) {
+    const QString digits = data.mid(6).trimmed();
+    if (!isHexDigits(digits, 1, 8))
+        failAt(fileName, number,
+               QCoreApplication::translate("MachineStoreFileFormat",
+                                           "a dword needs 1 to 8 hexadecimal digits, not \"%1\"")
+                   .arg(digits));
+    value.type = RegistryType::Dword;
+    value.data.resize(4);
+    qToLittleEndian<quint32>(digits.toUInt(nullptr, 16), value.data.data());
+}
+
+// hex: and hex(N): data, a list of bytes that may go on over lines ending in "\\"; `i` moves
+// past the lines it takes.
+void readHexData(const QString& data, const QList<Line>& lines, qsizetype& i,
+                 const QString& fileName, int number, StoreValue& value) {
+    qsizetype colon = data.indexOf(QLatin1Char(':'));
+    const QString form = data.left(colon < 0 ? data.size() : colon);
+    if (colon < 0)
+        failAt(fileName, number,
+               QCoreApplication::translate("MachineStoreFileFormat", "missing \":\" after \"%1\"")
+                   .arg(form));
+    if (form.compare(QLatin1String("hex"), Qt::CaseInsensitive) == 0) {
+        value.type = RegistryType::Binary;
+    } else if (form.size() > 5 && form.at(3) == QLatin1Char('(') &&
+               form.endsWith(QLatin1Char(')')) &&
+               isHexDigits(QStringView(form).mid(4, form.size() - 5), 1, 8)) {
+        value.type = form.mid(4, form.size() - 5).toUInt(nullptr, 16);
+    } else {
+        failAt(fileName, number,
+               QCoreApplication::translate("MachineStoreFileFormat", "unknown value type \"%1\"")
+                   .arg(form));
+    }
+    QString list = data.mid(colon + 1).trimmed();
+    while (list.endsWith(QLatin1Char('\\'))) {
+        list.chop(1);
+        if (i + 1 >= lines.size() || lines.at(i + 1).text.trimmed().isEmpty())
+            failAt(
+                fileName, number,
+                QCoreApplication::translate("MachineStoreFileFormat",
+                                            "the value ends with \"\\\" but no line continues it"));
+        ++i;
+        list += lines.at(i).text.trimmed();
+    }
+    if (list.trimmed().isEmpty())
+        return;
+    for (const QString& item : list.split(QLatin1Char(','))) {
+        const QString byte = item.trimmed();
+        if (!isHexDigits(byte, 1, 2))
+            failAt(fileName, number,
+                   QCoreApplication::translate("MachineStoreFileFormat",
+                                               "\"%1\" is not a hexadecimal byte")
+                       .arg(byte));
+        value.data.append(char(byte.toUInt(nullptr, 16)));
+    }
+}
+
+// A value line of the current key: "name"=data or @=data (the key's default value).
+StoreValue readValueLine(const QString& text, const QList<Line>& lines, qsizetype& i,
+                         const QString& fileName, int number) {
+    StoreValue value;
+    qsizetype pos = 0;
+    if (text.startsWith(QLatin1Char('@'))) {
+        pos = 1;
+    } else if (text.startsWith(QLatin1Char('"'))) {
+        value.name = readQuoted(text, pos, fileName, number);
+    } else {
+        failAt(fileName, number,
+               QCoreApplication::translate("MachineStoreFileFormat",
+                                           "a value line must begin with a quoted name or @"));
+    }
+    while (pos < text.size() && text.at(pos).isSpace())
+        ++pos;
+    if (pos >= text.size() || text.at(pos) != QLatin1Char('='))
+        failAt(fileName, number,
+               QCoreApplication::translate("MachineStoreFileFormat",
+                                           "missing \"=\" after the value name"));
+    ++pos;
+    while (pos < text.size() && text.at(pos).isSpace())
+        ++pos;
+    const QString data = text.mid(pos);
+
+    if (data.startsWith(QLatin1Char('"'))) {
+        readStringData(data, fileName, number, value);
+    } else if (data.startsWith(QLatin1String("dword:"), Qt::CaseInsensitive)) {
+        readDwordData(data, fileName, number, value);
+    } else if (data.startsWith(QLatin1String("hex"), Qt::CaseInsensitive)) {
+        readHexData(data, lines, i, fileName, number, value);
+    } else if (data == QLatin1String("-")) {
+        failAt(
+            fileName, number,
+            QCoreApplication::translate("MachineStoreFileFormat",
+                                        "removing a value (\"=-\") is not supported in this file"));
+    } else {
+        const qsizetype colon = data.indexOf(QLatin1Char(':'));
+        failAt(fileName, number,
+               QCoreApplication::translate("MachineStoreFileFormat", "unknown value type \"%1\"")
+                   .arg(colon > 0 && colon <= 20 ? data.left(colon) : data.left(20)));
+    }
+    return value;
+}
+
+} // namespace
+
 StoreDocument parseStoreText(const QByteArray& bytes, const QString& fileName) {
     if (bytes.size() > kMaxStoreFileSize)
         throw Failure(
@@ -372,103 +490,7 @@ StoreDocument parseStoreText(const QByteArray& bytes, const QString& fileName) {
                    QCoreApplication::translate("MachineStoreFileFormat",
                                                "a value before the first key line"));
 
-        StoreValue value;
-        qsizetype pos = 0;
-        if (text.startsWith(QLatin1Char('@'))) {
-            pos = 1;
-        } else if (text.startsWith(QLatin1Char('"'))) {
-            value.name = readQuoted(text, pos, fileName, number);
-        } else {
-            failAt(fileName, number,
-                   QCoreApplication::translate("MachineStoreFileFormat",
-                                               "a value line must begin with a quoted name or @"));
-        }
-        while (pos < text.size() && text.at(pos).isSpace())
-            ++pos;
-        if (pos >= text.size() || text.at(pos) != QLatin1Char('='))
-            failAt(fileName, number,
-                   QCoreApplication::translate("MachineStoreFileFormat",
-                                               "missing \"=\" after the value name"));
-        ++pos;
-        while (pos < text.size() && text.at(pos).isSpace())
-            ++pos;
-        const QString data = text.mid(pos);
-
-        if (data.startsWith(QLatin1Char('"'))) {
-            qsizetype end = 0;
-            const QString content = readQuoted(data, end, fileName, number);
-            if (!data.mid(end).trimmed().isEmpty())
-                failAt(fileName, number,
-                       QCoreApplication::translate("MachineStoreFileFormat",
-                                                   "unexpected text after the closing quote"));
-            value.type = RegistryType::String;
-            value.data = registryTextData(content);
-        } else if (data.startsWith(QLatin1String("dword:"), Qt::CaseInsensitive)) {
-            const QString digits = data.mid(6).trimmed();
-            if (!isHexDigits(digits, 1, 8))
-                failAt(fileName, number,
-                       QCoreApplication::translate(
-                           "MachineStoreFileFormat",
-                           "a dword needs 1 to 8 hexadecimal digits, not \"%1\"")
-                           .arg(digits));
-            value.type = RegistryType::Dword;
-            value.data.resize(4);
-            qToLittleEndian<quint32>(digits.toUInt(nullptr, 16), value.data.data());
-        } else if (data.startsWith(QLatin1String("hex"), Qt::CaseInsensitive)) {
-            qsizetype colon = data.indexOf(QLatin1Char(':'));
-            const QString form = data.left(colon < 0 ? data.size() : colon);
-            if (colon < 0)
-                failAt(fileName, number,
-                       QCoreApplication::translate("MachineStoreFileFormat",
-                                                   "missing \":\" after \"%1\"")
-                           .arg(form));
-            if (form.compare(QLatin1String("hex"), Qt::CaseInsensitive) == 0) {
-                value.type = RegistryType::Binary;
-            } else if (form.size() > 5 && form.at(3) == QLatin1Char('(') &&
-                       form.endsWith(QLatin1Char(')')) &&
-                       isHexDigits(QStringView(form).mid(4, form.size() - 5), 1, 8)) {
-                value.type = form.mid(4, form.size() - 5).toUInt(nullptr, 16);
-            } else {
-                failAt(fileName, number,
-                       QCoreApplication::translate("MachineStoreFileFormat",
-                                                   "unknown value type \"%1\"")
-                           .arg(form));
-            }
-            QString list = data.mid(colon + 1).trimmed();
-            while (list.endsWith(QLatin1Char('\\'))) {
-                list.chop(1);
-                if (i + 1 >= lines.size() || lines.at(i + 1).text.trimmed().isEmpty())
-                    failAt(fileName, number,
-                           QCoreApplication::translate(
-                               "MachineStoreFileFormat",
-                               "the value ends with \"\\\" but no line continues it"));
-                ++i;
-                list += lines.at(i).text.trimmed();
-            }
-            if (!list.trimmed().isEmpty()) {
-                for (const QString& item : list.split(QLatin1Char(','))) {
-                    const QString byte = item.trimmed();
-                    if (!isHexDigits(byte, 1, 2))
-                        failAt(fileName, number,
-                               QCoreApplication::translate("MachineStoreFileFormat",
-                                                           "\"%1\" is not a hexadecimal byte")
-                                   .arg(byte));
-                    value.data.append(char(byte.toUInt(nullptr, 16)));
-                }
-            }
-        } else if (data == QLatin1String("-")) {
-            failAt(fileName, number,
-                   QCoreApplication::translate(
-                       "MachineStoreFileFormat",
-                       "removing a value (\"=-\") is not supported in this file"));
-        } else {
-            const qsizetype colon = data.indexOf(QLatin1Char(':'));
-            failAt(
-                fileName, number,
-                QCoreApplication::translate("MachineStoreFileFormat", "unknown value type \"%1\"")
-                    .arg(colon > 0 && colon <= 20 ? data.left(colon) : data.left(20)));
-        }
-
+        const StoreValue value = readValueLine(text, lines, i, fileName, number);
         StoreKey& key = document.keys[currentKey];
         if (key.findValue(value.name))
             failAt(fileName, number,

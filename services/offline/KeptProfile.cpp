@@ -1,6 +1,7 @@
 #include "services/offline/KeptProfile.h"
 
 #include "services/Failure.h"
+#include "services/StoredTime.h"
 #include "services/offline/OfflineLayout.h"
 
 #include <QCoreApplication>
@@ -80,7 +81,6 @@ void writeKeptProfile(const QString& path, const UnitRow& row) {
     object.insert(QLatin1String("name"), row.name);
     object.insert(QLatin1String("bjlist"), row.bjlist);
     object.insert(QLatin1String("zdy"), row.zdy);
-    object.insert(QLatin1String("saved"),
-                  QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    object.insert(QLatin1String("saved"), QDateTime::currentDateTime().toString(kStoredTimeFormat));
     publishForEveryUser(path, QJsonDocument(object).toJson(QJsonDocument::Compact));
 }

@@ -2,6 +2,7 @@
 
 #include "drop/DropText.h"
 #include "services/Failure.h"
+#include "services/StoredTime.h"
 #include "services/offline/KeptProfile.h"
 
 #include <QCoreApplication>
@@ -23,7 +24,7 @@ QByteArray OfflineDropBox::dropText(const QString& id, const RegistrationRecord&
                                     const QDateTime& clientTime) {
     DropRegistration drop;
     drop.id = utf8(id);
-    drop.time = utf8(clientTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    drop.time = utf8(clientTime.toString(kStoredTimeFormat));
     drop.dwid = record.dwid;
     drop.ip = utf8(record.ip);
     drop.mac = utf8(record.mac);

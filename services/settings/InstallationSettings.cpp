@@ -82,8 +82,10 @@ QString InstallationSettings::defaultPath() {
 #endif
 }
 
-InstallationSettings InstallationSettings::load(const QString& path) {
-    const QString name = QDir::toNativeSeparators(path);
+namespace {
+
+// Reads the file's text, refusing a missing, unreadable, wrongly owned or non-UTF-8 file.
+QString readSettingsText(const QString& path, const QString& name) {
     QFile file(path);
     if (!file.exists())
         throw SettingsError(
@@ -102,56 +104,106 @@ InstallationSettings InstallationSettings::load(const QString& path) {
             QCoreApplication::translate("InstallationSettings",
                                         "%1: the installation settings file is not UTF-8 text")
                 .arg(name));
+    return text;
+}
 
-    auto fault = [&](int line, const QString& what) {
-        return SettingsError(QStringLiteral("%1:%2: %3").arg(name).arg(line).arg(what));
-    };
+// The file's Key=Value lines, each with its line number, and the faults told against them.
+class SettingsEntries {
+public:
+    SettingsEntries(const QString& name, const QString& text) : m_name(name) { split(text); }
 
-    static const QStringList knownKeys = {
-        QStringLiteral("Database"),
-        QStringLiteral("SqlitePath"),
-        QStringLiteral("ConnectionString"),
-        QStringLiteral("OdbcDriver"),
-        QStringLiteral("ConnectTimeout"),
-        QStringLiteral("CommandTimeout"),
-        QStringLiteral("RegistrationPageUrl"),
-        QStringLiteral("BrowserCommand"),
-        QStringLiteral("Language"),
-        QStringLiteral("OfflineQueue"),
-        QStringLiteral("CoverAllScreens"),
-        QStringLiteral("StartUpWait"),
-    };
-    QHash<QString, Entry> entries;
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (int i = 0; i < lines.size(); ++i) {
-        const int lineNo = i + 1;
-        const QString line = lines[i].trimmed();
-        if (isComment(line))
-            continue;
-        // The line itself is not quoted back: a stray line may well be a password.
-        if (!line.contains(QLatin1Char('=')))
-            throw fault(lineNo,
-                        QCoreApplication::translate("InstallationSettings", "expected Key=Value"));
-        const QString key = keyOf(line);
-        // The key is never quoted back: the line may be the second half of a wrapped
-        // connection string, whose "key" then is a piece of a password. The line number says
-        // where to look.
-        if (!knownKeys.contains(key))
-            throw fault(lineNo, QCoreApplication::translate("InstallationSettings",
-                                                            "unknown key (known keys: %1)")
-                                    .arg(knownKeys.join(QStringLiteral(", "))));
-        if (entries.contains(key))
-            throw fault(lineNo, QCoreApplication::translate("InstallationSettings",
-                                                            "%1 is given twice (first on line %2)")
-                                    .arg(key)
-                                    .arg(entries[key].line));
-        entries.insert(key, {valueOf(line), lineNo});
+    const QString& fileName() const { return m_name; }
+    bool contains(const QString& key) const { return m_entries.contains(key); }
+    Entry value(const QString& key) const { return m_entries.value(key); }
+
+    SettingsError fault(int line, const QString& what) const {
+        return SettingsError(QStringLiteral("%1:%2: %3").arg(m_name).arg(line).arg(what));
     }
 
-    InstallationSettings settings;
-    ConnectionSettings& c = settings.connection;
+    // A key that the chosen database does not use is a mistake worth pointing at.
+    void refuse(const QString& key, const QString& applies) const {
+        if (contains(key))
+            throw fault(m_entries[key].line,
+                        QCoreApplication::translate("InstallationSettings",
+                                                    "%1 applies to Database=%2 only")
+                            .arg(key, applies));
+    }
+
+    Entry require(const QString& key, const QString& database) const {
+        Entry entry = m_entries.value(key);
+        if (!contains(key))
+            throw SettingsError(
+                QCoreApplication::translate("InstallationSettings",
+                                            "%1: %2 is missing (Database=%3 needs it)")
+                    .arg(m_name, key, database.isEmpty() ? QStringLiteral("sqlite") : database));
+        if (entry.value.isEmpty())
+            throw fault(
+                entry.line,
+                QCoreApplication::translate("InstallationSettings", "%1 is empty").arg(key));
+        return entry;
+    }
+
+    // An on/off switch; any other value is a mistake worth pointing at.
+    bool onOff(const QString& key, const QString& wrongValue) const {
+        if (!contains(key))
+            return false;
+        const Entry& entry = m_entries[key];
+        if (entry.value != QLatin1String("on") && entry.value != QLatin1String("off"))
+            throw fault(entry.line, wrongValue);
+        return entry.value == QLatin1String("on");
+    }
+
+private:
+    void split(const QString& text) {
+        static const QStringList knownKeys = {
+            QStringLiteral("Database"),
+            QStringLiteral("SqlitePath"),
+            QStringLiteral("ConnectionString"),
+            QStringLiteral("OdbcDriver"),
+            QStringLiteral("ConnectTimeout"),
+            QStringLiteral("CommandTimeout"),
+            QStringLiteral("RegistrationPageUrl"),
+            QStringLiteral("BrowserCommand"),
+            QStringLiteral("Language"),
+            QStringLiteral("OfflineQueue"),
+            QStringLiteral("CoverAllScreens"),
+            QStringLiteral("StartUpWait"),
+        };
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        for (int i = 0; i < lines.size(); ++i) {
+            const int lineNo = i + 1;
+            const QString line = lines[i].trimmed();
+            if (isComment(line))
+                continue;
+            // The line itself is not quoted back: a stray line may well be a password.
+            if (!line.contains(QLatin1Char('=')))
+                throw fault(lineNo, QCoreApplication::translate("InstallationSettings",
+                                                                "expected Key=Value"));
+            const QString key = keyOf(line);
+            // The key is never quoted back: the line may be the second half of a wrapped
+            // connection string, whose "key" then is a piece of a password. The line number
+            // says where to look.
+            if (!knownKeys.contains(key))
+                throw fault(lineNo, QCoreApplication::translate("InstallationSettings",
+                                                                "unknown key (known keys: %1)")
+                                        .arg(knownKeys.join(QStringLiteral(", "))));
+            if (contains(key))
+                throw fault(lineNo,
+                            QCoreApplication::translate("InstallationSettings",
+                                                        "%1 is given twice (first on line %2)")
+                                .arg(key)
+                                .arg(m_entries[key].line));
+            m_entries.insert(key, {valueOf(line), lineNo});
+        }
+    }
+
+    QString m_name;
+    QHash<QString, Entry> m_entries;
+};
+
+// The database part: which kind, and the keys that kind needs and refuses.
+void readConnection(const SettingsEntries& entries, const QString& path, ConnectionSettings& c) {
     const QString database = entries.value(QStringLiteral("Database")).value;
-    const int databaseLine = entries.value(QStringLiteral("Database")).line;
     if (!entries.contains(QStringLiteral("Database")) || database == QLatin1String("sqlite"))
         c.kind = DatabaseKind::Sqlite;
     else if (database == QLatin1String("sqlserver"))
@@ -159,38 +211,17 @@ InstallationSettings InstallationSettings::load(const QString& path) {
     else if (database == QLatin1String("odbc"))
         c.kind = DatabaseKind::Odbc;
     else
-        throw fault(databaseLine,
-                    QCoreApplication::translate("InstallationSettings",
-                                                "Database must be sqlite, sqlserver or odbc"));
-
-    // A key that the chosen database does not use is a mistake worth pointing at.
-    auto refuse = [&](const QString& key, const QString& applies) {
-        if (entries.contains(key))
-            throw fault(entries[key].line,
-                        QCoreApplication::translate("InstallationSettings",
-                                                    "%1 applies to Database=%2 only")
-                            .arg(key, applies));
-    };
-    auto require = [&](const QString& key) -> Entry {
-        Entry entry = entries.value(key);
-        if (!entries.contains(key))
-            throw SettingsError(
-                QCoreApplication::translate("InstallationSettings",
-                                            "%1: %2 is missing (Database=%3 needs it)")
-                    .arg(name, key, database.isEmpty() ? QStringLiteral("sqlite") : database));
-        if (entry.value.isEmpty())
-            throw fault(
-                entry.line,
-                QCoreApplication::translate("InstallationSettings", "%1 is empty").arg(key));
-        return entry;
-    };
+        throw entries.fault(
+            entries.value(QStringLiteral("Database")).line,
+            QCoreApplication::translate("InstallationSettings",
+                                        "Database must be sqlite, sqlserver or odbc"));
 
     switch (c.kind) {
     case DatabaseKind::Sqlite: {
-        refuse(QStringLiteral("ConnectionString"),
-               QCoreApplication::translate("InstallationSettings", "sqlserver or odbc"));
-        refuse(QStringLiteral("OdbcDriver"), QStringLiteral("sqlserver"));
-        const Entry sqlitePath = require(QStringLiteral("SqlitePath"));
+        entries.refuse(QStringLiteral("ConnectionString"),
+                       QCoreApplication::translate("InstallationSettings", "sqlserver or odbc"));
+        entries.refuse(QStringLiteral("OdbcDriver"), QStringLiteral("sqlserver"));
+        const Entry sqlitePath = entries.require(QStringLiteral("SqlitePath"), database);
         // A relative path is taken from the settings file's folder, not from wherever labcard
         // started.
         c.sqlitePath =
@@ -198,67 +229,71 @@ InstallationSettings InstallationSettings::load(const QString& path) {
         break;
     }
     case DatabaseKind::SqlServer: {
-        refuse(QStringLiteral("SqlitePath"), QStringLiteral("sqlite"));
-        const Entry connection = require(QStringLiteral("ConnectionString"));
+        entries.refuse(QStringLiteral("SqlitePath"), QStringLiteral("sqlite"));
+        const Entry connection = entries.require(QStringLiteral("ConnectionString"), database);
         c.oleDbConnectionString = connection.value;
         c.odbcDriver = entries.value(QStringLiteral("OdbcDriver")).value;
         try {
             sqlServerOdbcConnectionString(c.oleDbConnectionString, c.odbcDriver);
         } catch (const SettingsError& error) {
-            throw fault(connection.line, QStringLiteral("ConnectionString: ") + error.message());
+            throw entries.fault(connection.line,
+                                QStringLiteral("ConnectionString: ") + error.message());
         }
         break;
     }
     case DatabaseKind::Odbc: {
-        refuse(QStringLiteral("SqlitePath"), QStringLiteral("sqlite"));
-        refuse(QStringLiteral("OdbcDriver"), QStringLiteral("sqlserver"));
-        const Entry connection = require(QStringLiteral("ConnectionString"));
+        entries.refuse(QStringLiteral("SqlitePath"), QStringLiteral("sqlite"));
+        entries.refuse(QStringLiteral("OdbcDriver"), QStringLiteral("sqlserver"));
+        const Entry connection = entries.require(QStringLiteral("ConnectionString"), database);
         c.odbcConnectionString = connection.value;
         try {
             parseOdbcConnectionString(c.odbcConnectionString);
         } catch (const SettingsError& error) {
-            throw fault(connection.line, QStringLiteral("ConnectionString: ") + error.message());
+            throw entries.fault(connection.line,
+                                QStringLiteral("ConnectionString: ") + error.message());
         }
         break;
     }
     }
+}
 
-    for (const auto& [key, target] :
-         {std::pair{QStringLiteral("ConnectTimeout"), &c.connectTimeoutSeconds},
-          std::pair{QStringLiteral("CommandTimeout"), &c.commandTimeoutSeconds},
-          std::pair{QStringLiteral("StartUpWait"), &settings.startUpWaitSeconds}}) {
-        if (!entries.contains(key))
-            continue;
-        bool ok = false;
-        const int seconds = parseSeconds(entries[key].value, &ok);
-        if (!ok)
-            throw fault(
-                entries[key].line,
-                QCoreApplication::translate("InstallationSettings",
-                                            "%1 must be a whole number of seconds from 1 to 3600")
-                    .arg(key));
-        *target = seconds;
-    }
+void readSeconds(const SettingsEntries& entries, const QString& key, int* target) {
+    if (!entries.contains(key))
+        return;
+    bool ok = false;
+    const int seconds = parseSeconds(entries.value(key).value, &ok);
+    if (!ok)
+        throw entries.fault(
+            entries.value(key).line,
+            QCoreApplication::translate("InstallationSettings",
+                                        "%1 must be a whole number of seconds from 1 to 3600")
+                .arg(key));
+    *target = seconds;
+}
+
+} // namespace
+
+InstallationSettings InstallationSettings::load(const QString& path) {
+    const QString name = QDir::toNativeSeparators(path);
+    const SettingsEntries entries(name, readSettingsText(path, name));
+
+    InstallationSettings settings;
+    ConnectionSettings& c = settings.connection;
+    readConnection(entries, path, c);
+    readSeconds(entries, QStringLiteral("ConnectTimeout"), &c.connectTimeoutSeconds);
+    readSeconds(entries, QStringLiteral("CommandTimeout"), &c.commandTimeoutSeconds);
+    readSeconds(entries, QStringLiteral("StartUpWait"), &settings.startUpWaitSeconds);
     settings.registrationPageUrl = entries.value(QStringLiteral("RegistrationPageUrl")).value;
     settings.browserCommand = entries.value(QStringLiteral("BrowserCommand")).value;
     if (entries.contains(QStringLiteral("Language")) &&
-        !languageFromCode(entries[QStringLiteral("Language")].value, &settings.language))
-        throw fault(
-            entries[QStringLiteral("Language")].line,
+        !languageFromCode(entries.value(QStringLiteral("Language")).value, &settings.language))
+        throw entries.fault(
+            entries.value(QStringLiteral("Language")).line,
             QCoreApplication::translate("InstallationSettings", "Language must be zh or en"));
-    // The on/off switches; any other value is a mistake worth pointing at.
-    const auto onOff = [&](const QString& key, const QString& wrongValue) {
-        if (!entries.contains(key))
-            return false;
-        const Entry& entry = entries[key];
-        if (entry.value != QLatin1String("on") && entry.value != QLatin1String("off"))
-            throw fault(entry.line, wrongValue);
-        return entry.value == QLatin1String("on");
-    };
-    settings.offlineQueue = onOff(
+    settings.offlineQueue = entries.onOff(
         QStringLiteral("OfflineQueue"),
         QCoreApplication::translate("InstallationSettings", "OfflineQueue must be on or off"));
-    settings.coverAllScreens = onOff(
+    settings.coverAllScreens = entries.onOff(
         QStringLiteral("CoverAllScreens"),
         QCoreApplication::translate("InstallationSettings", "CoverAllScreens must be on or off"));
     return settings;

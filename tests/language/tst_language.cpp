@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -98,6 +99,50 @@ struct Windows {
     TForm2 form2;
 };
 
+// The folders whose texts users see: the program and labcard-admin.
+constexpr const char* kProgramFolders[] = {"admin", "app", "services", "screens", "workflow"};
+
+// Failures and message boxes given a plain literal with words in it, in the program's sources:
+// such a text escapes lupdate and is shown in one language whatever the settings say. A literal
+// of markers and punctuation ("%1:%2: %3") is no text of its own. A line before it saying
+// "untranslated:" gives the reason it has to be so.
+QStringList untranslatedLiterals() {
+    static const QRegularExpression plainText(QStringLiteral(
+        "\\b(?:Failure|DatabaseError|SettingsError|ConnectionLost|UsageError|"
+        "StatementTimedOut|showError|showNotice|showWarning)\\(\\s*(?:QStringLiteral|"
+        "QString::fromUtf8|QString::fromLatin1|QLatin1String|QString)\\(\\s*"
+        "\"((?:[^\"\\\\]|\\\\.)*)\""));
+    static const QRegularExpression words(QStringLiteral("[\\p{L}]{2,}"));
+    QStringList found;
+    for (const char* folder : kProgramFolders) {
+        QDirIterator files(sourceDir() + QLatin1Char('/') + QLatin1String(folder),
+                           {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QString text = QString::fromUtf8(file.readAll());
+            for (const QRegularExpressionMatch& match : plainText.globalMatch(text)) {
+                QString literal = match.captured(1);
+                literal.remove(QRegularExpression(QStringLiteral("%\\d+")));
+                if (!words.match(literal).hasMatch())
+                    continue;
+                const int line = int(text.left(match.capturedStart()).count(QLatin1Char('\n'))) + 1;
+                const QString before =
+                    text.left(match.capturedStart()).section(QLatin1Char('\n'), -2);
+                if (before.contains(QLatin1String("untranslated:")))
+                    continue;
+                found << QStringLiteral("%1:%2: %3")
+                             .arg(QDir(sourceDir()).relativeFilePath(file.fileName()))
+                             .arg(line)
+                             .arg(match.captured(0));
+            }
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 class TestLanguage : public QObject {
@@ -124,7 +169,7 @@ private slots:
         QVERIFY(QFile::copy(committed, copy));
         QStringList arguments{QStringLiteral("-silent"), QStringLiteral("-locations"),
                               QStringLiteral("none")};
-        for (const char* folder : {"app", "services", "screens", "workflow", "tools"})
+        for (const char* folder : kProgramFolders)
             arguments << sourceDir() + QLatin1Char('/') + QLatin1String(folder);
         arguments << QStringLiteral("-ts") << copy;
         QProcess process;
@@ -160,6 +205,13 @@ private slots:
         QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
         QVERIFY(messages > 0);
         QVERIFY2(untranslated.isEmpty(), qPrintable(untranslated.join(QLatin1Char('\n'))));
+    }
+
+    // lupdate sees only texts written through translate()/tr(); a failure or box given a plain
+    // literal would pass the check above and still show in one language.
+    void everyFailureTextGoesThroughTranslation() {
+        const QStringList found = untranslatedLiterals();
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 
     // With English, the windows built afterwards show no Chinese of their own (the unit's data

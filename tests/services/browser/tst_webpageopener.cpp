@@ -205,7 +205,7 @@ private slots:
     void desktopExecArguments() {
         QFETCH(QString, exec);
         QFETCH(QStringList, arguments);
-        QCOMPARE(desktopExecArguments(exec, u"Web"_s, u"web-icon"_s, u"/e.desktop"_s), arguments);
+        QCOMPARE(::desktopExecArguments(exec, u"Web"_s, u"web-icon"_s, u"/e.desktop"_s), arguments);
     }
 
     void eachCallStartsOneMoreBrowser() {
