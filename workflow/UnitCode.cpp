@@ -20,7 +20,7 @@ bool isDecimalDigit(QChar c) {
 
 } // namespace
 
-std::optional<qint32> ParseUnitCode(const QString& text) {
+std::optional<qint32> parseUnitCode(const QString& text) {
     const qsizetype n = text.size();
     qsizetype i = 0;
     while (i < n && text.at(i) == u' ')

@@ -64,7 +64,7 @@ void prefillUnitCode(WorkflowContext& context) {
 
 void confirmUnitCode(WorkflowContext& context) {
     TForm1& form1 = context.form1;
-    const std::optional<qint32> code = ParseUnitCode(form1.Edit3->text());
+    const std::optional<qint32> code = parseUnitCode(form1.Edit3->text());
     if (!code) {
         Dialogs::showNotice(notANumber());
         return;

@@ -49,7 +49,7 @@ private slots:
     void accepted() {
         QFETCH(QString, text);
         QFETCH(qint32, code);
-        const std::optional<qint32> parsed = ParseUnitCode(text);
+        const std::optional<qint32> parsed = parseUnitCode(text);
         QVERIFY(parsed.has_value());
         QCOMPARE(*parsed, code);
     }
@@ -95,7 +95,7 @@ private slots:
     }
     void refused() {
         QFETCH(QString, text);
-        const std::optional<qint32> parsed = ParseUnitCode(text);
+        const std::optional<qint32> parsed = parseUnitCode(text);
         QVERIFY2(!parsed.has_value(), qPrintable(QString::number(parsed.value_or(0))));
     }
 };
