@@ -52,6 +52,12 @@ endfunction()
 labcard_precompile_qt_headers(core labcard_services labcard_admin labcard-admin
                               bench_usage_report layer_probe_services)
 get_property(_labcard_test_programs GLOBAL PROPERTY LABCARD_TEST_PROGRAMS)
-labcard_precompile_qt_headers(gui labcard_screens labcard_workflow labcard_app labcard
+# On Windows the program's main is compiled with Qt's entry point (QT_NEEDS_QMAIN), which the
+# shared header was not made with: GCC would refuse it there.
+set(_labcard_program labcard)
+if(WIN32)
+    set(_labcard_program)
+endif()
+labcard_precompile_qt_headers(gui labcard_screens labcard_workflow labcard_app ${_labcard_program}
                               labcard_test_support labcard_app_test_support
                               ${_labcard_test_programs} bench_roundtrips lab_station)
