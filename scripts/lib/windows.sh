@@ -2,8 +2,9 @@
 
 # What the Windows build and its tests need beside the Linux build's packages: the posix-threads
 # mingw-w64 compiler (Qt 6 needs std::thread), wine for the tests, zstd for the Qt archive and the
-# fonts the offscreen tests draw with.
-LABCARD_WINDOWS_PACKAGES="g++-mingw-w64-x86-64-posix wine64 zstd fonts-wqy-zenhei"
+# fonts the offscreen tests draw with; wixl and msitools make and read the MSI, osslsigncode signs
+# it and the programs when a site gives its certificate.
+LABCARD_WINDOWS_PACKAGES="g++-mingw-w64-x86-64-posix wine64 zstd fonts-wqy-zenhei wixl msitools osslsigncode"
 
 LABCARD_QT_MINGW_VERSION=6.4.2
 LABCARD_CACHE=${LABCARD_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/labcard}
