@@ -117,6 +117,12 @@ void AdminDatabase::initSchema(bool replace) {
     runSchemaStatements(statements);
 }
 
+bool AdminDatabase::clientRoleExists() {
+    return m_session.dialect() != SqlDialect::PostgreSql ||
+           count(QStringLiteral("select count(*) from pg_roles where rolname = 'labcard_client'")) >
+               0;
+}
+
 QStringList AdminDatabase::upgradeSchema() {
     const SqlDialect dialect = m_session.dialect();
     if (dialect == SqlDialect::Other)
@@ -155,16 +161,28 @@ QStringList AdminDatabase::upgradeSchema() {
     }
     // On SQL Server the client role may insert into the whole table; on PostgreSQL it is given
     // the columns one by one.
-    if (postgresql && count(QStringLiteral(
-                          "select count(*) from pg_roles where rolname = 'labcard_client'")) > 0) {
+    if (postgresql && clientRoleExists()) {
+        const QStringList columns = {QStringLiteral("dwid"),  QStringLiteral("ip"),
+                                     QStringLiteral("mac"),   QStringLiteral("class"),
+                                     QStringLiteral("jsjbh"), QStringLiteral("name"),
+                                     QStringLiteral("zdy1"),  QStringLiteral("zdy2"),
+                                     QStringLiteral("djid"),  QStringLiteral("sj")};
+        // A djid column added by this upgrade has no right yet to ask about.
+        QStringList askable = columns;
+        if (!column)
+            askable.removeAll(QStringLiteral("djid"));
+        const QStringList lacking = lacksInsertRight(askable, QStringLiteral("'labcard_client', "));
         QStringList missing;
-        if (column)
-            missing = lacksInsertRight({QStringLiteral("djid"), QStringLiteral("sj")},
-                                       QStringLiteral("'labcard_client', "));
-        else
-            missing =
-                QStringList{QStringLiteral("djid")} +
-                lacksInsertRight({QStringLiteral("sj")}, QStringLiteral("'labcard_client', "));
+        for (const QString& name : columns) {
+            if (lacking.contains(name) || (!column && name == QLatin1String("djid")))
+                missing << name;
+        }
+        if (count(QStringLiteral("select case when has_table_privilege('labcard_client', 'dw', "
+                                 "'SELECT') then 1 else 0 end")) == 0) {
+            statements << QStringLiteral("grant select on dw to labcard_client");
+            changes << QCoreApplication::translate("AdminDatabase",
+                                                   "granted select on dw to labcard_client");
+        }
         if (!missing.isEmpty()) {
             statements << QStringLiteral("grant insert (%1) on jl to labcard_client")
                               .arg(missing.join(QLatin1String(", ")));

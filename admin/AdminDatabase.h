@@ -43,9 +43,13 @@ public:
     QString dialect() const;
     // Creates dw and jl (and, on a server, the client's role); `replace` drops existing ones first.
     void initSchema(bool replace);
+    // PostgreSQL: whether the computers' role labcard_client exists. A login without the right to
+    // make roles creates the tables without it. True on the other servers.
+    bool clientRoleExists();
     // Brings tables made by an earlier labcard up to date: adds jl's registration id column
-    // (djid) with its unique index, the client role's right to write it and the time sj
-    // (which registrations from a computer's offline queue bring along), and the server's bound
+    // (djid) with its unique index, the client role's rights it lacks (on PostgreSQL: reading dw
+    // and writing jl's columns, with djid and the time sj, which registrations from a computer's
+    // offline queue bring along; also when a superuser made the role after init), the server's bound
     // on that time (trigger jl_sj_in_window, its days in jl_sj_window). Returns what it
     // changed, one line each; empty when nothing was needed. Running it again changes nothing.
     QStringList upgradeSchema();

@@ -16,6 +16,15 @@ int runInit(const CommandArguments& args, QTextStream& out, QTextStream& /*err*/
     out << QCoreApplication::translate("AdminCommands", "created the tables dw and jl (%1)")
                .arg(db.dialect())
         << "\n";
+    if (!db.clientRoleExists())
+        out << QCoreApplication::translate(
+                   "AdminCommands",
+                   "the computers' role labcard_client is missing, and this login may not make "
+                   "roles: the computers cannot register yet. A superuser (or a login with "
+                   "CREATEROLE) runs once on this server:\n"
+                   "    create role labcard_client nologin;\n"
+                   "then run labcard-admin upgrade here, which gives the role its rights.")
+            << "\n";
     return 0;
 }
 

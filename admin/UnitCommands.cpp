@@ -29,6 +29,10 @@ UnitChange readUnitChange(const QString& command, const QStringList& words) {
     change.custom1 = optionalValue(options, QStringLiteral("--custom1"));
     change.custom2 = optionalValue(options, QStringLiteral("--custom2"));
     change.linkCaption = optionalValue(options, QStringLiteral("--link-caption"));
+    // Without a caption of its own the bar's link label would read "Label5" on every computer;
+    // the unit's name says where the link goes.
+    if (command == QLatin1String("add") && !change.linkCaption)
+        change.linkCaption = change.name;
     change.linkUrl = optionalValue(options, QStringLiteral("--link-url"));
     change.startPage = optionalValue(options, QStringLiteral("--start-page"));
     // Checked before connecting, so a wrong value never half-changes a unit.
@@ -80,7 +84,8 @@ const AdminCommand kUnitAddCommand = {
     QT_TRANSLATE_NOOP(
         "AdminCommands",
         "  unit add ID --name TEXT [--classes TEXT] [--custom1 TEXT] [--custom2 TEXT]\n"
-        "           [--link-caption TEXT] [--link-url URL] [--start-page URL]\n"),
+        "           [--link-caption TEXT] [--link-url URL] [--start-page URL]\n"
+        "           (the link caption on the bar is the name unless given)\n"),
     runUnitAdd};
 
 const AdminCommand kUnitSetCommand = {

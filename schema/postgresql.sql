@@ -33,19 +33,33 @@ create index jl_sj on jl (sj);
 create unique index jl_djid on jl (djid);
 
 -- The rights of the computers' login: read the units, add registration records, nothing else.
--- Roles belong to the whole server, so another database may have made this one already.
+-- Roles belong to the whole server, so another database may have made this one already. Making a
+-- role needs a superuser or the CREATEROLE right, which a database's owner often lacks: the
+-- tables are made all the same, and the rights are given once the role is there (a superuser
+-- runs "create role labcard_client nologin;", then the owner runs labcard-admin upgrade).
 do $$
 begin
-    create role labcard_client nologin;
+    if not exists (select from pg_roles where rolname = 'labcard_client') then
+        create role labcard_client nologin;
+    end if;
 exception
     when duplicate_object then null;
+    when insufficient_privilege then
+        raise warning 'the role labcard_client is missing and this login may not make it';
 end
 $$;
 revoke all on dw, jl from public;
-grant select on dw to labcard_client;
 -- sj too: a registration kept on a computer while the server was away arrives later with the
 -- time the user registered.
-grant insert (dwid, ip, mac, class, jsjbh, name, zdy1, zdy2, djid, sj) on jl to labcard_client;
+do $$
+begin
+    if exists (select from pg_roles where rolname = 'labcard_client') then
+        grant select on dw to labcard_client;
+        grant insert (dwid, ip, mac, class, jsjbh, name, zdy1, zdy2, djid, sj) on jl
+            to labcard_client;
+    end if;
+end
+$$;
 
 -- The times a row may bring in sj: from max_age_days days before the server's clock up to 5
 -- minutes after it. A registration delivered from a computer's offline queue brings the time the

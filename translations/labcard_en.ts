@@ -190,14 +190,6 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
 </translation>
     </message>
     <message>
-        <source>  unit add ID --name TEXT [--classes TEXT] [--custom1 TEXT] [--custom2 TEXT]
-           [--link-caption TEXT] [--link-url URL] [--start-page URL]
-</source>
-        <translation>  unit add ID --name TEXT [--classes TEXT] [--custom1 TEXT] [--custom2 TEXT]
-           [--link-caption TEXT] [--link-url URL] [--start-page URL]
-</translation>
-    </message>
-    <message>
         <source>  unit set ID [the options of unit add]   change only the values given
 </source>
         <translation>  unit set ID [the options of unit add]   change only the values given
@@ -207,6 +199,24 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
         <source>  unit list
 </source>
         <translation>  unit list
+</translation>
+    </message>
+    <message>
+        <source>the computers' role labcard_client is missing, and this login may not make roles: the computers cannot register yet. A superuser (or a login with CREATEROLE) runs once on this server:
+    create role labcard_client nologin;
+then run labcard-admin upgrade here, which gives the role its rights.</source>
+        <translation>the computers' role labcard_client is missing, and this login may not make roles: the computers cannot register yet. A superuser (or a login with CREATEROLE) runs once on this server:
+    create role labcard_client nologin;
+then run labcard-admin upgrade here, which gives the role its rights.</translation>
+    </message>
+    <message>
+        <source>  unit add ID --name TEXT [--classes TEXT] [--custom1 TEXT] [--custom2 TEXT]
+           [--link-caption TEXT] [--link-url URL] [--start-page URL]
+           (the link caption on the bar is the name unless given)
+</source>
+        <translation>  unit add ID --name TEXT [--classes TEXT] [--custom1 TEXT] [--custom2 TEXT]
+           [--link-caption TEXT] [--link-url URL] [--start-page URL]
+           (the link caption on the bar is the name unless given)
 </translation>
     </message>
 </context>
@@ -259,6 +269,10 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
     <message>
         <source>the server's date reads as "%1"</source>
         <translation>the server's date reads as "%1"</translation>
+    </message>
+    <message>
+        <source>granted select on dw to labcard_client</source>
+        <translation>granted select on dw to labcard_client</translation>
     </message>
 </context>
 <context>

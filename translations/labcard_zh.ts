@@ -190,14 +190,6 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
 </translation>
     </message>
     <message>
-        <source>  unit add ID --name TEXT [--classes TEXT] [--custom1 TEXT] [--custom2 TEXT]
-           [--link-caption TEXT] [--link-url URL] [--start-page URL]
-</source>
-        <translation>  unit add 编号 --name 文字 [--classes 文字] [--custom1 文字] [--custom2 文字]
-           [--link-caption 文字] [--link-url 地址] [--start-page 地址]
-</translation>
-    </message>
-    <message>
         <source>  unit set ID [the options of unit add]   change only the values given
 </source>
         <translation>  unit set 编号 [unit add 的选项]   只修改给出的值
@@ -207,6 +199,24 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
         <source>  unit list
 </source>
         <translation>  unit list
+</translation>
+    </message>
+    <message>
+        <source>the computers' role labcard_client is missing, and this login may not make roles: the computers cannot register yet. A superuser (or a login with CREATEROLE) runs once on this server:
+    create role labcard_client nologin;
+then run labcard-admin upgrade here, which gives the role its rights.</source>
+        <translation>计算机用的角色 labcard_client 不存在，而当前登录无权建立角色：计算机还不能登记。请超级用户（或有 CREATEROLE 权限的登录）在这台服务器上执行一次：
+    create role labcard_client nologin;
+然后在此运行 labcard-admin upgrade，为该角色授予权限。</translation>
+    </message>
+    <message>
+        <source>  unit add ID --name TEXT [--classes TEXT] [--custom1 TEXT] [--custom2 TEXT]
+           [--link-caption TEXT] [--link-url URL] [--start-page URL]
+           (the link caption on the bar is the name unless given)
+</source>
+        <translation>  unit add ID --name TEXT [--classes TEXT] [--custom1 TEXT] [--custom2 TEXT]
+           [--link-caption TEXT] [--link-url URL] [--start-page URL]
+           （未给出 --link-caption 时，状态栏上的链接文字为单位名称）
 </translation>
     </message>
 </context>
@@ -259,6 +269,10 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
     <message>
         <source>the server's date reads as "%1"</source>
         <translation>服务器的日期读作“%1”</translation>
+    </message>
+    <message>
+        <source>granted select on dw to labcard_client</source>
+        <translation>已授予 labcard_client 读取 dw 的权限</translation>
     </message>
 </context>
 <context>

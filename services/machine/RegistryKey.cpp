@@ -13,15 +13,20 @@ Error getFailed(const std::wstring& name) {
 Error invalidType(const std::wstring& name) {
     return Error(L"Invalid data type for '" + name + L"'");
 }
-Error setFailed(const std::wstring& name) {
-    return Error(L"Failed to set data for '" + name + L"'");
-}
 
 bool isTextType(DWORD type) {
     return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
 }
 
 } // namespace
+
+Error RegistryKey::setFailed(const std::wstring& name, DWORD code) {
+    m_refusal = code;
+    std::wstring text = L"Failed to set data for '" + name + L"'";
+    if (code != ERROR_SUCCESS)
+        text += L": " + systemMessage(code);
+    return Error(text);
+}
 
 RegistryKey::RegistryKey(HKEY root, REGSAM access) : m_root(root), m_access(access) {}
 
@@ -42,8 +47,12 @@ bool RegistryKey::OpenKey(const std::wstring& path, bool createIfMissing) {
     if (result == ERROR_FILE_NOT_FOUND && createIfMissing)
         result = RegCreateKeyExW(m_root, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                  m_access, nullptr, &key, nullptr);
-    if (result != ERROR_SUCCESS)
+    if (result != ERROR_SUCCESS) {
+        // Kept for the write that follows: "Access is denied." is what a user without an
+        // administrator's rights gets, and it is the answer they need.
+        m_refusal = DWORD(result);
         return false;
+    }
     CloseKey();
     m_key = key;
     m_path = keyPath;
@@ -101,18 +110,22 @@ std::wstring RegistryKey::ReadString(const std::wstring& name) const {
 
 void RegistryKey::WriteInteger(const std::wstring& name, int32_t value) {
     const DWORD data = DWORD(uint32_t(value));
-    if (!m_key ||
-        RegSetValueExW(m_key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data),
-                       sizeof data) != ERROR_SUCCESS)
-        throw setFailed(name);
+    if (!m_key)
+        throw setFailed(name, m_refusal);
+    const LONG result = RegSetValueExW(m_key, name.c_str(), 0, REG_DWORD,
+                                       reinterpret_cast<const BYTE*>(&data), sizeof data);
+    if (result != ERROR_SUCCESS)
+        throw setFailed(name, DWORD(result));
 }
 
 void RegistryKey::WriteString(const std::wstring& name, const std::wstring& value) {
     const DWORD size = DWORD((value.size() + 1) * sizeof(wchar_t));
-    if (!m_key ||
-        RegSetValueExW(m_key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                       size) != ERROR_SUCCESS)
-        throw setFailed(name);
+    if (!m_key)
+        throw setFailed(name, m_refusal);
+    const LONG result = RegSetValueExW(m_key, name.c_str(), 0, REG_SZ,
+                                       reinterpret_cast<const BYTE*>(value.c_str()), size);
+    if (result != ERROR_SUCCESS)
+        throw setFailed(name, DWORD(result));
 }
 
 void RegistryKey::CloseKey() {
@@ -120,6 +133,7 @@ void RegistryKey::CloseKey() {
         RegCloseKey(m_key);
     m_key = nullptr;
     m_path.clear();
+    m_refusal = ERROR_SUCCESS;
 }
 
 } // namespace win32

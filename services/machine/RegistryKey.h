@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/Win32Error.h"
+
 #include <cstdint>
 #include <string>
 #ifndef NOMINMAX
@@ -15,7 +17,8 @@ namespace win32 {
 
 // One registry key at a time below a root, with the accessor operations the workflow uses.
 // Failures are win32::Error with the texts "Failed to get data for '%s'",
-// "Invalid data type for '%s'" and "Failed to set data for '%s'" (%s: the value name).
+// "Invalid data type for '%s'" and "Failed to set data for '%s'" (%s: the value name); a refused
+// write adds the system's reason (": Access is denied."), which is also refusalCode().
 // Destroying it closes a key that is still open.
 class RegistryKey {
 public:
@@ -43,11 +46,18 @@ public:
 
     const std::wstring& CurrentPath() const { return m_path; }
 
+    // The system's error code of the last refusal: a failed OpenKey (writes then have no key to
+    // go to) or a refused write. ERROR_SUCCESS when there was none since the last open or close.
+    DWORD refusalCode() const { return m_refusal; }
+
 private:
+    Error setFailed(const std::wstring& name, DWORD code);
+
     HKEY m_root;
     REGSAM m_access;
     HKEY m_key = nullptr;
     std::wstring m_path;
+    DWORD m_refusal = ERROR_SUCCESS;
 };
 
 } // namespace win32

@@ -80,6 +80,7 @@ private slots:
     void unitSetKeepsWhatTheClientShows();
     void upgradeAddsTheRegistrationId_data();
     void upgradeAddsTheRegistrationId();
+    void initByAnOwnerWhoMayNotMakeRoles();
     void refusesBadSettingsNamingTheLine();
     void neverShowsThePassword_data();
     void neverShowsThePassword();
@@ -171,7 +172,9 @@ void TestAdminTool::unitsAndRecordsEndToEnd() {
     QCOMPARE(
         r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
         (QStringList{QStringLiteral("bzid\tname\tbjlist\tzdy"),
-                     QStringLiteral("-7\tO'Neil; drop table dw; --\t\tz!z@z#z$z%z&"),
+                     // No link caption given: the bar's link shows the unit's name.
+                     QStringLiteral("-7\tO'Neil; drop table dw; --\t\tz!z@z#O'Neil; drop "
+                                    "table dw; --z$z%z&"),
                      QStringLiteral("1001\t示范学校\t一班,二班,三班,\"高一 4班\"\t") + kDemoZdy}));
 
     // set changes only what it is given; an empty value empties a field.
@@ -363,6 +366,58 @@ void TestAdminTool::upgradeAddsTheRegistrationId() {
                     .toBool());
 }
 
+// A database's owner often may not make roles. init still makes the tables and gives the
+// computers' role its rights where the role is there; upgrade gives back rights the role lacks.
+void TestAdminTool::initByAnOwnerWhoMayNotMakeRoles() {
+    LABCARD_REQUIRE_SERVICE(m_postgres->available(),
+                            "PostgreSQL test server (LABCARD_TEST_PG_ODBC)");
+    // The computers' role of the whole server, made as a superuser would have made it once.
+    QCOMPARE(m_postgres->execOnServer(QStringLiteral("do $$ begin create role labcard_client "
+                                                     "nologin; exception when duplicate_object "
+                                                     "then null; end $$ -- %1")),
+             QString());
+    OwnPostgresDatabase own(QStringLiteral("labcard_plain"));
+    QVERIFY(own.available());
+    // Its owner is a login that may not make roles.
+    const QString owner = own.name() + QStringLiteral("_owner");
+    const QString password = QStringLiteral("plain-owner-pw");
+    QCOMPARE(
+        own.execOnServer(QStringLiteral("create role %1_owner login nocreaterole password '%2'")
+                             .arg(QStringLiteral("%1"), password)),
+        QString());
+    QCOMPARE(own.execOnServer(QStringLiteral("alter database %1 owner to %1_owner")), QString());
+    const QString config = writeConfig(
+        QStringLiteral("Database=odbc\nConnectionString=%1\n").arg(own.odbcAs(owner, password)));
+    Inspector look(own.settings());
+    const auto cleanUp = qScopeGuard([&] {
+        look.run(QStringLiteral("reassign owned by %1 to current_user").arg(owner));
+        own.execOnServer(QStringLiteral("drop role if exists %1_owner"));
+    });
+
+    Run r = admin(config, {QStringLiteral("init")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err + r.out));
+    QVERIFY(look.scalar(QStringLiteral("select has_table_privilege('labcard_client', 'dw', "
+                                       "'SELECT') and has_column_privilege('labcard_client', "
+                                       "'jl', 'jsjbh', 'INSERT')"))
+                .toBool());
+
+    // A role made after init finds no rights on these tables; upgrade gives them.
+    QVERIFY2(look.run(QStringLiteral("revoke all on dw, jl from labcard_client")),
+             qPrintable(look.lastError()));
+    r = admin(config, {QStringLiteral("upgrade")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY2(r.out.contains(QLatin1String("granted select on dw to labcard_client")),
+             qPrintable(r.out));
+    QVERIFY2(r.out.contains(QLatin1String("granted insert on jl.dwid, jl.ip, jl.mac, jl.class, "
+                                          "jl.jsjbh, jl.name, jl.zdy1, jl.zdy2, jl.djid, jl.sj "
+                                          "to labcard_client")),
+             qPrintable(r.out));
+    QVERIFY(look.scalar(QStringLiteral("select has_column_privilege('labcard_client', 'jl', 'sj', "
+                                       "'INSERT') and has_table_privilege('labcard_client', 'dw', "
+                                       "'SELECT')"))
+                .toBool());
+}
+
 void TestAdminTool::refusesBadSettingsNamingTheLine() {
     const QString bad =
         writeConfig(QStringLiteral("Database=sqlite\nColour=blue\nSqlitePath=x.db\n"));
@@ -551,10 +606,11 @@ void TestAdminTool::schemaScriptsSplitIntoStatements_data() {
                QStringLiteral("create table jl ("),
                QStringLiteral("create index jl_sj"),
                QStringLiteral("create unique index jl_djid"),
-               QStringLiteral("do $$\nbegin\ncreate role labcard_client nologin;\nexception"),
+               QStringLiteral("do $$\nbegin\nif not exists (select from pg_roles where rolname "
+                              "= 'labcard_client') then\ncreate role labcard_client nologin;"),
                QStringLiteral("revoke all"),
-               QStringLiteral("grant select on dw"),
-               QStringLiteral("grant insert (dwid"),
+               QStringLiteral("do $$\nbegin\nif exists (select from pg_roles where rolname = "
+                              "'labcard_client') then\ngrant select on dw"),
                QStringLiteral("create table if not exists jl_sj_window ("),
                QStringLiteral("insert into jl_sj_window"),
                QStringLiteral("create or replace function jl_sj_in_window() returns trigger"),

@@ -194,6 +194,11 @@ void registryKeyLife() {
         check(!registry.OpenKey(L"SOFTWARE\\quorin\\missing", false) &&
                   registry.CurrentPath().empty(),
               "registry: a failed OpenKey opens nothing");
+        // A write with no key open names why the key could not be opened.
+        checkEqual(failureOf([&] { registry.WriteInteger(L"dwid", 1); }),
+                   "Failed to set data for 'dwid': " +
+                       win32::utf8(win32::systemMessage(ERROR_FILE_NOT_FOUND)),
+                   "registry: writing after a failed OpenKey");
         check(registry.OpenKey(L"\\SOFTWARE\\quorin\\", true) && registry.CurrentPath() == kKeyPath,
               "registry: surrounding backslashes are ignored");
         check(registry.ReadInteger(L"dwid") == 1001, "registry: the written dwid is read back");
@@ -203,11 +208,15 @@ void registryKeyLife() {
         win32::RegistryKey reader(HKEY_LOCAL_MACHINE, KEY_READ);
         check(reader.OpenKey(kKeyPath, true) && reader.ReadInteger(L"dwid") == 1001,
               "registry: read access reads dwid");
+        // The refusal carries the system's reason.
+        const std::string denied = ": " + win32::utf8(win32::systemMessage(ERROR_ACCESS_DENIED));
         checkEqual(failureOf([&] { reader.WriteInteger(L"dwid", 7); }),
-                   "Failed to set data for 'dwid'", "registry: read access cannot write dwid");
+                   "Failed to set data for 'dwid'" + denied,
+                   "registry: read access cannot write dwid");
         checkEqual(failureOf([&] { reader.WriteString(L"regjsjbh", L"A-1"); }),
-                   "Failed to set data for 'regjsjbh'",
+                   "Failed to set data for 'regjsjbh'" + denied,
                    "registry: read access cannot write regjsjbh");
+        check(reader.refusalCode() == ERROR_ACCESS_DENIED, "registry: the refusal's code is kept");
     }
     {
         win32::RegistryKey reader(HKEY_LOCAL_MACHINE, KEY_READ);
