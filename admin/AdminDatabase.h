@@ -47,11 +47,12 @@ public:
     // make roles creates the tables without it. True on the other servers.
     bool clientRoleExists();
     // Brings tables made by an earlier labcard up to date: adds jl's registration id column
-    // (djid) with its unique index, the client role's rights it lacks (on PostgreSQL: reading dw
-    // and writing jl's columns, with djid and the time sj, which registrations from a computer's
-    // offline queue bring along; also when a superuser made the role after init), the server's bound
-    // on that time (trigger jl_sj_in_window, its days in jl_sj_window). Returns what it
-    // changed, one line each; empty when nothing was needed. Running it again changes nothing.
+    // (djid) with its unique index, the rights the client role lacks (on PostgreSQL: reading dw
+    // and writing jl's columns, djid and the time sj among them, which registrations from a
+    // computer's offline queue bring along; also when a superuser made the role after init),
+    // and the server's bound on that time (trigger jl_sj_in_window, its days in jl_sj_window).
+    // Returns what it changed, one line each; empty when nothing was needed. Running it again
+    // changes nothing.
     QStringList upgradeSchema();
     // The date on the server's clock (SQLite: this computer's), in the time zone its time
     // stamps use.
