@@ -637,6 +637,13 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
     </message>
 </context>
 <context>
+    <name>Language</name>
+    <message>
+        <source>Qt's translations %1 are missing: Qt's own texts, such as the buttons of a message box, stay in English</source>
+        <translation>Qt's translations %1 are missing: Qt's own texts, such as the buttons of a message box, stay in English</translation>
+    </message>
+</context>
+<context>
     <name>LockScreenNotices</name>
     <message>
         <source>重试</source>
