@@ -50,11 +50,18 @@ check_program() {
             fail "$name: the manifest does not declare per-monitor v2 DPI awareness first"
     fi
 
-    # The icon: a group (RT_GROUP_ICON) and its pictures (RT_ICON).
-    grep -qE '^[0-9A-Za-z_]+ 14 ' <<<"$listing" || fail "$name: no icon group"
-    local icons
-    icons=$(grep -cE '^[0-9]+ 3 ' <<<"$listing")
-    [ "$icons" -ge 6 ] || fail "$name: $icons icon pictures, not the 6 sizes"
+    # The icon: one group (RT_GROUP_ICON) whose pictures have the six sizes. windres lists each
+    # picture's width as an octal escape, 0 standing for 256.
+    local groups sizes
+    groups=$(grep -cE '^("[^"]+"|[0-9]+) 14 ' <<<"$listing")
+    [ "$groups" = 1 ] || fail "$name: $groups icon groups, not one"
+    sizes=$(awk '/^("[^"]+"|[0-9]+) 14 /{inside=1; next} inside && /^END/{exit} inside' <<<"$listing" |
+        sed -nE 's/^ *"\\([0-7]{3}).*Element no.*/\1/p' |
+        while read -r width; do
+            width=$((8#$width))
+            echo $((width == 0 ? 256 : width))
+        done | tr '\n' ' ')
+    [ "$sizes" = "16 24 32 48 64 256 " ] || fail "$name: icon sizes ${sizes:-none}, not 16 to 256"
 
     # The version information: the numbers and the texts Explorer shows, in every language block.
     grep -qx " FILEVERSION $numbers" <<<"$listing" || fail "$name: FILEVERSION is not $numbers"
