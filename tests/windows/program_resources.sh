@@ -35,8 +35,9 @@ check_program() {
     # One manifest, under the number Windows reads at process start (1).
     local manifests
     manifests=$(grep -E '^[0-9A-Za-z_]+ 24 ' <<<"$listing")
-    [ "$(grep -c . <<<"$manifests")" = 1 ] && grep -q '^1 24 ' <<<"$manifests" ||
+    if [ "$(grep -c . <<<"$manifests")" != 1 ] || ! grep -q '^1 24 ' <<<"$manifests"; then
         fail "$name: not one manifest numbered 1: ${manifests:-none}"
+    fi
     manifest=$(manifest_text <<<"$listing")
     echo "manifest: $manifest"
     grep -qE '<requestedExecutionLevel level="asInvoker"' <<<"$manifest" ||
