@@ -41,8 +41,10 @@ labcard-admin sets up the database and this computer's unit.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The Qt SQL drivers are plugins, which dpkg-shlibdeps cannot see.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6sql6-odbc, passwd")
+# The Qt SQL drivers are plugins, which dpkg-shlibdeps cannot see; Qt's own translations (the
+# message boxes' buttons in Chinese) are files read at run time.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libqt6sql6-sqlite, libqt6sql6-odbc, passwd, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
     "tdsodbc, odbc-postgresql, xdg-utils, fonts-wqy-zenhei, fonts-arphic-ukai")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA

@@ -6,6 +6,19 @@ find_program(LABCARD_LRELEASE NAMES lrelease lrelease-qt6
              HINTS /usr/lib/qt6/bin /usr/lib/qt6/libexec ${QT6_INSTALL_PREFIX}/bin
              NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 
+# Qt's own texts in Chinese (a message box's buttons). Linux reads them from Qt's translations
+# folder at run time (Debian's qt6-translations-l10n); the static Windows build has no such folder
+# and carries the host's file as :/translations/qtbase_zh_CN.qm. English needs none: Qt's texts
+# are English.
+if(WIN32)
+    find_file(LABCARD_QTBASE_ZH_QM qtbase_zh_CN.qm
+              PATHS /usr/share/qt6/translations NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+    if(NOT LABCARD_QTBASE_ZH_QM)
+        message(FATAL_ERROR "Qt's Chinese translations /usr/share/qt6/translations/qtbase_zh_CN.qm "
+                            "are missing: install Debian's qt6-translations-l10n")
+    endif()
+endif()
+
 function(labcard_add_translations target)
     set(_qm_dir ${PROJECT_BINARY_DIR}/translations)
     set(_qm_files)
@@ -22,6 +35,11 @@ function(labcard_add_translations target)
         list(APPEND _qm_files ${_qm})
         string(APPEND _qrc_entries "    <file>labcard_${_lang}.qm</file>\n")
     endforeach()
+
+    if(LABCARD_QTBASE_ZH_QM)
+        list(APPEND _qm_files ${LABCARD_QTBASE_ZH_QM})
+        string(APPEND _qrc_entries "    <file alias=\"qtbase_zh_CN.qm\">${LABCARD_QTBASE_ZH_QM}</file>\n")
+    endif()
 
     set(_qrc ${_qm_dir}/translations.qrc)
     file(CONFIGURE OUTPUT ${_qrc} CONTENT

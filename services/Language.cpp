@@ -1,8 +1,11 @@
 #include "services/Language.h"
 
 #include "services/Failure.h"
+#include "services/SystemLog.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QLibraryInfo>
 #include <QTranslator>
 
 #include <memory>
@@ -16,8 +19,50 @@ namespace {
 
 Language g_language = Language::Chinese;
 
-std::unique_ptr<QTranslator>& installedTranslator() {
-    static std::unique_ptr<QTranslator> translator;
+// The program's own translator, and Qt's for the texts Qt writes itself: the message boxes'
+// buttons, the edit fields' menu, the database drivers' failures.
+struct Translators {
+    std::unique_ptr<QTranslator> program;
+    std::unique_ptr<QTranslator> qt;
+};
+
+Translators& installedTranslators() {
+    static Translators translators;
+    return translators;
+}
+
+void removeTranslator(std::unique_ptr<QTranslator>& translator) {
+    if (translator) {
+        QCoreApplication::removeTranslator(translator.get());
+        translator.reset();
+    }
+}
+
+// Qt's translations: Debian's qt6-translations-l10n on Linux, which the package depends on; the
+// static Windows build carries the one it needs among its own.
+QString qtTranslationsFolder() {
+#ifdef Q_OS_WIN
+    return QStringLiteral(":/translations");
+#else
+    return QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+#endif
+}
+
+// Qt's texts are English in the source, so only Chinese needs a file. Without it the boxes say
+// "OK": the lock screen still does its work, and the log tells the administrator what is missing.
+std::unique_ptr<QTranslator> qtTranslator(Language language) {
+    if (language != Language::Chinese)
+        return nullptr;
+    auto translator = std::make_unique<QTranslator>();
+    const QString file = QDir(qtTranslationsFolder()).filePath(QStringLiteral("qtbase_zh_CN.qm"));
+    if (!translator->load(file)) {
+        SystemLog::warning(
+            QCoreApplication::translate("Language", "Qt's translations %1 are missing: Qt's own "
+                                                    "texts, such as the buttons of a message box, "
+                                                    "stay in English")
+                .arg(QDir::toNativeSeparators(file)));
+        return nullptr;
+    }
     return translator;
 }
 
@@ -32,11 +77,9 @@ void applyLanguage(Language language) {
     static const bool registered = (registerTranslations(), true);
     Q_UNUSED(registered);
 
-    std::unique_ptr<QTranslator>& translator = installedTranslator();
-    if (translator) {
-        QCoreApplication::removeTranslator(translator.get());
-        translator.reset();
-    }
+    Translators& translators = installedTranslators();
+    removeTranslator(translators.program);
+    removeTranslator(translators.qt);
     auto next = std::make_unique<QTranslator>();
     const QString file = language == Language::English
                              ? QStringLiteral(":/translations/labcard_en.qm")
@@ -47,7 +90,10 @@ void applyLanguage(Language language) {
         throw Failure(QStringLiteral("The translations %1 are not in the program").arg(file));
     }
     QCoreApplication::installTranslator(next.get());
-    translator = std::move(next);
+    translators.program = std::move(next);
+    translators.qt = qtTranslator(language);
+    if (translators.qt)
+        QCoreApplication::installTranslator(translators.qt.get());
     QLocale::setDefault(localeOf(language));
     g_language = language;
 }

@@ -10,10 +10,11 @@ enum class Language {
     English,
 };
 
-// Puts the program's translations for the language in place, replacing any installed before,
-// and makes the language the default locale, so that the pictures that carry text come in the
-// same language. Texts made after the call come in the new language. Throws Failure when the
-// program was built without them.
+// Puts the program's translations for the language in place, and Qt's for the texts Qt writes
+// itself (a message box's buttons), replacing any installed before, and makes the language the
+// default locale, so that the pictures that carry text come in the same language. Texts made
+// after the call come in the new language. Throws Failure when the program was built without its
+// own translations; without Qt's, Qt's texts stay English and the system log says so.
 void applyLanguage(Language language);
 
 // The language last applied (Chinese before any call).

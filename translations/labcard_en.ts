@@ -651,6 +651,13 @@ then run labcard-admin upgrade here, which gives the role its rights.</translati
     </message>
 </context>
 <context>
+    <name>Language</name>
+    <message>
+        <source>Qt's translations %1 are missing: Qt's own texts, such as the buttons of a message box, stay in English</source>
+        <translation>Qt's translations %1 are missing: Qt's own texts, such as the buttons of a message box, stay in English</translation>
+    </message>
+</context>
+<context>
     <name>LockScreenNotices</name>
     <message>
         <source>重试</source>

@@ -651,6 +651,13 @@ then run labcard-admin upgrade here, which gives the role its rights.</source>
     </message>
 </context>
 <context>
+    <name>Language</name>
+    <message>
+        <source>Qt's translations %1 are missing: Qt's own texts, such as the buttons of a message box, stay in English</source>
+        <translation>Qt 的翻译 %1 缺失：Qt 自带的文字（如提示框的按钮）仍为英文</translation>
+    </message>
+</context>
+<context>
     <name>LockScreenNotices</name>
     <message>
         <source>重试</source>

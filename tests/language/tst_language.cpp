@@ -13,6 +13,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -228,6 +229,22 @@ private slots:
         QVERIFY(!english.isNull());
         QCOMPARE(windows.form1.Image2->pixmap().toImage().convertToFormat(english.format()),
                  english);
+    }
+
+    // Qt's own texts, a message box's buttons among them, come in the program's language as well;
+    // English after Chinese finds Qt's Chinese left in place.
+    void qtTextsInTheProgramsLanguage_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("ok");
+        QTest::newRow("Chinese") << int(Language::Chinese) << QStringLiteral("确定");
+        QTest::newRow("English") << int(Language::English) << QStringLiteral("OK");
+    }
+    void qtTextsInTheProgramsLanguage() {
+        QFETCH(int, language);
+        QFETCH(QString, ok);
+        applyLanguage(Language(language));
+        const QMessageBox box(QMessageBox::NoIcon, QString(), QString(), QMessageBox::Ok);
+        QCOMPARE(box.button(QMessageBox::Ok)->text(), ok);
     }
 
     // The default stays what the lock screen has always shown.

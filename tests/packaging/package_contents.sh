@@ -19,9 +19,10 @@ trap 'rm -rf "$work"' EXIT
 field() { dpkg-deb --field "$deb" "$1"; }
 echo "Depends: $(field Depends)"
 echo "Recommends: $(field Recommends)"
-# What the programs are linked against (found by dpkg-shlibdeps) and the SQL driver plugins.
+# What the programs are linked against (found by dpkg-shlibdeps), the SQL driver plugins and
+# Qt's translations.
 for dependency in libqt6core6 libqt6gui6 libqt6widgets6 libqt6sql6 libqt6sql6-sqlite \
-    libqt6sql6-odbc libodbc2 libc6; do
+    libqt6sql6-odbc libodbc2 libc6 qt6-translations-l10n; do
     field Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -qx "$dependency" ||
         fail "Depends lacks $dependency"
 done

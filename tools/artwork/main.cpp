@@ -5,8 +5,11 @@
 //   group24.jpg     24 x 24, the status bar's class
 //   person24.jpg    24 x 24, the status bar's name
 //   monitor32.png   32 x 32, 24-bit, the status bar's re-register button
+// and, with --icon, the Windows programs' icon: the same monitor at 16 to 256 pixels in one .ico
+//   labcard-artwork --icon <file.ico>
 // Everything random comes from a fixed seed, so the same fonts give the same pictures.
 
+#include "IconFile.h"
 #include "screens/LockScreenColours.h"
 #include "screens/ScreenFonts.h"
 
@@ -17,8 +20,10 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSaveFile>
 #include <QTextStream>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -315,12 +320,13 @@ QImage drawPerson24() {
     return image;
 }
 
-QImage drawMonitor32() {
-    QImage image = barPicture(32);
-    QPainter painter(&image);
+// The re-register button's monitor, drawn in a 32 x 32 frame: a light bezel round a teal screen on
+// a stand. The outline is 1 unit wide in the button's picture; a smaller picture asks for a wider
+// one, so that the outline stays a whole pixel.
+void paintMonitor(QPainter& painter, qreal outline) {
     painter.setRenderHint(QPainter::Antialiasing);
     // Bezel.
-    painter.setPen(QPen(QColor(0x30, 0x30, 0x30), 1));
+    painter.setPen(QPen(QColor(0x30, 0x30, 0x30), outline));
     QLinearGradient bezel(QPointF(0, 4), QPointF(0, 24));
     bezel.setColorAt(0, QColor(0xF0, 0xF0, 0xF0));
     bezel.setColorAt(1, QColor(0xC4, 0xC4, 0xC4));
@@ -330,7 +336,7 @@ QImage drawMonitor32() {
     QLinearGradient glass(QPointF(5, 7), QPointF(27, 21));
     glass.setColorAt(0, QColor(0x5F, 0xB0, 0xA8));
     glass.setColorAt(1, QColor(0x1E, 0x5C, 0x64));
-    painter.setPen(QPen(QColor(0x44, 0x44, 0x44), 1));
+    painter.setPen(QPen(QColor(0x44, 0x44, 0x44), outline));
     painter.setBrush(glass);
     painter.drawRect(QRectF(5.5, 7.5, 21, 13));
     painter.setPen(Qt::NoPen);
@@ -343,10 +349,27 @@ QImage drawMonitor32() {
     shine.closeSubpath();
     painter.drawPath(shine);
     // Stand and foot.
-    painter.setPen(QPen(QColor(0x30, 0x30, 0x30), 1));
+    painter.setPen(QPen(QColor(0x30, 0x30, 0x30), outline));
     painter.setBrush(QColor(0xD0, 0xD0, 0xD0));
     painter.drawRect(QRectF(13.5, 23.5, 5, 3));
     painter.drawRoundedRect(QRectF(8.5, 26.5, 15, 3), 1, 1);
+}
+
+QImage drawMonitor32() {
+    QImage image = barPicture(32);
+    QPainter painter(&image);
+    paintMonitor(painter, 1);
+    return image;
+}
+
+// The programs' icon at one size: the same monitor on a transparent ground.
+QImage drawProgramIcon(int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    const qreal scale = size / 32.0;
+    painter.scale(scale, scale);
+    paintMonitor(painter, std::max(1.0, 1.0 / scale));
     return image;
 }
 
@@ -360,14 +383,31 @@ bool save(const QImage& image, const QDir& folder, const QString& name, int qual
     return true;
 }
 
+bool saveProgramIcon(const QString& path) {
+    QList<QImage> sizes;
+    for (const int size : {16, 24, 32, 48, 64, 256})
+        sizes << drawProgramIcon(size);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(iconFileData(sizes)) < 0 || !file.commit()) {
+        std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path),
+                     qPrintable(file.errorString()));
+        return false;
+    }
+    std::printf("wrote %s\n", qPrintable(path));
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--icon") == 0)
+        return saveProgramIcon(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: labcard-artwork <output folder>\n");
+        std::fprintf(stderr, "usage: labcard-artwork <output folder>\n"
+                             "       labcard-artwork --icon <file.ico>\n");
         return 2;
     }
     QDir folder(QString::fromLocal8Bit(argv[1]));
