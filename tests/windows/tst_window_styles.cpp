@@ -129,8 +129,9 @@ class TestWindowStyles : public QObject {
     Q_OBJECT
 
 private slots:
-    void init();
+    void initTestCase();
     void cleanup();
+    void cleanupTestCase();
 
     void windowsHaveNoTaskBarButton_data();
     void windowsHaveNoTaskBarButton();
@@ -145,7 +146,8 @@ private:
     IdleStatusBar m_barHandlers;
 };
 
-void TestWindowStyles::init() {
+// The windows are made once (each is slow to make under wine) and hidden after each test.
+void TestWindowStyles::initTestCase() {
     m_lockScreen = std::make_unique<TForm1>();
     m_lockScreen->setHandlers(&m_lockScreenHandlers);
     m_bar = std::make_unique<TForm2>();
@@ -155,6 +157,9 @@ void TestWindowStyles::init() {
 void TestWindowStyles::cleanup() {
     m_lockScreen->hide();
     m_bar->hide();
+}
+
+void TestWindowStyles::cleanupTestCase() {
     m_bar.reset();
     m_lockScreen.reset();
 }
@@ -187,7 +192,8 @@ void TestWindowStyles::windowsHaveNoTaskBarButton() {
     const HWND handle = handleOf(shown);
     QVERIFY(std::any_of(windows.begin(), windows.end(),
                         [&](const NativeWindow& seen) { return seen.handle == handle; }));
-    QCOMPARE(taskBarButtons(windows), QStringList());
+    const QStringList buttons = taskBarButtons(windows);
+    QVERIFY2(buttons.isEmpty(), qPrintable(buttons.join(QStringLiteral("; "))));
 }
 
 void TestWindowStyles::boxesHaveNoTaskBarButton_data() {
@@ -226,7 +232,8 @@ void TestWindowStyles::boxesHaveNoTaskBarButton() {
         std::find_if(seen.windows.begin(), seen.windows.end(),
                      [&](const NativeWindow& window) { return window.handle == seen.box; });
     QVERIFY(box != seen.windows.end());
-    QCOMPARE(taskBarButtons(seen.windows), QStringList());
+    const QStringList buttons = taskBarButtons(seen.windows);
+    QVERIFY2(buttons.isEmpty(), qPrintable(buttons.join(QStringLiteral("; "))));
     // Over one of the program's windows the box is that window's own, kept above it.
     if (owner)
         QCOMPARE(box->owner, handleOf(owner));
