@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QList>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
@@ -17,9 +18,17 @@ Dialogs::Observer& observer() {
     return instance;
 }
 
-QPointer<QWidget>& boxOwner() {
-    static QPointer<QWidget> instance;
+QList<QPointer<QWidget>>& boxOwners() {
+    static QList<QPointer<QWidget>> instance;
     return instance;
+}
+
+QWidget* shownOwner() {
+    for (const QPointer<QWidget>& owner : boxOwners()) {
+        if (owner && owner->isVisible())
+            return owner;
+    }
+    return nullptr;
 }
 
 void show(const DialogRecord& record) {
@@ -27,10 +36,9 @@ void show(const DialogRecord& record) {
         observer()(record);
         return;
     }
-    // The box belongs to the lock screen while that is up: the window manager keeps it above its
-    // owner (a transient window on X11, an owned window on Windows) and with it.
-    QWidget* owner = boxOwner();
-    QMessageBox box(owner && owner->isVisible() ? owner : nullptr);
+    // The box belongs to the lock screen or the bar while one is up: the window manager keeps it
+    // above its owner (a transient window on X11, an owned window on Windows) and with it.
+    QMessageBox box(shownOwner());
     box.setWindowTitle(record.caption);
     // Failure texts carry addresses and file lines from outside; none of it is markup.
     box.setTextFormat(Qt::PlainText);
@@ -44,7 +52,8 @@ void show(const DialogRecord& record) {
         (box.windowFlags() & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)) |
         Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint);
     new MinimiseGuard(&box);
-    // The program keeps no button on the task bar, for its boxes neither.
+    // The program keeps no button on the task bar, for its boxes neither (one without an owner
+    // becomes a tool window on Windows).
     keepOffTaskBar(&box);
     box.adjustSize();
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -79,8 +88,10 @@ QString Dialogs::errorBoxText(const QString& failureText) {
     return failureText;
 }
 
-void Dialogs::setOwner(QWidget* window) {
-    boxOwner() = window;
+void Dialogs::addOwner(QWidget* window) {
+    QList<QPointer<QWidget>>& owners = boxOwners();
+    owners.removeIf([](const QPointer<QWidget>& owner) { return owner.isNull(); });
+    owners.append(window);
 }
 
 void Dialogs::setObserver(Observer newObserver) {

@@ -32,9 +32,10 @@ public:
     // The error box's text rule: a full stop is appended when the last character sorts after '.'.
     static QString errorBoxText(const QString& failureText);
 
-    // The window the boxes belong to while it is shown: the lock screen. A box is then its
-    // transient (its owned window on Windows), stacked above it and never apart from it.
-    static void setOwner(QWidget* window);
+    // A window the boxes belong to while it is shown: the lock screen, the status bar. A box is
+    // the transient of the first of them that is shown (its owned window on Windows), stacked
+    // above it and never apart from it, and with no button of its own on the task bar.
+    static void addOwner(QWidget* window);
 
     using Observer = std::function<void(const DialogRecord&)>;
     static void setObserver(Observer observer);

@@ -4,11 +4,19 @@
 
 class QWidget;
 
-// Keeps a top-level window off the task bar and the pager. Both windows are tool windows, which
-// already keeps them off the Windows task bar; on X11 the window also carries the
+// Keeps a top-level window off the task bar and the pager. Creates the native window when it does
+// not exist yet, so call it before the window is shown. On X11 the window carries the
 // _NET_WM_STATE_SKIP_TASKBAR and _NET_WM_STATE_SKIP_PAGER states, since not every window manager
-// leaves utility windows out. Creates the native window when it does not exist yet.
+// leaves utility windows out. On Windows the task bar shows a button for every unowned window that
+// is not a tool window, and for any window with WS_EX_APPWINDOW: the window loses that style, and
+// one that has no owner (no transient parent) becomes a tool window.
 void keepOffTaskBar(QWidget* widget);
+
+// Gives a shown window the keyboard, as the active window. On Windows this is SetForegroundWindow,
+// which Windows grants only to a process that may set the foreground (see the Windows file); true
+// when the window is the foreground window afterwards. Elsewhere it asks the window manager and
+// returns true.
+bool bringToForeground(QWidget* window);
 
 // Whether the window manager still keeps a window that the program has hidden on the screen. On
 // X11 a window manager that frames its windows unmaps the frame, which goes on showing the

@@ -275,6 +275,12 @@ public:
 
 #endif
 
+bool bringToForeground(QWidget* window) {
+    // The window manager decides; a focus stealing rule may keep the keys where they are.
+    window->activateWindow();
+    return true;
+}
+
 TopmostKeeper::TopmostKeeper(QWidget* window) : m_watcher(std::make_unique<Watcher>(window)) {}
 
 TopmostKeeper::~TopmostKeeper() = default;

@@ -77,8 +77,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     // window, and closing it would close every window and quit.
     QApplication::setQuitOnLastWindowClosed(false);
     m_topmost = std::make_unique<TopmostKeeper>(this);
-    // The program's boxes belong to this window, and neither it nor they stay minimised.
-    Dialogs::setOwner(this);
+    // The program's boxes belong to this window while it is up, and neither it nor they stay
+    // minimised.
+    Dialogs::addOwner(this);
     new MinimiseGuard(this);
     setFont(ScreenFonts::song(16));
     setColour(this, QPalette::WindowText, Qt::black);
@@ -417,7 +418,7 @@ bool TForm1::event(QEvent* event) {
             raise();
             // A window manager may hand the focus elsewhere when the box goes; the keys belong
             // to the lock screen again.
-            activateWindow();
+            bringToForeground(this);
         }
         break;
     case QEvent::Show:
@@ -472,8 +473,8 @@ void TForm1::putOnScreen() {
     fillWorkArea();
     keepOffTaskBar(this);
     QWidget::setVisible(true);
-    // The lock screen takes the keyboard each time it is shown, as the active window does on
-    // Windows: what the student types goes to its fields, not to a window beneath it. A window
-    // manager does not focus a window that keeps off the task bar by itself.
-    activateWindow();
+    // The lock screen takes the keyboard each time it is shown: what the student types goes to
+    // its fields, not to a window beneath it. A window manager does not focus a window that keeps
+    // off the task bar by itself, and Qt shows a tool window on Windows without activating it.
+    bringToForeground(this);
 }

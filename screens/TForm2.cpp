@@ -54,6 +54,8 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Form2"));
     // An ordinary window (not kept on top); as a tool window it has no task bar button.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    // The boxes shown while the bar is up (a link page that does not open) belong to it.
+    Dialogs::addOwner(this);
     setAutoFillBackground(true);
     setColour(this, QPalette::Window, kBarBackground);
     setFont(ScreenFonts::song(14));

@@ -1,5 +1,6 @@
 #include "TestEnvironment.h"
 
+#include "screens/Dialogs.h"
 #include "screens/FlatButton.h"
 #include "screens/LockScreenHandlers.h"
 #include "screens/ScreenFonts.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QtTest>
 
@@ -47,6 +49,8 @@ private slots:
     void handlers();
     void screenStillShowsTheBar_data();
     void screenStillShowsTheBar();
+    void boxBelongsToTheShownBar_data();
+    void boxBelongsToTheShownBar();
 
 private:
     TForm2* m_bar = nullptr;
@@ -288,6 +292,36 @@ void TestStatusBar::screenStillShowsTheBar() {
         picture = QImage();
     }
     QCOMPARE(screenStillShows(picture, drawing), shown);
+}
+
+void TestStatusBar::boxBelongsToTheShownBar_data() {
+    QTest::addColumn<bool>("barShown");
+    QTest::newRow("bar shown") << true;
+    QTest::newRow("bar hidden") << false;
+}
+
+void TestStatusBar::boxBelongsToTheShownBar() {
+    // A link page that does not open while the bar is up: the error box is the bar's transient
+    // (its owned window on Windows), so it gets no task bar button of its own.
+    QFETCH(bool, barShown);
+    QVERIFY(!Dialogs::hasObserver());
+    if (barShown) {
+        m_bar->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_bar));
+    }
+    bool boxSeen = false;
+    QWindow* owner = nullptr;
+    QTimer::singleShot(0, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        boxSeen = box && box->windowHandle();
+        if (boxSeen)
+            owner = box->windowHandle()->transientParent();
+        if (box)
+            box->accept();
+    });
+    Dialogs::showError(QStringLiteral("The link page could not be opened"));
+    QVERIFY(boxSeen);
+    QCOMPARE(owner, barShown ? m_bar->windowHandle() : nullptr);
 }
 
 QTEST_MAIN(TestStatusBar)
