@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <memory>
+
 namespace {
 
 const char* const kUsage = QT_TRANSLATE_NOOP(
@@ -72,28 +74,50 @@ ApplyRequest parseApply(const QStringList& words) {
     return request;
 }
 
-// The new settings, written beside the old file and checked as labcard will read them before
-// they take its place: a mistake fails the installation instead of every start of labcard.
-void replaceSettingsFile(const QString& path, const QByteArray& text) {
-    const QString trial = path + QStringLiteral(".new");
-    {
-        QFile file(trial);
+// New settings, written beside labcard.conf and checked as labcard will read them: a mistake
+// fails the installation instead of every start of labcard. They take the old file's place only
+// once every other step has succeeded, so a failed installation leaves no labcard.conf of its
+// own behind (which the next attempt would keep); until then they are removed on the way out.
+class PendingSettings {
+public:
+    PendingSettings(const QString& path, const QByteArray& text)
+        : m_path(path), m_trial(path + QStringLiteral(".new")) {
+        QFile file(m_trial);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
             file.write(text) != text.size())
             throw Failure(QCoreApplication::translate("InstallCommand", "%1 cannot be written: %2")
-                              .arg(trial, file.errorString()));
+                              .arg(QDir::toNativeSeparators(m_trial), file.errorString()));
+        file.close();
+        try {
+            m_settings = InstallationSettings::load(m_trial);
+        } catch (const SettingsError&) {
+            QFile::remove(m_trial);
+            throw;
+        }
     }
-    try {
-        InstallationSettings::load(trial);
-    } catch (const SettingsError&) {
-        QFile::remove(trial);
-        throw;
+    ~PendingSettings() {
+        if (!m_committed)
+            QFile::remove(m_trial);
     }
-    QFile::remove(path);
-    if (!QFile::rename(trial, path))
-        throw Failure(QCoreApplication::translate("InstallCommand", "%1 cannot be replaced")
-                          .arg(QDir::toNativeSeparators(path)));
-}
+    PendingSettings(const PendingSettings&) = delete;
+    PendingSettings& operator=(const PendingSettings&) = delete;
+
+    const InstallationSettings& settings() const { return m_settings; }
+
+    void commit() {
+        QFile::remove(m_path);
+        if (!QFile::rename(m_trial, m_path))
+            throw Failure(QCoreApplication::translate("InstallCommand", "%1 cannot be replaced")
+                              .arg(QDir::toNativeSeparators(m_path)));
+        m_committed = true;
+    }
+
+private:
+    QString m_path;
+    QString m_trial;
+    InstallationSettings m_settings;
+    bool m_committed = false;
+};
 
 QByteArray settingsFileText(const QString& source) {
     QFile file(source);
@@ -112,13 +136,15 @@ QByteArray settingsText(const QStringList& lines) {
     return text.toUtf8();
 }
 
-// An edited labcard.conf outlives every upgrade: it is replaced only when asked to.
-void writeSettings(const ApplyRequest& request, const QString& path, QTextStream& out) {
+// An edited labcard.conf outlives every upgrade: it is replaced only when asked to. Null when
+// nothing is to be written.
+std::unique_ptr<PendingSettings> newSettings(const ApplyRequest& request, const QString& path,
+                                             QTextStream& out) {
     const QString shown = QDir::toNativeSeparators(path);
     const bool given = !request.settingsFile.isEmpty() || !request.settingsLines.isEmpty();
     if (QFileInfo::exists(path) && !request.replaceSettings) {
         out << QCoreApplication::translate("InstallCommand", "kept %1").arg(shown) << '\n';
-        return;
+        return nullptr;
     }
     if (!given) {
         out << QCoreApplication::translate("InstallCommand",
@@ -126,12 +152,11 @@ void writeSettings(const ApplyRequest& request, const QString& path, QTextStream
                                            "shows what it holds)")
                    .arg(shown)
             << '\n';
-        return;
+        return nullptr;
     }
-    replaceSettingsFile(path, request.settingsFile.isEmpty()
-                                  ? settingsText(request.settingsLines)
-                                  : settingsFileText(request.settingsFile));
-    out << QCoreApplication::translate("InstallCommand", "wrote %1").arg(shown) << '\n';
+    return std::make_unique<PendingSettings>(path, request.settingsFile.isEmpty()
+                                                       ? settingsText(request.settingsLines)
+                                                       : settingsFileText(request.settingsFile));
 }
 
 void enrol(const QString& unitText, QTextStream& out) {
@@ -148,7 +173,7 @@ void enrol(const QString& unitText, QTextStream& out) {
 }
 
 // A kept labcard.conf that labcard cannot read does not stop an upgrade; it is named instead.
-bool wantsOfflineQueue(const QString& settingsPath, QTextStream& out) {
+bool keptWantsOfflineQueue(const QString& settingsPath, QTextStream& out) {
     if (!QFileInfo::exists(settingsPath))
         return false;
     try {
@@ -161,11 +186,13 @@ bool wantsOfflineQueue(const QString& settingsPath, QTextStream& out) {
 
 int apply(const CommandArguments& args, QTextStream& out) {
     const ApplyRequest request = parseApply(args.words.mid(1));
-    writeSettings(request, args.configPath, out);
+    const std::unique_ptr<PendingSettings> pending = newSettings(request, args.configPath, out);
     if (!request.unit.isEmpty())
         enrol(request.unit, out);
     installsteps::prepareOfflineFolders(out);
-    if (wantsOfflineQueue(args.configPath, out))
+    const bool offlineQueue =
+        pending ? pending->settings().offlineQueue : keptWantsOfflineQueue(args.configPath, out);
+    if (offlineQueue)
         installsteps::createDeliveryTasks(out);
     else
         out << QCoreApplication::translate("InstallCommand",
@@ -173,6 +200,12 @@ int apply(const CommandArguments& args, QTextStream& out) {
             << '\n';
     if (!request.keyGroup.isEmpty())
         installsteps::grantMachineKey(request.keyGroup, out);
+    if (pending) {
+        pending->commit();
+        out << QCoreApplication::translate("InstallCommand", "wrote %1")
+                   .arg(QDir::toNativeSeparators(args.configPath))
+            << '\n';
+    }
     return 0;
 }
 

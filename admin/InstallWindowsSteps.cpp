@@ -192,9 +192,15 @@ ProgramResult runSchtasks(const QStringList& arguments) {
     const bool finished = process.waitForStarted(10000) && process.waitForFinished(60000);
     if (!finished)
         process.kill();
-    const QString output = QString::fromLocal8Bit(process.readAll()).trimmed();
-    return {finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
-            output.isEmpty() ? process.errorString() : output};
+    const bool ok =
+        finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    QString output = QString::fromLocal8Bit(process.readAll()).trimmed();
+    if (output.isEmpty())
+        output = finished ? QCoreApplication::translate("InstallCommand",
+                                                        "schtasks ended with exit code %1")
+                                .arg(process.exitCode())
+                          : process.errorString();
+    return {ok, output};
 }
 
 } // namespace

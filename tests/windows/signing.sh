@@ -38,7 +38,7 @@ LABCARD_SIGN_PKCS12=$work/site.p12 LABCARD_SIGN_PASSWORD='site pass;1' \
     fail "make-msi.sh with a certificate: $(cat make.log)"
 msiextract -C packed signed.msi >/dev/null
 for file in signed-stage/labcard.exe signed-stage/labcard-admin.exe signed.msi \
-    "packed/Program Files/labcard/labcard.exe" "packed/Program Files/labcard/labcard-admin.exe"; do
+    packed/labcard/labcard.exe packed/labcard/labcard-admin.exe; do
     verified "$file" || fail "$file is not signed by the site's certificate"
 done
 echo "signed and verified: the two programs, in the stage and inside the MSI, and the MSI"

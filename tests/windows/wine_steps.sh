@@ -23,6 +23,9 @@ wine_fresh_prefix() {
     export WINEPREFIX=$2/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     unset LABCARD_CONFIG LABCARD_MACHINE_STORE
     "$WINE" wineboot -i >/dev/null 2>&1
+    # The first boot goes on setting up services after wineboot returns; until it is done the
+    # service database is locked (the Task Scheduler, for one, does not start).
+    "$(dirname "$WINE")/wineserver" -w
     trap 'WINEPREFIX=$WINEPREFIX "$(dirname "$WINE")/wineserver" -k 2>/dev/null || true' EXIT
 }
 
@@ -61,10 +64,12 @@ register_on_lock_screen() {
     geometry() { xdotool getwindowgeometry --shell "$1"; }
 
     local form1
-    form1=$(window '^Form1$') || fail "the lock screen did not appear"
+    window '^Form1$' >/dev/null || fail "the lock screen did not appear"
+    sleep 2 # the first paint
+    # Looked up again after it: wine may have replaced the first X window of the lock screen.
+    form1=$(window '^Form1$') || fail "the lock screen went away"
     eval "$(geometry "$form1" | sed 's/^/F1_/')"
     echo "lock screen: ${F1_WIDTH}x${F1_HEIGHT} at ${F1_X},${F1_Y}"
-    sleep 2 # the first paint
     [ -n "$shots" ] && import -window root "$shots/wine-lock-registration.png"
 
     # The registration panel is centred on the screen; its fields at their places in it.
@@ -93,10 +98,12 @@ register_on_lock_screen() {
     echo "row: $row"
 
     # The status bar: 584 x 41 pixels, 590 pixels left of the screen's right edge, at the top.
-    local bar="" id
+    local bar="" id place
     for _ in $(seq 60); do
         for id in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
-            eval "$(geometry "$id" | sed 's/^/W_/')"
+            # A window may be gone by the time it is asked for its place.
+            place=$(geometry "$id" 2>/dev/null) || continue
+            eval "$(sed 's/^/W_/' <<<"$place")"
             if [ "$W_WIDTH" = 584 ] && [ "$W_HEIGHT" = 41 ] && [ "$W_X" = $((1920 - 590)) ] &&
                 [ "$W_Y" = 0 ]; then
                 bar=$id
