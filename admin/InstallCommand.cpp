@@ -47,16 +47,17 @@ ApplyRequest parseApply(const QStringList& words) {
         const QString& line = words[i];
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         if (equals <= 0)
+            // Not quoted back: a value cut in two on the command line leaves pieces of itself
+            // (of a password, it may be) as words of their own.
             throw UsageError{QCoreApplication::translate("InstallCommand",
-                                                         "expected --option value or Key=Value, "
-                                                         "not \"%1\"")
-                                 .arg(line.left(40))};
-        // A line break would smuggle a line of its own into the file. The value itself is
-        // never quoted back: it may be a connection string with its password.
+                                                         "word %1 is neither --option value nor "
+                                                         "Key=Value")
+                                 .arg(i + 1)};
+        // A line break would smuggle a line of its own into the file.
         if (line.contains(QLatin1Char('\n')) || line.contains(QLatin1Char('\r')))
             throw UsageError{
-                QCoreApplication::translate("InstallCommand", "the value of %1 holds a line break")
-                    .arg(line.left(equals))};
+                QCoreApplication::translate("InstallCommand", "word %1 holds a line break")
+                    .arg(i + 1)};
         if (equals + 1 < line.size())
             request.settingsLines << line;
     }

@@ -571,14 +571,6 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
 </translation>
     </message>
     <message>
-        <source>expected --option value or Key=Value, not "%1"</source>
-        <translation>expected --option value or Key=Value, not "%1"</translation>
-    </message>
-    <message>
-        <source>the value of %1 holds a line break</source>
-        <translation>the value of %1 holds a line break</translation>
-    </message>
-    <message>
         <source>give either a settings file or settings, not both</source>
         <translation>give either a settings file or settings, not both</translation>
     </message>
@@ -673,6 +665,18 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
     <message>
         <source>the offline folder is prepared by the package on this system</source>
         <translation>the offline folder is prepared by the package on this system</translation>
+    </message>
+    <message>
+        <source>word %1 is neither --option value nor Key=Value</source>
+        <translation>word %1 is neither --option value nor Key=Value</translation>
+    </message>
+    <message>
+        <source>word %1 holds a line break</source>
+        <translation>word %1 holds a line break</translation>
+    </message>
+    <message>
+        <source>schtasks ended with exit code %1</source>
+        <translation>schtasks ended with exit code %1</translation>
     </message>
 </context>
 <context>

@@ -571,14 +571,6 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
 </translation>
     </message>
     <message>
-        <source>expected --option value or Key=Value, not "%1"</source>
-        <translation>应为 --选项 值 或 键=值，而不是“%1”</translation>
-    </message>
-    <message>
-        <source>the value of %1 holds a line break</source>
-        <translation>%1 的值含有换行</translation>
-    </message>
-    <message>
         <source>give either a settings file or settings, not both</source>
         <translation>请给出设置文件或设置项之一，不能两者都给</translation>
     </message>
@@ -673,6 +665,18 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
     <message>
         <source>the offline folder is prepared by the package on this system</source>
         <translation>在本系统上离线文件夹由软件包准备</translation>
+    </message>
+    <message>
+        <source>word %1 is neither --option value nor Key=Value</source>
+        <translation>第 %1 个词既不是“--选项 值”也不是“键=值”</translation>
+    </message>
+    <message>
+        <source>word %1 holds a line break</source>
+        <translation>第 %1 个词含有换行</translation>
+    </message>
+    <message>
+        <source>schtasks ended with exit code %1</source>
+        <translation>schtasks 以退出码 %1 结束</translation>
     </message>
 </context>
 <context>

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Authenticode signing of the Windows files with a site's own certificate. Source it.
 #   sign_windows_files FILE...
 # LABCARD_SIGN_PKCS12: the certificate and key (.p12/.pfx); LABCARD_SIGN_PASSWORD: its password,

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The MSI made with a site's certificate (a throw-away one made here with openssl): labcard.exe
-# and labcard-admin.exe are signed before they are packed, the MSI after, and each signature
-# verifies against that certificate with the file's digest matching; a changed byte is caught.
-# A wrong password stops the build; without a certificate one line says nothing is signed.
+# The MSI and the zip made with a site's certificate (a throw-away one made here with openssl):
+# labcard.exe and labcard-admin.exe are signed before they are packed, the MSI after, and each
+# signature verifies against that certificate with the file's digest matching; a changed byte is
+# caught. A wrong password stops the build; without a certificate one line says nothing is signed.
 #   signing.sh BUILD_DIR WORK_DIR
 set -euo pipefail
 build=$1 work=$2
@@ -11,7 +11,7 @@ fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
-for tool in openssl osslsigncode msiextract; do
+for tool in openssl osslsigncode msiextract unzip; do
     command -v "$tool" >/dev/null || fail "$tool is missing"
 done
 rm -rf "$work"
@@ -42,6 +42,15 @@ for file in signed-stage/labcard.exe signed-stage/labcard-admin.exe signed.msi \
     verified "$file" || fail "$file is not signed by the site's certificate"
 done
 echo "signed and verified: the two programs, in the stage and inside the MSI, and the MSI"
+
+LABCARD_SIGN_PKCS12=$work/site.p12 LABCARD_SIGN_PASSWORD='site pass;1' \
+    cpack -G ZIP -B "$work/zip" --config "$build/CPackConfig.cmake" >cpack.log ||
+    fail "cpack with a certificate: $(cat cpack.log)"
+unzip -q -d zipped zip/labcard-*-win64.zip
+for file in zipped/*/labcard.exe zipped/*/labcard-admin.exe; do
+    verified "$file" || fail "$file in the zip is not signed by the site's certificate"
+done
+echo "signed and verified: the two programs in the zip"
 
 cp signed-stage/labcard-admin.exe changed.exe
 printf 'X' | dd of=changed.exe bs=1 seek=4096 conv=notrunc 2>/dev/null

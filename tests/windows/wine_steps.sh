@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The steps the tests under wine share: a wine prefix of the test's own, and a registration typed
 # on labcard's lock screen with xdotool. Source it; the test sets -euo pipefail.
 # Needs DISPLAY (an X server of 1920 x 1080), xdotool and sqlite3; LABCARD_SCREENSHOT_DIR set
