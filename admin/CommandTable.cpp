@@ -2,6 +2,7 @@
 
 #include "admin/AdminCommand.h"
 #include "admin/CheckCommand.h"
+#include "admin/InstallCommand.h"
 #include "admin/MachineCommands.h"
 #include "admin/QueueCommands.h"
 #include "admin/RecordCommands.h"
@@ -17,10 +18,10 @@
 namespace {
 
 // In the order of the usage text.
-const std::array<const AdminCommand*, 11> kCommands = {
+const std::array<const AdminCommand*, 12> kCommands = {
     &kInitCommand,    &kUpgradeCommand,  &kCheckCommand,       &kUnitAddCommand,
     &kUnitSetCommand, &kUnitListCommand, &kRecordsListCommand, &kRecordsExportCommand,
-    &kReportCommand,  &kMachineCommand,  &kQueueCommand};
+    &kReportCommand,  &kMachineCommand,  &kQueueCommand,       &kInstallCommand};
 
 const char* const kUsageHead =
     QT_TRANSLATE_NOOP("AdminCommands", "usage: labcard-admin [--config FILE] COMMAND\n");

@@ -219,6 +219,12 @@ then run labcard-admin upgrade here, which gives the role its rights.</translati
            (the link caption on the bar is the name unless given)
 </translation>
     </message>
+    <message>
+        <source>  install apply [OPTIONS] [Key=Value ...] | show | remove
+</source>
+        <translation>  install apply [OPTIONS] [Key=Value ...] | show | remove
+</translation>
+    </message>
 </context>
 <context>
     <name>AdminDatabase</name>
@@ -562,6 +568,129 @@ then run labcard-admin upgrade here, which gives the role its rights.</translati
     <message>
         <source>Cannot open file "%1". %2</source>
         <translation>Cannot open file "%1". %2</translation>
+    </message>
+</context>
+<context>
+    <name>InstallCommand</name>
+    <message>
+        <source>usage: labcard-admin install apply [--settings-file FILE] [--replace-settings 0|1]
+           [--unit N] [--key-group GROUP] [Key=Value ...]
+       labcard-admin install show
+       labcard-admin install remove
+</source>
+        <translation>usage: labcard-admin install apply [--settings-file FILE] [--replace-settings 0|1]
+           [--unit N] [--key-group GROUP] [Key=Value ...]
+       labcard-admin install show
+       labcard-admin install remove
+</translation>
+    </message>
+    <message>
+        <source>word %1 is neither --option value nor Key=Value</source>
+        <translation>word %1 is neither --option value nor Key=Value</translation>
+    </message>
+    <message>
+        <source>word %1 holds a line break</source>
+        <translation>word %1 holds a line break</translation>
+    </message>
+    <message>
+        <source>give either a settings file or settings, not both</source>
+        <translation>give either a settings file or settings, not both</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written: %2</source>
+        <translation>%1 cannot be written: %2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be replaced</source>
+        <translation>%1 cannot be replaced</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read: %2</source>
+        <translation>%1 cannot be read: %2</translation>
+    </message>
+    <message>
+        <source>kept %1</source>
+        <translation>kept %1</translation>
+    </message>
+    <message>
+        <source>no settings given: %1 not written (labcard.conf.sample shows what it holds)</source>
+        <translation>no settings given: %1 not written (labcard.conf.sample shows what it holds)</translation>
+    </message>
+    <message>
+        <source>cannot open the machine settings (%1) for writing: %2</source>
+        <translation>cannot open the machine settings (%1) for writing: %2</translation>
+    </message>
+    <message>
+        <source>unit %1 enrolled</source>
+        <translation>unit %1 enrolled</translation>
+    </message>
+    <message>
+        <source>OfflineQueue is not on: no delivery tasks</source>
+        <translation>OfflineQueue is not on: no delivery tasks</translation>
+    </message>
+    <message>
+        <source>wrote %1</source>
+        <translation>wrote %1</translation>
+    </message>
+    <message>
+        <source>the rights of %1 cannot be set</source>
+        <translation>the rights of %1 cannot be set</translation>
+    </message>
+    <message>
+        <source>(unreadable)</source>
+        <translation>(unreadable)</translation>
+    </message>
+    <message>
+        <source>no group or account named "%1": %2</source>
+        <translation>no group or account named "%1": %2</translation>
+    </message>
+    <message>
+        <source>schtasks ended with exit code %1</source>
+        <translation>schtasks ended with exit code %1</translation>
+    </message>
+    <message>
+        <source>%1 cannot be created</source>
+        <translation>%1 cannot be created</translation>
+    </message>
+    <message>
+        <source>prepared %1 and its drop folder</source>
+        <translation>prepared %1 and its drop folder</translation>
+    </message>
+    <message>
+        <source>no temporary folder for the task files: %1</source>
+        <translation>no temporary folder for the task files: %1</translation>
+    </message>
+    <message>
+        <source>the task %1 cannot be created: %2</source>
+        <translation>the task %1 cannot be created: %2</translation>
+    </message>
+    <message>
+        <source>task %1 created</source>
+        <translation>task %1 created</translation>
+    </message>
+    <message>
+        <source>task %1 removed</source>
+        <translation>task %1 removed</translation>
+    </message>
+    <message>
+        <source>task %1 not removed: %2</source>
+        <translation>task %1 not removed: %2</translation>
+    </message>
+    <message>
+        <source>%1 may write HKEY_LOCAL_MACHINE\SOFTWARE\quorin (32-bit view)</source>
+        <translation>%1 may write HKEY_LOCAL_MACHINE\SOFTWARE\quorin (32-bit view)</translation>
+    </message>
+    <message>
+        <source>(none)</source>
+        <translation>(none)</translation>
+    </message>
+    <message>
+        <source>this step of the installation is for Windows only</source>
+        <translation>this step of the installation is for Windows only</translation>
+    </message>
+    <message>
+        <source>the offline folder is prepared by the package on this system</source>
+        <translation>the offline folder is prepared by the package on this system</translation>
     </message>
 </context>
 <context>

@@ -219,6 +219,12 @@ then run labcard-admin upgrade here, which gives the role its rights.</source>
            （未给出 --link-caption 时，状态栏上的链接文字为单位名称）
 </translation>
     </message>
+    <message>
+        <source>  install apply [OPTIONS] [Key=Value ...] | show | remove
+</source>
+        <translation>  install apply [选项] [键=值 ...] | show | remove
+</translation>
+    </message>
 </context>
 <context>
     <name>AdminDatabase</name>
@@ -562,6 +568,129 @@ then run labcard-admin upgrade here, which gives the role its rights.</source>
     <message>
         <source>Cannot open file "%1". %2</source>
         <translation>Cannot open file "%1". %2</translation>
+    </message>
+</context>
+<context>
+    <name>InstallCommand</name>
+    <message>
+        <source>usage: labcard-admin install apply [--settings-file FILE] [--replace-settings 0|1]
+           [--unit N] [--key-group GROUP] [Key=Value ...]
+       labcard-admin install show
+       labcard-admin install remove
+</source>
+        <translation>用法：labcard-admin install apply [--settings-file 文件] [--replace-settings 0|1]
+           [--unit 数字] [--key-group 组] [键=值 ...]
+       labcard-admin install show
+       labcard-admin install remove
+</translation>
+    </message>
+    <message>
+        <source>word %1 is neither --option value nor Key=Value</source>
+        <translation>第 %1 个词既不是“--选项 值”也不是“键=值”</translation>
+    </message>
+    <message>
+        <source>word %1 holds a line break</source>
+        <translation>第 %1 个词含有换行</translation>
+    </message>
+    <message>
+        <source>give either a settings file or settings, not both</source>
+        <translation>请给出设置文件或设置项之一，不能两者都给</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written: %2</source>
+        <translation>无法写入 %1：%2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be replaced</source>
+        <translation>无法替换 %1</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read: %2</source>
+        <translation>无法读取 %1：%2</translation>
+    </message>
+    <message>
+        <source>kept %1</source>
+        <translation>保留了 %1</translation>
+    </message>
+    <message>
+        <source>no settings given: %1 not written (labcard.conf.sample shows what it holds)</source>
+        <translation>未给出设置：未写入 %1（其内容见 labcard.conf.sample）</translation>
+    </message>
+    <message>
+        <source>cannot open the machine settings (%1) for writing: %2</source>
+        <translation>无法以写入方式打开本机设置（%1）：%2</translation>
+    </message>
+    <message>
+        <source>unit %1 enrolled</source>
+        <translation>本机已登记到单位 %1</translation>
+    </message>
+    <message>
+        <source>OfflineQueue is not on: no delivery tasks</source>
+        <translation>OfflineQueue 未开启：不建立投递任务</translation>
+    </message>
+    <message>
+        <source>wrote %1</source>
+        <translation>已写入 %1</translation>
+    </message>
+    <message>
+        <source>the rights of %1 cannot be set</source>
+        <translation>无法设置 %1 的权限</translation>
+    </message>
+    <message>
+        <source>(unreadable)</source>
+        <translation>（无法读取）</translation>
+    </message>
+    <message>
+        <source>no group or account named "%1": %2</source>
+        <translation>没有名为“%1”的组或帐户：%2</translation>
+    </message>
+    <message>
+        <source>schtasks ended with exit code %1</source>
+        <translation>schtasks 以退出码 %1 结束</translation>
+    </message>
+    <message>
+        <source>%1 cannot be created</source>
+        <translation>无法创建 %1</translation>
+    </message>
+    <message>
+        <source>prepared %1 and its drop folder</source>
+        <translation>已准备 %1 及其 drop 文件夹</translation>
+    </message>
+    <message>
+        <source>no temporary folder for the task files: %1</source>
+        <translation>没有可存放任务文件的临时文件夹：%1</translation>
+    </message>
+    <message>
+        <source>the task %1 cannot be created: %2</source>
+        <translation>无法创建任务 %1：%2</translation>
+    </message>
+    <message>
+        <source>task %1 created</source>
+        <translation>已创建任务 %1</translation>
+    </message>
+    <message>
+        <source>task %1 removed</source>
+        <translation>已删除任务 %1</translation>
+    </message>
+    <message>
+        <source>task %1 not removed: %2</source>
+        <translation>未删除任务 %1：%2</translation>
+    </message>
+    <message>
+        <source>%1 may write HKEY_LOCAL_MACHINE\SOFTWARE\quorin (32-bit view)</source>
+        <translation>%1 可写入 HKEY_LOCAL_MACHINE\SOFTWARE\quorin（32 位视图）</translation>
+    </message>
+    <message>
+        <source>(none)</source>
+        <translation>（无）</translation>
+    </message>
+    <message>
+        <source>this step of the installation is for Windows only</source>
+        <translation>安装的这一步只用于 Windows</translation>
+    </message>
+    <message>
+        <source>the offline folder is prepared by the package on this system</source>
+        <translation>在本系统上离线文件夹由软件包准备</translation>
     </message>
 </context>
 <context>
