@@ -173,12 +173,18 @@ void enrol(const QString& unitText, QTextStream& out) {
     out << QCoreApplication::translate("InstallCommand", "unit %1 enrolled").arg(unit) << '\n';
 }
 
+// The delivery tasks serve the offline queue, and the embedded database too: a user who may not
+// write its file hands each registration over to them.
+bool needsDeliveryTasks(const InstallationSettings& settings) {
+    return settings.offlineQueue || settings.connection.kind == DatabaseKind::Sqlite;
+}
+
 // A kept labcard.conf that labcard cannot read does not stop an upgrade; it is named instead.
-bool keptWantsOfflineQueue(const QString& settingsPath, QTextStream& out) {
+bool keptNeedsDeliveryTasks(const QString& settingsPath, QTextStream& out) {
     if (!QFileInfo::exists(settingsPath))
         return false;
     try {
-        return InstallationSettings::load(settingsPath).offlineQueue;
+        return needsDeliveryTasks(InstallationSettings::load(settingsPath));
     } catch (const SettingsError& error) {
         out << error.message() << '\n';
         return false;
@@ -191,13 +197,14 @@ int apply(const CommandArguments& args, QTextStream& out) {
     if (!request.unit.isEmpty())
         enrol(request.unit, out);
     installsteps::prepareOfflineFolders(out);
-    const bool offlineQueue =
-        pending ? pending->settings().offlineQueue : keptWantsOfflineQueue(args.configPath, out);
-    if (offlineQueue)
+    const bool deliveryTasks = pending ? needsDeliveryTasks(pending->settings())
+                                       : keptNeedsDeliveryTasks(args.configPath, out);
+    if (deliveryTasks)
         installsteps::createDeliveryTasks(out);
     else
-        out << QCoreApplication::translate("InstallCommand",
-                                           "OfflineQueue is not on: no delivery tasks")
+        out << QCoreApplication::translate(
+                   "InstallCommand",
+                   "OfflineQueue is not on and the database is a server: no delivery tasks")
             << '\n';
     if (!request.keyGroup.isEmpty())
         installsteps::grantMachineKey(request.keyGroup, out);

@@ -625,10 +625,6 @@ then run labcard-admin upgrade here, which gives the role its rights.</translati
         <translation>unit %1 enrolled</translation>
     </message>
     <message>
-        <source>OfflineQueue is not on: no delivery tasks</source>
-        <translation>OfflineQueue is not on: no delivery tasks</translation>
-    </message>
-    <message>
         <source>wrote %1</source>
         <translation>wrote %1</translation>
     </message>
@@ -691,6 +687,10 @@ then run labcard-admin upgrade here, which gives the role its rights.</translati
     <message>
         <source>the offline folder is prepared by the package on this system</source>
         <translation>the offline folder is prepared by the package on this system</translation>
+    </message>
+    <message>
+        <source>OfflineQueue is not on and the database is a server: no delivery tasks</source>
+        <translation>OfflineQueue is not on and the database is a server: no delivery tasks</translation>
     </message>
 </context>
 <context>

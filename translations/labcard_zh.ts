@@ -625,10 +625,6 @@ then run labcard-admin upgrade here, which gives the role its rights.</source>
         <translation>本机已登记到单位 %1</translation>
     </message>
     <message>
-        <source>OfflineQueue is not on: no delivery tasks</source>
-        <translation>OfflineQueue 未开启：不建立投递任务</translation>
-    </message>
-    <message>
         <source>wrote %1</source>
         <translation>已写入 %1</translation>
     </message>
@@ -691,6 +687,10 @@ then run labcard-admin upgrade here, which gives the role its rights.</source>
     <message>
         <source>the offline folder is prepared by the package on this system</source>
         <translation>在本系统上离线文件夹由软件包准备</translation>
+    </message>
+    <message>
+        <source>OfflineQueue is not on and the database is a server: no delivery tasks</source>
+        <translation>OfflineQueue 未开启且数据库是服务器：不建立投递任务</translation>
     </message>
 </context>
 <context>

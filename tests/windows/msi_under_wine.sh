@@ -123,9 +123,8 @@ kill "$labcard" 2>/dev/null || true
 wait "$labcard" 2>/dev/null || true
 
 echo "== upgrade to a higher version, given the first install's properties again"
-# The administrator has turned the offline queue on since: the upgrade makes its tasks.
-echo "OfflineQueue=on" >>"$conf"
-cp "$conf" "$work/edited.conf"
+# The edited settings name the embedded database, whose file students hand their registrations
+# over to the delivery tasks for: the upgrade keeps the tasks, without OfflineQueue=on.
 bash "$here/../../packaging/windows/make-msi.sh" "$build" "$work/next.msi" 99.0.0 >/dev/null
 msiexec upgrade.log /i "$(windows_path "$work/next.msi")" DATABASE=sqlserver \
     "CONNECTIONSTRING=Provider=SQLOLEDB.1;Password=$password;Data Source=DBHOST" UNITCODE=1001
