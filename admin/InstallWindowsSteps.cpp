@@ -10,6 +10,7 @@
 #include "services/Win32Error.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -25,14 +26,20 @@ namespace installsteps {
 
 namespace {
 
-// The rights of the offline folders, as README.txt's icacls lines give them. Protected: nothing
-// is inherited from %ProgramData%, where users may create folders of their own.
-// offline: SYSTEM and administrators full control, users read and list (0x1200a9: RX).
-const wchar_t* const kOfflineRights = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
+// The rights of labcard's folders in %ProgramData%, as README.txt's icacls lines give them.
+// Protected: nothing is inherited from %ProgramData%, where users may create folders of their
+// own; and owned by the administrators, for a user who made one of these folders before the
+// installation would otherwise keep the owner's right to change its rights.
+// labcard: SYSTEM and administrators full control, users may list it and pass through
+// (0x1200a9: RX) but inherit nothing, so an embedded database kept there is not theirs to read.
+const wchar_t* const kDataRights = L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;;0x1200a9;;;BU)";
+// offline: SYSTEM and administrators full control, users read and list.
+const wchar_t* const kOfflineRights =
+    L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
 // drop: users may add a file and pass through (0x23: WD, RD, X), and read, write and delete the
 // files they made themselves (CREATOR OWNER, inherited by files only: R, W, D).
 const wchar_t* const kDropRights =
-    L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;;0x23;;;BU)(A;OIIO;0x13019f;;;CO)";
+    L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;;0x23;;;BU)(A;OIIO;0x13019f;;;CO)";
 
 const wchar_t* const kMachineKey = L"SOFTWARE\\quorin";
 
@@ -60,11 +67,14 @@ void setFolderRights(const QString& folder, const wchar_t* sddl) {
     BOOL defaulted = FALSE;
     PACL dacl = nullptr;
     GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);
+    PSID owner = nullptr;
+    GetSecurityDescriptorOwner(descriptor, &owner, &defaulted);
     std::wstring path = nativePath(folder);
-    const DWORD result =
-        SetNamedSecurityInfoW(path.data(), SE_FILE_OBJECT,
-                              DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                              nullptr, nullptr, dacl, nullptr);
+    const DWORD result = SetNamedSecurityInfoW(
+        path.data(), SE_FILE_OBJECT,
+        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
+            PROTECTED_DACL_SECURITY_INFORMATION,
+        owner, nullptr, dacl, nullptr);
     if (result != ERROR_SUCCESS)
         throw systemFailure(
             QCoreApplication::translate("InstallCommand", "the rights of %1 cannot be set")
@@ -210,6 +220,11 @@ void prepareOfflineFolders(QTextStream& out) {
     if (!QDir().mkpath(layout.dropFolder()))
         throw Failure(QCoreApplication::translate("InstallCommand", "%1 cannot be created")
                           .arg(QDir::toNativeSeparators(layout.dropFolder())));
+    // The data folder around the offline one, where an embedded database belongs; only where the
+    // offline folder is the standard one inside it.
+    const QString dataFolder = QFileInfo(layout.folder).absolutePath();
+    if (QFileInfo(dataFolder).fileName() == QLatin1String("labcard"))
+        setFolderRights(dataFolder, kDataRights);
     setFolderRights(layout.folder, kOfflineRights);
     setFolderRights(layout.dropFolder(), kDropRights);
     out << QCoreApplication::translate("InstallCommand", "prepared %1 and its drop folder")
