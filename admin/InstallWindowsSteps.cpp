@@ -70,11 +70,11 @@ void setFolderRights(const QString& folder, const wchar_t* sddl) {
     PSID owner = nullptr;
     GetSecurityDescriptorOwner(descriptor, &owner, &defaulted);
     std::wstring path = nativePath(folder);
-    const DWORD result = SetNamedSecurityInfoW(
-        path.data(), SE_FILE_OBJECT,
-        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
-            PROTECTED_DACL_SECURITY_INFORMATION,
-        owner, nullptr, dacl, nullptr);
+    const DWORD result =
+        SetNamedSecurityInfoW(path.data(), SE_FILE_OBJECT,
+                              OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
+                                  PROTECTED_DACL_SECURITY_INFORMATION,
+                              owner, nullptr, dacl, nullptr);
     if (result != ERROR_SUCCESS)
         throw systemFailure(
             QCoreApplication::translate("InstallCommand", "the rights of %1 cannot be set")
