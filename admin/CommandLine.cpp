@@ -40,19 +40,24 @@ qint32 parseUnitId(const QString& text) {
 }
 
 QDateTime parseSince(const QString& text) {
-    const QDate date = QDate::fromString(text, Qt::ISODate);
+    // Only the forms the usage names: Qt's ISO reading of a date alone would take
+    // "2026-09-30T21:30" as the whole day.
+    const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
     if (date.isValid())
         return QDateTime(date, QTime(0, 0));
-    QDateTime time = QDateTime::fromString(text, Qt::ISODate);
-    if (!time.isValid())
-        time = QDateTime::fromString(QString(text).replace(QLatin1Char(' '), QLatin1Char('T')),
-                                     Qt::ISODate);
-    if (!time.isValid())
-        throw UsageError{
-            QCoreApplication::translate(
-                "AdminCommands", "--since \"%1\" is not a date (yyyy-MM-dd or yyyy-MM-ddTHH:mm)")
-                .arg(text)};
-    return time;
+    QString stamp = text;
+    if (stamp.size() > 10 && stamp.at(10) == QLatin1Char(' '))
+        stamp[10] = QLatin1Char('T');
+    for (const QString& format :
+         {QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"), QStringLiteral("yyyy-MM-dd'T'HH:mm")}) {
+        const QDateTime time = QDateTime::fromString(stamp, format);
+        if (time.isValid())
+            return time;
+    }
+    throw UsageError{
+        QCoreApplication::translate("AdminCommands",
+                                    "--since \"%1\" is not a date (yyyy-MM-dd or yyyy-MM-ddTHH:mm)")
+            .arg(text)};
 }
 
 QDate parseDay(const QString& option, const QString& text) {

@@ -3,7 +3,10 @@
 #include "TestEnvironment.h"
 #include "TestFiles.h"
 
+#include "admin/AdminCommand.h"
 #include "admin/AdminDatabase.h"
+#include "admin/CommandLine.h"
+#include "admin/Csv.h"
 #include "screens/Dialogs.h"
 #include "services/ChineseCodePage.h"
 #include "services/database/RecordDatabase.h"
@@ -89,6 +92,10 @@ private slots:
     void helpListsEveryCommand();
     void speaksTheLocalesLanguage_data();
     void speaksTheLocalesLanguage();
+    void sinceTakesTheTimeGiven_data();
+    void sinceTakesTheTimeGiven();
+    void csvCellsNeverStartAFormula_data();
+    void csvCellsNeverStartAFormula();
     void schemaScriptsSplitIntoStatements_data();
     void schemaScriptsSplitIntoStatements();
     void queueShowRetryDrop();
@@ -230,8 +237,10 @@ void TestAdminTool::unitsAndRecordsEndToEnd() {
         const RegistrationRecord& rec = records[i];
         const QStringList& row = rows[i + 1];
         QVERIFY2(stamp.match(row.value(0)).hasMatch(), qPrintable(row.value(0)));
+        // What a student typed as a formula comes out as text, behind an apostrophe.
+        const QString zdy2 = rec.zdy2.startsWith(QLatin1Char('=')) ? "'" + rec.zdy2 : rec.zdy2;
         QCOMPARE(row.mid(1), (QStringList{QString::number(rec.dwid), rec.ip, rec.mac, rec.class_,
-                                          rec.jsjbh, rec.name, rec.zdy1, rec.zdy2}));
+                                          rec.jsjbh, rec.name, rec.zdy1, zdy2}));
     }
 
     r = admin(config, {QStringLiteral("records"), QStringLiteral("export"),
@@ -576,6 +585,64 @@ void TestAdminTool::speaksTheLocalesLanguage() {
     QCOMPARE(r.exitCode, 2);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
     QVERIFY2(r.err.contains(usage), qPrintable(r.err));
+}
+
+// --since takes the documented forms, and the time in them.
+void TestAdminTool::sinceTakesTheTimeGiven_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDateTime>("since"); // invalid: a usage error
+    const QDate day(2026, 9, 30);
+    QTest::newRow("a day") << "2026-09-30" << QDateTime(day, QTime(0, 0));
+    QTest::newRow("a day and a time") << "2026-09-30T21:30" << QDateTime(day, QTime(21, 30));
+    QTest::newRow("with seconds") << "2026-09-30T21:30:15" << QDateTime(day, QTime(21, 30, 15));
+    QTest::newRow("a blank for the T") << "2026-09-30 07:05" << QDateTime(day, QTime(7, 5));
+    QTest::newRow("no such hour") << "2026-09-30T25:00" << QDateTime();
+    QTest::newRow("another order") << "30.09.2026" << QDateTime();
+    QTest::newRow("a time zone") << "2026-09-30T21:30Z" << QDateTime();
+}
+
+void TestAdminTool::sinceTakesTheTimeGiven() {
+    QFETCH(QString, text);
+    QFETCH(QDateTime, since);
+    if (!since.isValid()) {
+        QVERIFY_THROWS_EXCEPTION(UsageError, parseSince(text));
+        return;
+    }
+    QCOMPARE(parseSince(text), since);
+}
+
+// Students type the names, classes and computer numbers an administrator opens in a spreadsheet:
+// no cell may begin as a formula.
+void TestAdminTool::csvCellsNeverStartAFormula_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("cell");
+    QTest::newRow("a link") << "=HYPERLINK(\"http://x.example\",\"点我\")"
+                            << "'=HYPERLINK(\"http://x.example\",\"点我\")";
+    QTest::newRow("dde") << "@SUM(1+1)*cmd|' /C calc'!A0"
+                         << "'@SUM(1+1)*cmd|' /C calc'!A0";
+    QTest::newRow("plus") << "+1+cmd"
+                          << "'+1+cmd";
+    QTest::newRow("minus") << "-2+3"
+                           << "'-2+3";
+    QTest::newRow("tab first") << "\t=1+1"
+                               << "'\t=1+1";
+    QTest::newRow("a negative unit id") << "-7"
+                                        << "-7";
+    QTest::newRow("a number") << "+3.5"
+                              << "+3.5";
+    QTest::newRow("an equals sign inside") << "a=b"
+                                           << "a=b";
+    QTest::newRow("a name") << "张三"
+                            << "张三";
+}
+
+void TestAdminTool::csvCellsNeverStartAFormula() {
+    QFETCH(QString, typed);
+    QFETCH(QString, cell);
+    const QList<QStringList> rows =
+        parseCsv(csvLine({QStringLiteral("1001"), typed}) + QStringLiteral("\r\n"));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0], (QStringList{QStringLiteral("1001"), cell}));
 }
 
 void TestAdminTool::schemaScriptsSplitIntoStatements_data() {
