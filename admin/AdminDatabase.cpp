@@ -117,6 +117,35 @@ void AdminDatabase::initSchema(bool replace) {
     runSchemaStatements(statements);
 }
 
+std::optional<AdminDatabase::ExistingTables> AdminDatabase::existingTables() {
+    auto exists = [&](const char* table) {
+        const QString name = QLatin1String(table);
+        return count(forDialect(
+                   QStringLiteral("select count(*) from sqlite_master where type = 'table' and "
+                                  "name = '%1'")
+                       .arg(name),
+                   QStringLiteral("select count(*) from information_schema.tables where "
+                                  "table_schema = current_schema() and table_name = '%1'")
+                       .arg(name),
+                   QStringLiteral("select count(*) from sys.tables where name = '%1' and "
+                                  "schema_id = schema_id('dbo')")
+                       .arg(name))) > 0;
+    };
+    const bool units = exists("dw");
+    const bool registrations = exists("jl");
+    if (!units && !registrations)
+        return std::nullopt;
+    const bool sqlServer = m_session.dialect() == SqlDialect::SqlServer;
+    ExistingTables tables;
+    if (units)
+        tables.units = count(sqlServer ? QStringLiteral("select count(*) from dbo.dw")
+                                       : QStringLiteral("select count(*) from dw"));
+    if (registrations)
+        tables.registrations = count(sqlServer ? QStringLiteral("select count(*) from dbo.jl")
+                                               : QStringLiteral("select count(*) from jl"));
+    return tables;
+}
+
 bool AdminDatabase::clientRoleExists() {
     return m_session.dialect() != SqlDialect::PostgreSql ||
            count(QStringLiteral("select count(*) from pg_roles where rolname = 'labcard_client'")) >

@@ -43,6 +43,12 @@ public:
     QString dialect() const;
     // Creates dw and jl (and, on a server, the client's role); `replace` drops existing ones first.
     void initSchema(bool replace);
+    // What init would drop: the rows of dw and jl, where either table is there.
+    struct ExistingTables {
+        int units = 0;
+        int registrations = 0;
+    };
+    std::optional<ExistingTables> existingTables();
     // PostgreSQL: whether the computers' role labcard_client exists. A login without the right to
     // make roles creates the tables without it. True on the other servers.
     bool clientRoleExists();

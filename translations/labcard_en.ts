@@ -56,10 +56,6 @@
         <translation>no command given</translation>
     </message>
     <message>
-        <source>init takes only --replace</source>
-        <translation>init takes only --replace</translation>
-    </message>
-    <message>
         <source>created the tables dw and jl (%1)</source>
         <translation>created the tables dw and jl (%1)</translation>
     </message>
@@ -178,12 +174,6 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
 </translation>
     </message>
     <message>
-        <source>  init [--replace]                 create the tables dw and jl (--replace drops them first)
-</source>
-        <translation>  init [--replace]                 create the tables dw and jl (--replace drops them first)
-</translation>
-    </message>
-    <message>
         <source>  upgrade                          bring tables of an earlier labcard up to date
 </source>
         <translation>  upgrade                          bring tables of an earlier labcard up to date
@@ -223,6 +213,36 @@ then run labcard-admin upgrade here, which gives the role its rights.</translati
         <source>  install apply [OPTIONS] [Key=Value ...] | show | remove
 </source>
         <translation>  install apply [OPTIONS] [Key=Value ...] | show | remove
+</translation>
+    </message>
+    <message>
+        <source>%1 cannot be copied to %2 before it is emptied</source>
+        <translation>%1 cannot be copied to %2 before it is emptied</translation>
+    </message>
+    <message>
+        <source>init takes only --replace [--yes]</source>
+        <translation>init takes only --replace [--yes]</translation>
+    </message>
+    <message>
+        <source>the tables dw and jl are there already, with %1 registrations and %2 units</source>
+        <translation>the tables dw and jl are there already, with %1 registrations and %2 units</translation>
+    </message>
+    <message>
+        <source>: init makes new tables only. labcard-admin upgrade brings tables of an earlier labcard up to date; init --replace drops these with every registration</source>
+        <translation>: init makes new tables only. labcard-admin upgrade brings tables of an earlier labcard up to date; init --replace drops these with every registration</translation>
+    </message>
+    <message>
+        <source>: init --replace --yes drops them (an embedded database's file is copied first; back a server's tables up yourself)</source>
+        <translation>: init --replace --yes drops them (an embedded database's file is copied first; back a server's tables up yourself)</translation>
+    </message>
+    <message>
+        <source>kept a copy of the old tables in %1</source>
+        <translation>kept a copy of the old tables in %1</translation>
+    </message>
+    <message>
+        <source>  init [--replace --yes]           create the tables dw and jl (--replace --yes drops them first)
+</source>
+        <translation>  init [--replace --yes]           create the tables dw and jl (--replace --yes drops them first)
 </translation>
     </message>
 </context>

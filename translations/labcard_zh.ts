@@ -56,10 +56,6 @@
         <translation>没有给出命令</translation>
     </message>
     <message>
-        <source>init takes only --replace</source>
-        <translation>init 只接受 --replace</translation>
-    </message>
-    <message>
         <source>created the tables dw and jl (%1)</source>
         <translation>已建立 dw 和 jl 两张表（%1）</translation>
     </message>
@@ -178,12 +174,6 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
 </translation>
     </message>
     <message>
-        <source>  init [--replace]                 create the tables dw and jl (--replace drops them first)
-</source>
-        <translation>  init [--replace]                 建立 dw 和 jl 两张表（--replace 先删除它们）
-</translation>
-    </message>
-    <message>
         <source>  upgrade                          bring tables of an earlier labcard up to date
 </source>
         <translation>  upgrade                          把早期 labcard 的表升级到当前版本
@@ -223,6 +213,36 @@ then run labcard-admin upgrade here, which gives the role its rights.</source>
         <source>  install apply [OPTIONS] [Key=Value ...] | show | remove
 </source>
         <translation>  install apply [选项] [键=值 ...] | show | remove
+</translation>
+    </message>
+    <message>
+        <source>%1 cannot be copied to %2 before it is emptied</source>
+        <translation>无法在清空前把 %1 复制为 %2</translation>
+    </message>
+    <message>
+        <source>init takes only --replace [--yes]</source>
+        <translation>init 只接受 --replace [--yes]</translation>
+    </message>
+    <message>
+        <source>the tables dw and jl are there already, with %1 registrations and %2 units</source>
+        <translation>dw 和 jl 两张表已经存在，其中有 %1 条登记记录和 %2 个单位</translation>
+    </message>
+    <message>
+        <source>: init makes new tables only. labcard-admin upgrade brings tables of an earlier labcard up to date; init --replace drops these with every registration</source>
+        <translation>：init 只建立新表。labcard-admin upgrade 可把旧版 labcard 的表升级到最新；init --replace 会删除这些表及其中所有登记记录</translation>
+    </message>
+    <message>
+        <source>: init --replace --yes drops them (an embedded database's file is copied first; back a server's tables up yourself)</source>
+        <translation>：init --replace --yes 才会删除它们（嵌入式数据库的文件会先复制一份；服务器上的表请自行备份）</translation>
+    </message>
+    <message>
+        <source>kept a copy of the old tables in %1</source>
+        <translation>旧表已复制保存在 %1</translation>
+    </message>
+    <message>
+        <source>  init [--replace --yes]           create the tables dw and jl (--replace --yes drops them first)
+</source>
+        <translation>  init [--replace --yes]           建立 dw 和 jl 两张表（--replace --yes 先删除已有的表）
 </translation>
     </message>
 </context>

@@ -84,6 +84,8 @@ private slots:
     void upgradeAddsTheRegistrationId_data();
     void upgradeAddsTheRegistrationId();
     void initByAnOwnerWhoMayNotMakeRoles();
+    void replaceWantsYesAndKeepsACopy_data() { unitsAndRecordsEndToEnd_data(); }
+    void replaceWantsYesAndKeepsACopy();
     void refusesBadSettingsNamingTheLine();
     void neverShowsThePassword_data();
     void neverShowsThePassword();
@@ -146,7 +148,7 @@ void TestAdminTool::unitsAndRecordsEndToEnd() {
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     r = admin(config, {QStringLiteral("init")});
     QCOMPARE(r.exitCode, 1); // the tables are there already, and stay
-    QVERIFY(!r.err.isEmpty());
+    QVERIFY2(r.err.contains(QLatin1String("init makes new tables only")), qPrintable(r.err));
 
     const QStringList demoUnit = {QStringLiteral("unit"),
                                   QStringLiteral("add"),
@@ -336,7 +338,8 @@ void TestAdminTool::upgradeAddsTheRegistrationId() {
         settings.kind = DatabaseKind::Sqlite;
         settings.sqlitePath = m_dir.filePath(file);
     }
-    Run r = admin(config, {QStringLiteral("init"), QStringLiteral("--replace")});
+    Run r = admin(config,
+                  {QStringLiteral("init"), QStringLiteral("--replace"), QStringLiteral("--yes")});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     const RegistrationRecord record{1001, QStringLiteral("10.0.0.1"), {}, {},
                                     {},   QStringLiteral("张三"),     {}, {}};
@@ -373,6 +376,59 @@ void TestAdminTool::upgradeAddsTheRegistrationId() {
         QVERIFY(look.scalar(QStringLiteral("select has_column_privilege('labcard_client', 'jl', "
                                            "'djid', 'INSERT')"))
                     .toBool());
+}
+
+// init --replace drops every registration: not without --yes, and an embedded database's file is
+// copied first.
+void TestAdminTool::replaceWantsYesAndKeepsACopy() {
+    QFETCH(QString, backend);
+    QString config;
+    ConnectionSettings settings;
+    std::unique_ptr<OwnPostgresDatabase> own;
+    if (backend == QLatin1String("postgresql")) {
+        LABCARD_REQUIRE_SERVICE(m_postgres->available(),
+                                "PostgreSQL test server (LABCARD_TEST_PG_ODBC)");
+        own = std::make_unique<OwnPostgresDatabase>(QStringLiteral("labcard_replace"));
+        config =
+            writeConfig(QStringLiteral("Database=odbc\nConnectionString=%1\n").arg(own->odbc()));
+        settings = own->settings();
+    } else {
+        const QString file = QStringLiteral("replace-%1.db").arg(m_files + 1);
+        config = writeConfig(QStringLiteral("Database=sqlite\nSqlitePath=%1\n").arg(file));
+        settings.kind = DatabaseKind::Sqlite;
+        settings.sqlitePath = m_dir.filePath(file);
+    }
+    QCOMPARE(admin(config, {QStringLiteral("init")}).exitCode, 0);
+    QCOMPARE(admin(config, {QStringLiteral("unit"), QStringLiteral("add"), QStringLiteral("1001"),
+                            QStringLiteral("--name"), QStringLiteral("示范学校")})
+                 .exitCode,
+             0);
+    {
+        Inspector db(settings);
+        QVERIFY2(db.run(QStringLiteral("insert into jl (dwid,ip,mac,class,jsjbh,name,zdy1,zdy2) "
+                                       "values (1001,'10.0.0.9','','','','张三','','')")),
+                 qPrintable(db.lastError()));
+    }
+    const QStringList replace = {QStringLiteral("init"), QStringLiteral("--replace")};
+    Run r = admin(config, replace);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QLatin1String("1 registrations and 1 units")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QLatin1String("--yes")), qPrintable(r.err));
+    QCOMPARE(Inspector(settings).scalar(QStringLiteral("select count(*) from jl")).toInt(), 1);
+
+    r = admin(config, replace + QStringList{QStringLiteral("--yes")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(Inspector(settings).scalar(QStringLiteral("select count(*) from jl")).toInt(), 0);
+    if (settings.kind == DatabaseKind::Sqlite) {
+        const QStringList copies = QDir(m_dir.path())
+                                       .entryList({QFileInfo(settings.sqlitePath).fileName() +
+                                                   QStringLiteral(".before-replace-*")});
+        QCOMPARE(copies.size(), 1);
+        ConnectionSettings copy = settings;
+        copy.sqlitePath = m_dir.filePath(copies.first());
+        QCOMPARE(Inspector(copy).scalar(QStringLiteral("select name from jl")).toString(),
+                 QStringLiteral("张三"));
+    }
 }
 
 // A database's owner often may not make roles. init still makes the tables and gives the
