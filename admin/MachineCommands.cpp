@@ -1,5 +1,6 @@
 #include "admin/MachineCommands.h"
 
+#include "admin/AdminDatabase.h"
 #include "services/Failure.h"
 #include "services/TextRules.h"
 #include "services/machine/MachineSettings.h"
@@ -66,6 +67,29 @@ int write(const std::function<void(MachineSettings&)>& change, QTextStream& err)
     return 0;
 }
 
+// Whether the database knows the unit just stored: one it does not know puts the enrolment panel
+// up at every start. The unit is stored either way (a computer may be enrolled before its unit
+// is added, or where the server is away); this says what was found.
+QString unitCheck(const QString& configPath, qint32 unit) {
+    try {
+        AdminDatabase db(InstallationSettings::load(configPath).connection);
+        const UnitLookup lookup = db.findUnit(unit);
+        if (!lookup.firstRow)
+            return QCoreApplication::translate(
+                       "MachineCommands",
+                       "warning: unit %1 is not in the database's table dw (labcard-admin unit "
+                       "list shows the units): the lock screen shows the enrolment panel until it "
+                       "is")
+                .arg(unit);
+        return QCoreApplication::translate("MachineCommands", "the database knows it: %1")
+            .arg(lookup.firstRow->name);
+    } catch (const std::exception& error) {
+        return QCoreApplication::translate("MachineCommands",
+                                           "not checked against the database: %1")
+            .arg(failureText(error));
+    }
+}
+
 int runMachine(const CommandArguments& commandLine, QTextStream& out, QTextStream& err) {
     const QStringList& args = commandLine.words;
     const QString command = args.value(0);
@@ -83,12 +107,39 @@ int runMachine(const CommandArguments& commandLine, QTextStream& out, QTextStrea
                 << "\n";
             return 2;
         }
-        return write([&](MachineSettings& s) { s.WriteInteger(kUnitIdValue, unit); }, err);
+        const int status =
+            write([&](MachineSettings& s) { s.WriteInteger(kUnitIdValue, unit); }, err);
+        if (status == 0)
+            out << QCoreApplication::translate("MachineCommands", "this computer's unit is now %1")
+                       .arg(unit)
+                << "\n"
+                << unitCheck(commandLine.configPath, unit) << "\n";
+        return status;
     }
     if (command == QLatin1String("set-computer-no") && args.size() == 2) {
-        // Trimmed as the lock screen trims the number it stores.
+        // Trimmed as the lock screen trims the number it stores, and held to the lock screen's
+        // limit, which would refuse a longer one at every submission.
         const QString number = trimBlanks(args.at(1));
-        return write([&](MachineSettings& s) { s.WriteString(kComputerNoValue, number); }, err);
+        const int bytes = codePageByteLength(number);
+        if (bytes > kComputerNoMaxBytes) {
+            err << "labcard-admin: "
+                << QCoreApplication::translate(
+                       "MachineCommands", "the computer number \"%1\" takes %2 bytes of the "
+                                          "Chinese code page; the lock screen takes at most %3")
+                       .arg(number)
+                       .arg(bytes)
+                       .arg(kComputerNoMaxBytes)
+                << "\n";
+            return 2;
+        }
+        const int status =
+            write([&](MachineSettings& s) { s.WriteString(kComputerNoValue, number); }, err);
+        if (status == 0)
+            out << QCoreApplication::translate("MachineCommands",
+                                               "this computer's number is now \"%1\"")
+                       .arg(number)
+                << "\n";
+        return status;
     }
     err << QCoreApplication::translate("MachineCommands", kUsage);
     return 2;

@@ -3,6 +3,8 @@
 #include "admin/AdminDatabase.h"
 #include "admin/CommandLine.h"
 #include "services/CustomFields.h"
+#include "services/Failure.h"
+#include "services/browser/WebAddress.h"
 #include "services/settings/InstallationSettings.h"
 
 #include <QCoreApplication>
@@ -35,6 +37,18 @@ UnitChange readUnitChange(const QString& command, const QStringList& words) {
         change.linkCaption = change.name;
     change.linkUrl = optionalValue(options, QStringLiteral("--link-url"));
     change.startPage = optionalValue(options, QStringLiteral("--start-page"));
+    // The client opens only web pages (http, https): anything else would fail on every computer.
+    for (const auto& [option, value] :
+         {std::pair{QStringLiteral("--link-url"), change.linkUrl},
+          std::pair{QStringLiteral("--start-page"), change.startPage}}) {
+        if (!value || value->isEmpty())
+            continue;
+        try {
+            webAddressForBrowser(*value);
+        } catch (const Failure& refused) {
+            throw UsageError{QStringLiteral("%1: %2").arg(option, refused.message())};
+        }
+    }
     // Checked before connecting, so a wrong value never half-changes a unit.
     formatCustomFields({change.custom1.value_or(QString()), change.custom2.value_or(QString()),
                         change.linkCaption.value_or(QString()), change.linkUrl.value_or(QString()),

@@ -10,3 +10,7 @@ QString trimBlanks(const QString& text);
 // GBK character; a character GBK cannot encode counts as its four GB18030 bytes, so no text can
 // slip past a byte limit.
 int codePageByteLength(const QString& text);
+
+// The most bytes of the Chinese code page a computer number may take: the column jl.jsjbh of the
+// servers the registrations go to holds 10.
+inline constexpr int kComputerNoMaxBytes = 10;

@@ -853,6 +853,30 @@ then run labcard-admin upgrade here, which gives the role its rights.</translati
         <source>the unit must be a whole number from -2147483648 to 2147483647, not "%1"</source>
         <translation>the unit must be a whole number from -2147483648 to 2147483647, not "%1"</translation>
     </message>
+    <message>
+        <source>warning: unit %1 is not in the database's table dw (labcard-admin unit list shows the units): the lock screen shows the enrolment panel until it is</source>
+        <translation>warning: unit %1 is not in the database's table dw (labcard-admin unit list shows the units): the lock screen shows the enrolment panel until it is</translation>
+    </message>
+    <message>
+        <source>the database knows it: %1</source>
+        <translation>the database knows it: %1</translation>
+    </message>
+    <message>
+        <source>not checked against the database: %1</source>
+        <translation>not checked against the database: %1</translation>
+    </message>
+    <message>
+        <source>this computer's unit is now %1</source>
+        <translation>this computer's unit is now %1</translation>
+    </message>
+    <message>
+        <source>the computer number "%1" takes %2 bytes of the Chinese code page; the lock screen takes at most %3</source>
+        <translation>the computer number "%1" takes %2 bytes of the Chinese code page; the lock screen takes at most %3</translation>
+    </message>
+    <message>
+        <source>this computer's number is now "%1"</source>
+        <translation>this computer's number is now "%1"</translation>
+    </message>
 </context>
 <context>
     <name>MachineStoreFile</name>

@@ -853,6 +853,30 @@ then run labcard-admin upgrade here, which gives the role its rights.</source>
         <source>the unit must be a whole number from -2147483648 to 2147483647, not "%1"</source>
         <translation>单位必须是 -2147483648 到 2147483647 之间的整数，而不是“%1”</translation>
     </message>
+    <message>
+        <source>warning: unit %1 is not in the database's table dw (labcard-admin unit list shows the units): the lock screen shows the enrolment panel until it is</source>
+        <translation>警告：数据库的 dw 表中没有单位 %1（labcard-admin unit list 可列出各单位）：在它加入之前，锁屏会一直显示单位识别码面板</translation>
+    </message>
+    <message>
+        <source>the database knows it: %1</source>
+        <translation>数据库中有此单位：%1</translation>
+    </message>
+    <message>
+        <source>not checked against the database: %1</source>
+        <translation>未能与数据库核对：%1</translation>
+    </message>
+    <message>
+        <source>this computer's unit is now %1</source>
+        <translation>本机的单位现为 %1</translation>
+    </message>
+    <message>
+        <source>the computer number "%1" takes %2 bytes of the Chinese code page; the lock screen takes at most %3</source>
+        <translation>机号“%1”在中文代码页中占 %2 字节；锁屏最多接受 %3 字节</translation>
+    </message>
+    <message>
+        <source>this computer's number is now "%1"</source>
+        <translation>本机的机号现为“%1”</translation>
+    </message>
 </context>
 <context>
     <name>MachineStoreFile</name>

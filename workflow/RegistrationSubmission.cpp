@@ -28,7 +28,6 @@ QString nameMissing() {
 QString numberTooLong() {
     return QCoreApplication::translate("RegistrationSubmission", "机号长度超限，请缩短文字长度！");
 }
-constexpr int kComputerNoMaxBytes = 10;
 
 struct TypedValues {
     QString computerNo;

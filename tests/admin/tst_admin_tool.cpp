@@ -560,6 +560,20 @@ void TestAdminTool::wrongUsage_data() {
     QTest::newRow("not a date") << QStringList{QStringLiteral("records"), QStringLiteral("list"),
                                                QStringLiteral("--since"),
                                                QStringLiteral("yesterday")};
+    // The client opens web pages only.
+    QTest::newRow("a start page that is no web page")
+        << QStringList{QStringLiteral("unit"),
+                       QStringLiteral("add"),
+                       QStringLiteral("1"),
+                       QStringLiteral("--name"),
+                       QStringLiteral("n"),
+                       QStringLiteral("--start-page"),
+                       QStringLiteral("ftp://files.example/start")};
+    QTest::newRow("a link that is no web page")
+        << QStringList{QStringLiteral("unit"), QStringLiteral("set"), QStringLiteral("1"),
+                       QStringLiteral("--link-url"), QStringLiteral("mailto:office@example.org")};
+    QTest::newRow("replace with a stray word")
+        << QStringList{QStringLiteral("init"), QStringLiteral("--replace"), QStringLiteral("yes")};
 }
 
 void TestAdminTool::wrongUsage() {

@@ -70,6 +70,16 @@ private slots:
         QTest::newRow("set-computer-no starting with U+FFFE")
             << both << QStringList{QStringLiteral("set-computer-no"), QStringLiteral("\uFFFEA-17")}
             << 0 << QString() << QStringLiteral("dwid: 1001\nregjsjbh: \"\uFFFEA-17\"\n");
+        // The lock screen refuses a number of more than 10 bytes at every submission.
+        QTest::newRow("set-computer-no beyond 10 bytes")
+            << both
+            << QStringList{QStringLiteral("set-computer-no"), QStringLiteral("ABCDEFGHIJKL")} << 2
+            << QStringLiteral("labcard-admin: the computer number \"ABCDEFGHIJKL\" takes 12 bytes "
+                              "of the Chinese code page; the lock screen takes at most 10\n")
+            << bothShown;
+        QTest::newRow("set-computer-no of 10 bytes")
+            << both << QStringList{QStringLiteral("set-computer-no"), QStringLiteral("机房-01234")}
+            << 0 << QString() << QStringLiteral("dwid: 1001\nregjsjbh: \"机房-01234\"\n");
         QTest::newRow("set-computer-no empty")
             << both << QStringList{QStringLiteral("set-computer-no"), QString()} << 0 << QString()
             << QStringLiteral("dwid: 1001\nregjsjbh: \"\"\n");
@@ -114,6 +124,49 @@ private slots:
         QCOMPARE(shown.out, shownAfter);
         if (store.isEmpty() && (exitCode != 0 || args.first() == QLatin1String("show")))
             QVERIFY(!QFile::exists(m_path)); // showing and refusing never create the store
+    }
+
+    // set-unit says what it stored and whether the database knows the unit: one it does not know
+    // puts the enrolment panel up at every start.
+    void setUnitSaysWhatTheDatabaseKnows_data() {
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<bool>("database");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a unit of the database")
+            << "1001" << true
+            << "this computer's unit is now 1001\nthe database knows it: 示范学校\n";
+        QTest::newRow("no such unit")
+            << "9999" << true
+            << "this computer's unit is now 9999\nwarning: unit 9999 is not in the database's "
+               "table dw (labcard-admin unit list shows the units): the lock screen shows the "
+               "enrolment panel until it is\n";
+        QTest::newRow("no database") << "1001" << false
+                                     << "this computer's unit is now 1001\nnot checked against "
+                                        "the database: ";
+    }
+    void setUnitSaysWhatTheDatabaseKnows() {
+        QFETCH(QString, unit);
+        QFETCH(bool, database);
+        QFETCH(QString, said);
+        const QString config = m_dir.filePath(QStringLiteral("labcard.conf"));
+        writeFile(config, database ? "Database=sqlite\nSqlitePath=units.db\n"
+                                   : "Database=sqlite\nSqlitePath=missing.db\n");
+        const QStringList withConfig = {QStringLiteral("--config"), config};
+        if (database) {
+            QCOMPARE(runAdmin(withConfig + QStringList{QStringLiteral("init")}, {}).exitCode, 0);
+            QCOMPARE(
+                runAdmin(withConfig + QStringList{QStringLiteral("unit"), QStringLiteral("add"),
+                                                  QStringLiteral("1001"), QStringLiteral("--name"),
+                                                  QStringLiteral("示范学校")},
+                         {})
+                    .exitCode,
+                0);
+        }
+        const Run run = admin({QStringLiteral("set-unit"), unit}, withConfig);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.startsWith(said), qPrintable(run.out));
+        QCOMPARE(admin({QStringLiteral("show")}).out,
+                 QStringLiteral("dwid: %1\nregjsjbh: (not set)\n").arg(unit));
     }
 
     // A refused write says the system's reason, not a guess at missing rights: the store's
