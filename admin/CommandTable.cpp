@@ -78,7 +78,11 @@ int runAdminCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     try {
         return run(args, out, err);
     } catch (const UsageError& usage) {
-        err << "labcard-admin: " << usage.text << "\n" << usageText();
+        // One line and where the whole usage is: the full list would hide the line that matters.
+        err << "labcard-admin: " << usage.text << "\n"
+            << QCoreApplication::translate("AdminCommands",
+                                           "see labcard-admin --help for the commands")
+            << "\n";
         return 2;
     } catch (const Failure& failure) {
         err << "labcard-admin: " << failure.message() << "\n";

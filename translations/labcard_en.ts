@@ -245,6 +245,10 @@ then run labcard-admin upgrade here, which gives the role its rights.</translati
         <translation>  init [--replace --yes]           create the tables dw and jl (--replace --yes drops them first)
 </translation>
     </message>
+    <message>
+        <source>see labcard-admin --help for the commands</source>
+        <translation>see labcard-admin --help for the commands</translation>
+    </message>
 </context>
 <context>
     <name>AdminDatabase</name>

@@ -245,6 +245,10 @@ then run labcard-admin upgrade here, which gives the role its rights.</source>
         <translation>  init [--replace --yes]           建立 dw 和 jl 两张表（--replace --yes 先删除已有的表）
 </translation>
     </message>
+    <message>
+        <source>see labcard-admin --help for the commands</source>
+        <translation>命令列表见 labcard-admin --help</translation>
+    </message>
 </context>
 <context>
     <name>AdminDatabase</name>

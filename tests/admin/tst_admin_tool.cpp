@@ -581,7 +581,15 @@ void TestAdminTool::wrongUsage() {
     const QString config = writeConfig(QStringLiteral("SqlitePath=usage.db\n"));
     const Run r = admin(config, args);
     QCOMPARE(r.exitCode, 2);
-    QVERIFY(r.err.contains(QLatin1String("usage:")));
+    // What is wrong, and where the usage is; not the whole usage, which would hide that line.
+    const QStringList lines = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (args.isEmpty()) {
+        QVERIFY2(r.err.startsWith(QLatin1String("usage:")), qPrintable(r.err));
+    } else {
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[0].startsWith(QLatin1String("labcard-admin: ")), qPrintable(r.err));
+        QCOMPARE(lines[1], QStringLiteral("see labcard-admin --help for the commands"));
+    }
     QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("usage.db"))));
 }
 
@@ -630,14 +638,14 @@ void TestAdminTool::speaksTheLocalesLanguage_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("usage");
     QTest::newRow("Chinese") << QStringLiteral("zh_CN.UTF-8") << QStringLiteral("未知的命令“drop”")
-                             << QStringLiteral("用法：labcard-admin");
+                             << QStringLiteral("命令列表见 labcard-admin --help");
     QTest::newRow("Taiwan") << QStringLiteral("zh_TW.UTF-8") << QStringLiteral("未知的命令")
-                            << QStringLiteral("用法：");
+                            << QStringLiteral("命令列表见");
     QTest::newRow("English") << QStringLiteral("en_GB.UTF-8")
                              << QStringLiteral("unknown command \"drop\"")
-                             << QStringLiteral("usage: labcard-admin");
+                             << QStringLiteral("see labcard-admin --help");
     QTest::newRow("C") << QStringLiteral("C") << QStringLiteral("unknown command")
-                       << QStringLiteral("usage:");
+                       << QStringLiteral("see labcard-admin --help");
 }
 
 void TestAdminTool::speaksTheLocalesLanguage() {
