@@ -13,6 +13,7 @@
 #include "services/settings/InstallationSettings.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <array>
 
 namespace {
@@ -34,7 +35,12 @@ QString usageText() {
     QString text = QCoreApplication::translate("AdminCommands", kUsageHead);
     for (const AdminCommand* command : kCommands)
         text += QCoreApplication::translate("AdminCommands", command->usage);
-    return text + QCoreApplication::translate("AdminCommands", kUsageTail);
+    // Where the settings come from here, which differs by system and by LABCARD_CONFIG.
+    return text + QCoreApplication::translate("AdminCommands", kUsageTail) +
+           QCoreApplication::translate(
+               "AdminCommands", "The settings are read from %1 unless --config names a file.")
+               .arg(QDir::toNativeSeparators(InstallationSettings::defaultPath())) +
+           QLatin1Char('\n');
 }
 
 QStringList nameWords(const AdminCommand& command) {

@@ -249,6 +249,10 @@ then run labcard-admin upgrade here, which gives the role its rights.</translati
         <source>see labcard-admin --help for the commands</source>
         <translation>see labcard-admin --help for the commands</translation>
     </message>
+    <message>
+        <source>The settings are read from %1 unless --config names a file.</source>
+        <translation>The settings are read from %1 unless --config names a file.</translation>
+    </message>
 </context>
 <context>
     <name>AdminDatabase</name>

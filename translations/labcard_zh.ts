@@ -249,6 +249,10 @@ then run labcard-admin upgrade here, which gives the role its rights.</source>
         <source>see labcard-admin --help for the commands</source>
         <translation>命令列表见 labcard-admin --help</translation>
     </message>
+    <message>
+        <source>The settings are read from %1 unless --config names a file.</source>
+        <translation>设置读自 %1，除非用 --config 指定另一个文件。</translation>
+    </message>
 </context>
 <context>
     <name>AdminDatabase</name>

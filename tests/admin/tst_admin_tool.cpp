@@ -602,8 +602,11 @@ void TestAdminTool::helpListsEveryCommand() {
     QCOMPARE(help.err, QString());
     QVERIFY2(help.out.startsWith(QLatin1String("usage: labcard-admin [--config FILE] COMMAND\n")),
              qPrintable(help.out));
+    // It ends saying where the settings are read from: here LABCARD_CONFIG's file.
     QVERIFY2(help.out.endsWith(
-                 QLatin1String("DAY is yyyy-MM-dd, the stored registration times' own days.\n")),
+                 QStringLiteral("DAY is yyyy-MM-dd, the stored registration times' own days.\n"
+                                "The settings are read from %1 unless --config names a file.\n")
+                     .arg(QDir::toNativeSeparators(config))),
              qPrintable(help.out));
     qsizetype from = 0;
     for (const char* command : {"init", "upgrade", "check", "unit add", "unit set", "unit list",
