@@ -4,6 +4,7 @@
 #include "admin/CommandLine.h"
 #include "services/CustomFields.h"
 #include "services/Failure.h"
+#include "services/TextRules.h"
 #include "services/browser/WebAddress.h"
 #include "services/settings/InstallationSettings.h"
 
@@ -15,6 +16,47 @@ const QStringList kUnitOptions = {QStringLiteral("--name"),         QStringLiter
                                   QStringLiteral("--custom1"),      QStringLiteral("--custom2"),
                                   QStringLiteral("--link-caption"), QStringLiteral("--link-url"),
                                   QStringLiteral("--start-page")};
+
+// The classes an administrator gives: separated by commas (a comma inside double quotes belongs
+// to the class), each trimmed. Written so that the lock screen's picker shows exactly these
+// classes: its list also splits at blanks, so a class with a blank is quoted.
+QString classListText(const QString& given) {
+    QStringList classes;
+    const qsizetype n = given.size();
+    qsizetype i = 0;
+    while (true) {
+        QString item;
+        while (i < n && given.at(i).isSpace())
+            ++i;
+        if (i < n && given.at(i) == u'"') {
+            // Quoted: to the next quote that is not doubled.
+            for (++i; i < n; ++i) {
+                if (given.at(i) == u'"' && !(i + 1 < n && given.at(i + 1) == u'"'))
+                    break;
+                if (given.at(i) == u'"')
+                    ++i;
+                item += given.at(i);
+            }
+            ++i;
+        }
+        for (; i < n && given.at(i) != u','; ++i)
+            item += given.at(i);
+        classes << trimBlanks(item);
+        if (i >= n)
+            break;
+        ++i; // the comma
+    }
+    if (classes == QStringList{QString()})
+        return {}; // --classes "": no classes
+    if (classes.contains(QString()))
+        throw UsageError{QCoreApplication::translate("AdminCommands",
+                                                     "--classes: an empty class between commas")};
+    const QString text = joinCommaText(classes);
+    if (SplitCommaText(text) != classes)
+        throw UsageError{QCoreApplication::translate(
+            "AdminCommands", "--classes: a class holds a character the class list cannot keep")};
+    return text;
+}
 
 // The unit id and options of unit add and unit set; `command` names the one for the messages.
 UnitChange readUnitChange(const QString& command, const QStringList& words) {
@@ -28,6 +70,8 @@ UnitChange readUnitChange(const QString& command, const QStringList& words) {
         throw UsageError{QCoreApplication::translate("AdminCommands", "unit add needs --name")};
     change.name = optionalValue(options, QStringLiteral("--name"));
     change.classes = optionalValue(options, QStringLiteral("--classes"));
+    if (change.classes)
+        change.classes = classListText(*change.classes);
     change.custom1 = optionalValue(options, QStringLiteral("--custom1"));
     change.custom2 = optionalValue(options, QStringLiteral("--custom2"));
     change.linkCaption = optionalValue(options, QStringLiteral("--link-caption"));

@@ -3,6 +3,7 @@
 #include "services/Failure.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -117,4 +118,17 @@ QStringList SplitCommaText(const QString& text) {
         }
     }
     return items;
+}
+
+QString joinCommaText(const QStringList& items) {
+    QStringList written;
+    for (const QString& item : items) {
+        const bool quoted = item.isEmpty() || item.contains(u',') || item.contains(u'"') ||
+                            std::any_of(item.begin(), item.end(), isBlank);
+        written << (quoted ? QLatin1Char('"') +
+                                 QString(item).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
+                                 QLatin1Char('"')
+                           : item);
+    }
+    return written.join(QLatin1Char(','));
 }

@@ -19,3 +19,7 @@ CustomFields ParseCustomFields(const QString& zdy);
 // writer of these texts.
 QString formatCustomFields(const CustomFields& fields);
 QStringList SplitCommaText(const QString& text);
+// The inverse of SplitCommaText: the items joined by commas, an item quoted (its quotes doubled)
+// where it holds a blank, a comma or a quote, or is empty, so that SplitCommaText gives back
+// exactly these items.
+QString joinCommaText(const QStringList& items);

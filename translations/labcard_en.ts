@@ -253,6 +253,14 @@ then run labcard-admin upgrade here, which gives the role its rights.</translati
         <source>The settings are read from %1 unless --config names a file.</source>
         <translation>The settings are read from %1 unless --config names a file.</translation>
     </message>
+    <message>
+        <source>--classes: an empty class between commas</source>
+        <translation>--classes: an empty class between commas</translation>
+    </message>
+    <message>
+        <source>--classes: a class holds a character the class list cannot keep</source>
+        <translation>--classes: a class holds a character the class list cannot keep</translation>
+    </message>
 </context>
 <context>
     <name>AdminDatabase</name>

@@ -253,6 +253,14 @@ then run labcard-admin upgrade here, which gives the role its rights.</source>
         <source>The settings are read from %1 unless --config names a file.</source>
         <translation>设置读自 %1，除非用 --config 指定另一个文件。</translation>
     </message>
+    <message>
+        <source>--classes: an empty class between commas</source>
+        <translation>--classes：逗号之间有一个空的班级</translation>
+    </message>
+    <message>
+        <source>--classes: a class holds a character the class list cannot keep</source>
+        <translation>--classes：某个班级含有班级列表无法保存的字符</translation>
+    </message>
 </context>
 <context>
     <name>AdminDatabase</name>

@@ -94,6 +94,8 @@ private slots:
     void helpListsEveryCommand();
     void speaksTheLocalesLanguage_data();
     void speaksTheLocalesLanguage();
+    void classesReachThePickerAsGiven_data();
+    void classesReachThePickerAsGiven();
     void sinceTakesTheTimeGiven_data();
     void sinceTakesTheTimeGiven();
     void csvCellsNeverStartAFormula_data();
@@ -666,6 +668,38 @@ void TestAdminTool::speaksTheLocalesLanguage() {
     QCOMPARE(r.exitCode, 2);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
     QVERIFY2(r.err.contains(usage), qPrintable(r.err));
+}
+
+// --classes is split at commas only; the lock screen's list also splits at blanks, so what is
+// written must give the picker exactly the classes the administrator named.
+void TestAdminTool::classesReachThePickerAsGiven_data() {
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QStringList>("picker"); // empty with a non-empty given: refused
+    QTest::newRow("plain") << "一班,二班" << QStringList{"一班", "二班"};
+    QTest::newRow("a blank inside") << "高一 1班,高一 2班" << QStringList{"高一 1班", "高一 2班"};
+    QTest::newRow("quoted already") << "一班,\"高一 4班\"" << QStringList{"一班", "高一 4班"};
+    QTest::newRow("blanks around") << " 一班 , 二班 " << QStringList{"一班", "二班"};
+    QTest::newRow("a quote inside") << "他说\"好\"班,b" << QStringList{"他说\"好\"班", "b"};
+    QTest::newRow("a comma inside quotes") << "\"x, y\",z" << QStringList{"x, y", "z"};
+    QTest::newRow("an empty class") << "a,,b" << QStringList();
+}
+
+void TestAdminTool::classesReachThePickerAsGiven() {
+    QFETCH(QString, given);
+    QFETCH(QStringList, picker);
+    const QString config =
+        writeConfig(QStringLiteral("Database=sqlite\nSqlitePath=classes-%1.db\n").arg(m_files + 1));
+    QCOMPARE(admin(config, {QStringLiteral("init")}).exitCode, 0);
+    const Run r = admin(config, {QStringLiteral("unit"), QStringLiteral("add"),
+                                 QStringLiteral("1001"), QStringLiteral("--name"),
+                                 QStringLiteral("示范学校"), QStringLiteral("--classes"), given});
+    if (picker.isEmpty()) {
+        QCOMPARE(r.exitCode, 2);
+        return;
+    }
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    AdminDatabase db(InstallationSettings::load(config).connection);
+    QCOMPARE(SplitCommaText(db.listUnits().value(0).bjlist), picker);
 }
 
 // --since takes the documented forms, and the time in them.

@@ -405,7 +405,7 @@ void checkImportedStore(const std::string& storeFile) {
     });
     checkEqual(failure, "(no failure)", "store file: imported values read");
     checkEqual(unit, "-1001", "store file: imported dwid");
-    checkEqual(number, "Lab \"B\" \\ 7", "store file: imported regjsjbh");
+    checkEqual(number, "L \"B\" \\ 7", "store file: imported regjsjbh");
     deleteKey();
 }
 

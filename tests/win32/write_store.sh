@@ -9,4 +9,4 @@ mkdir -p "$(dirname "$store")"
 rm -f "$store"
 export LABCARD_MACHINE_STORE="$store"
 "$admin" machine set-unit -1001
-"$admin" machine set-computer-no 'Lab "B" \ 7'
+"$admin" machine set-computer-no 'L "B" \ 7'
