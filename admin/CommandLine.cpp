@@ -50,7 +50,7 @@ QDateTime parseSince(const QString& text) {
         stamp[10] = QLatin1Char('T');
     for (const QString& format :
          {QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"), QStringLiteral("yyyy-MM-dd'T'HH:mm")}) {
-        const QDateTime time = QDateTime::fromString(stamp, format);
+        QDateTime time = QDateTime::fromString(stamp, format);
         if (time.isValid())
             return time;
     }

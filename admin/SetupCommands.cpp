@@ -14,8 +14,8 @@ namespace {
 
 // A copy of an embedded database's file beside it, made before init --replace empties it.
 QString keepCopy(const QString& file) {
-    const QString copy = file + QStringLiteral(".before-replace-") +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString copy = file + QStringLiteral(".before-replace-") +
+                   QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     if (!QFile::copy(file, copy))
         throw Failure(QCoreApplication::translate("AdminCommands",
                                                   "%1 cannot be copied to %2 before it is emptied")

@@ -51,7 +51,7 @@ QString classListText(const QString& given) {
     if (classes.contains(QString()))
         throw UsageError{QCoreApplication::translate("AdminCommands",
                                                      "--classes: an empty class between commas")};
-    const QString text = joinCommaText(classes);
+    QString text = joinCommaText(classes);
     if (SplitCommaText(text) != classes)
         throw UsageError{QCoreApplication::translate(
             "AdminCommands", "--classes: a class holds a character the class list cannot keep")};
