@@ -2,6 +2,7 @@
 
 #include "admin/CommandLine.h"
 #include "admin/InstallWindowsSteps.h"
+#include "admin/MachineCommands.h"
 #include "services/Failure.h"
 #include "services/machine/MachineSettings.h"
 #include "services/settings/InstallationSettings.h"
@@ -162,12 +163,7 @@ std::unique_ptr<PendingSettings> newSettings(const ApplyRequest& request, const 
 
 void enrol(const QString& unitText, QTextStream& out) {
     const qint32 unit = parseUnitId(unitText);
-    auto store = createMachineSettings(SettingsAccess::Full);
-    if (!store->OpenKey(kMachineKeyPath, true))
-        throw Failure(QCoreApplication::translate("InstallCommand",
-                                                  "cannot open the machine settings (%1) for "
-                                                  "writing: %2")
-                          .arg(kMachineKeyPath, store->refusalReason()));
+    const std::unique_ptr<MachineSettings> store = openMachineKeyForWriting();
     store->WriteInteger(kUnitIdValue, unit);
     store->CloseKey();
     out << QCoreApplication::translate("InstallCommand", "unit %1 enrolled").arg(unit) << '\n';

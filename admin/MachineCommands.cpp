@@ -43,28 +43,10 @@ int show(QTextStream& out, QTextStream& err) {
 }
 
 // A failure while writing goes to the dispatcher, which reports it with exit code 1.
-int write(const std::function<void(MachineSettings&)>& change, QTextStream& err) {
-    auto settings = createMachineSettings(SettingsAccess::Full);
-    if (!settings->OpenKey(kMachineKeyPath, true)) {
-        // The system's own reason where the store gives one: a read-only file system or an
-        // immutable file is not a question of rights.
-        const QString reason = settings->refusalReason();
-        err << "labcard-admin: "
-            << (reason.isEmpty()
-                    ? QCoreApplication::translate("MachineCommands",
-                                                  "cannot open the machine settings (%1) for "
-                                                  "writing; an administrator's rights are needed")
-                          .arg(kMachineKeyPath)
-                    : QCoreApplication::translate(
-                          "MachineCommands",
-                          "cannot open the machine settings (%1) for writing: %2")
-                          .arg(kMachineKeyPath, reason))
-            << '\n';
-        return 1;
-    }
+void write(const std::function<void(MachineSettings&)>& change) {
+    const std::unique_ptr<MachineSettings> settings = openMachineKeyForWriting();
     change(*settings);
     settings->CloseKey();
-    return 0;
 }
 
 // Whether the database knows the unit just stored: one it does not know puts the enrolment panel
@@ -107,14 +89,12 @@ int runMachine(const CommandArguments& commandLine, QTextStream& out, QTextStrea
                 << "\n";
             return 2;
         }
-        const int status =
-            write([&](MachineSettings& s) { s.WriteInteger(kUnitIdValue, unit); }, err);
-        if (status == 0)
-            out << QCoreApplication::translate("MachineCommands", "this computer's unit is now %1")
-                       .arg(unit)
-                << "\n"
-                << unitCheck(commandLine.configPath, unit) << "\n";
-        return status;
+        write([&](MachineSettings& s) { s.WriteInteger(kUnitIdValue, unit); });
+        out << QCoreApplication::translate("MachineCommands", "this computer's unit is now %1")
+                   .arg(unit)
+            << "\n"
+            << unitCheck(commandLine.configPath, unit) << "\n";
+        return 0;
     }
     if (command == QLatin1String("set-computer-no") && args.size() == 2) {
         // Trimmed as the lock screen trims the number it stores, and held to the lock screen's
@@ -132,20 +112,36 @@ int runMachine(const CommandArguments& commandLine, QTextStream& out, QTextStrea
                 << "\n";
             return 2;
         }
-        const int status =
-            write([&](MachineSettings& s) { s.WriteString(kComputerNoValue, number); }, err);
-        if (status == 0)
-            out << QCoreApplication::translate("MachineCommands",
-                                               "this computer's number is now \"%1\"")
-                       .arg(number)
-                << "\n";
-        return status;
+        write([&](MachineSettings& s) { s.WriteString(kComputerNoValue, number); });
+        out << QCoreApplication::translate("MachineCommands",
+                                           "this computer's number is now \"%1\"")
+                   .arg(number)
+            << "\n";
+        return 0;
     }
     err << QCoreApplication::translate("MachineCommands", kUsage);
     return 2;
 }
 
 } // namespace
+
+std::unique_ptr<MachineSettings> openMachineKeyForWriting() {
+    auto settings = createMachineSettings(SettingsAccess::Full);
+    if (settings->OpenKey(kMachineKeyPath, true))
+        return settings;
+    // The system's own reason where the store gives one: a read-only file system or an
+    // immutable file is not a question of rights.
+    const QString reason = settings->refusalReason();
+    throw Failure(
+        reason.isEmpty()
+            ? QCoreApplication::translate("MachineCommands",
+                                          "cannot open the machine settings (%1) for "
+                                          "writing; an administrator's rights are needed")
+                  .arg(kMachineKeyPath)
+            : QCoreApplication::translate("MachineCommands",
+                                          "cannot open the machine settings (%1) for writing: %2")
+                  .arg(kMachineKeyPath, reason));
+}
 
 StoredUnit readStoredUnit() {
     StoredUnit unit;

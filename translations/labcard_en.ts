@@ -653,10 +653,6 @@ then run labcard-admin upgrade here, which gives the role its rights.</translati
         <translation>no settings given: %1 not written (labcard.conf.sample shows what it holds)</translation>
     </message>
     <message>
-        <source>cannot open the machine settings (%1) for writing: %2</source>
-        <translation>cannot open the machine settings (%1) for writing: %2</translation>
-    </message>
-    <message>
         <source>unit %1 enrolled</source>
         <translation>unit %1 enrolled</translation>
     </message>

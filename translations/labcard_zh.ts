@@ -653,10 +653,6 @@ then run labcard-admin upgrade here, which gives the role its rights.</source>
         <translation>未给出设置：未写入 %1（其内容见 labcard.conf.sample）</translation>
     </message>
     <message>
-        <source>cannot open the machine settings (%1) for writing: %2</source>
-        <translation>无法以写入方式打开本机设置（%1）：%2</translation>
-    </message>
-    <message>
         <source>unit %1 enrolled</source>
         <translation>本机已登记到单位 %1</translation>
     </message>
