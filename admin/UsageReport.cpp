@@ -72,12 +72,22 @@ void UsageCounts::add(QStringView storedTime, const QString& computerNo, const Q
 
 QList<std::pair<QDate, int>> UsageCounts::perDay() const {
     QList<std::pair<QDate, int>> days;
-    if (m_perDay.isEmpty())
+    if (m_perDay.isEmpty() && !(m_firstDay.isValid() && m_lastDay))
         return days;
-    const QDate last = m_perDay.lastKey();
-    for (QDate day = m_perDay.firstKey(); day <= last; day = day.addDays(1))
+    // The period asked where it is known, so that quiet days at either end show as quiet.
+    const QDate first = m_firstDay.isValid() ? m_firstDay : m_perDay.firstKey();
+    const QDate last = m_lastDay ? *m_lastDay : m_perDay.lastKey();
+    for (QDate day = first; day <= last; day = day.addDays(1))
         days.append({day, m_perDay.value(day)});
     return days;
+}
+
+int UsageCounts::computerCount() const {
+    return static_cast<int>(m_perComputer.size() - (m_perComputer.contains(QString()) ? 1 : 0));
+}
+
+int UsageCounts::classCount() const {
+    return static_cast<int>(m_perClass.size() - (m_perClass.contains(QString()) ? 1 : 0));
 }
 
 int UsageCounts::busiestHourOfWeek() const {

@@ -41,9 +41,13 @@ public:
     // Registrations whose stored time did not read as a date and hour (of the days counted);
     // they count in the total, per computer and per class, but on no day and in no hour.
     int unreadableTimes() const { return m_unreadableTimes; }
-    // Every day from the first to the last one with registrations, the days between without any
-    // given as 0; empty when there are none.
+    // Every day of the period counted, those without registrations given as 0. Without a last
+    // day (or a first), the period ends (begins) at the last (first) day with registrations;
+    // empty when that leaves no day.
     QList<std::pair<QDate, int>> perDay() const;
+    // How many computers and classes registered: an empty computer number or class is none.
+    int computerCount() const;
+    int classCount() const;
     // [0] is Monday, [6] Sunday; hours 0 to 23.
     const HourOfWeekGrid& perHourOfWeek() const { return m_perHourOfWeek; }
     int busiestHourOfWeek() const;

@@ -338,7 +338,7 @@ section { background: #fff; border: 1px solid #dde3ea; border-radius: 8px; paddi
 h2 { font-size: 17px; margin: 0 0 12px; }
 .beside { display: flex; gap: 24px; align-items: flex-start; flex-wrap: wrap; }
 .beside .chart { flex: 1 1 600px; min-width: 0; }
-.beside .numbers { flex: 0 0 250px; max-height: 420px; overflow: auto; }
+.beside .numbers { flex: 0 0 250px; }
 .folded .numbers { margin-top: 10px; }
 .folded summary { cursor: pointer; color: #2563eb; }
 .folded table { margin-top: 6px; }
@@ -362,7 +362,6 @@ th { color: #52606d; font-weight: 600; background: #f8fafc; position: sticky; to
   text-align: center; font-size: 16px; color: #52606d; margin: 16px 0; }
 @media print {
   body { background: #fff; }
-  .beside .numbers { max-height: none; overflow: visible; }
   section { break-inside: avoid; }
 }
 )";
@@ -405,10 +404,10 @@ QString usageReportHtml(const UsageReport& report) {
                  QString::number(counts.total()));
     html +=
         fact(QStringLiteral("computer-count"), QCoreApplication::translate("UsageReport", "计算机"),
-             QString::number(counts.perComputer().size()));
+             QString::number(counts.computerCount()));
     html += fact(QStringLiteral("class-count"),
                  QCoreApplication::translate("UsageReport", "班级", "how many"),
-                 QString::number(counts.perClass().size()));
+                 QString::number(counts.classCount()));
     html += QLatin1String("</div>\n</header>\n");
 
     if (counts.total() == 0) {

@@ -299,12 +299,17 @@ void TestUsageReport::numbersEqualTheDatabasesCounts() {
                                          QStringLiteral("registrations")}));
     QCOMPARE(rows.value(1),
              (QStringList{QStringLiteral("total"), QString(), QString::number(total)}));
+    // Every day of the period asked, quiet ones at either end as well: without --until it ends
+    // on the database's today.
     Counts csvDays = csvTable(rows, QStringLiteral("day"));
-    QCOMPARE(csvDays.firstKey(), days.firstKey());
-    QCOMPARE(csvDays.lastKey(), days.lastKey());
-    QCOMPARE(csvDays.size(), QDate::fromString(days.firstKey(), Qt::ISODate)
-                                     .daysTo(QDate::fromString(days.lastKey(), Qt::ISODate)) +
-                                 1);
+    const QDate firstDay = QDate::fromString(filter.value(1), Qt::ISODate);
+    const QDate lastDay = filter.contains(QStringLiteral("--until"))
+                              ? QDate::fromString(filter.value(3), Qt::ISODate)
+                              : AdminDatabase(InstallationSettings::load(config).connection)
+                                    .serverToday();
+    QCOMPARE(csvDays.firstKey(), firstDay.toString(Qt::ISODate));
+    QCOMPARE(csvDays.lastKey(), lastDay.toString(Qt::ISODate));
+    QCOMPARE(csvDays.size(), firstDay.daysTo(lastDay) + 1);
     csvDays.removeIf([](const auto& day) { return day.value() == 0; });
     QCOMPARE(csvDays, days);
     Counts csvHours = csvTable(rows, QStringLiteral("hour_of_week"));
@@ -319,6 +324,12 @@ void TestUsageReport::numbersEqualTheDatabasesCounts() {
     const Page page = readPage(bytes);
     QVERIFY2(page.xmlError.isEmpty(), qPrintable(page.xmlError));
     QCOMPARE(page.facts.value(QStringLiteral("total")), QString::number(total));
+    // An empty computer number or class is no computer and no class.
+    QCOMPARE(page.facts.value(QStringLiteral("computer-count")),
+             QString::number(computers.size() - (computers.contains(QString()) ? 1 : 0)));
+    QCOMPARE(page.facts.value(QStringLiteral("class-count")),
+             QString::number(classes.size() - (classes.contains(QString()) ? 1 : 0)));
+    QVERIFY(computers.contains(QString()) && classes.contains(QString()));
     Counts pageDays;
     const Counts shownDays = keyCounts(page.tables.value(QStringLiteral("days")));
     for (auto it = shownDays.cbegin(); it != shownDays.cend(); ++it) {
@@ -395,7 +406,11 @@ void TestUsageReport::emptyPeriodIsAPage() {
     const QList<QStringList> rows = parseCsv(QString::fromUtf8(readFile(csv)));
     QCOMPARE(rows.value(1), (QStringList{QStringLiteral("total"), QString(), QStringLiteral("0")}));
     QCOMPARE(csvTable(rows, QStringLiteral("hour_of_week")).size(), 168);
-    QVERIFY(csvTable(rows, QStringLiteral("day")).isEmpty());
+    // Every day of the period, each with none.
+    const Counts days = csvTable(rows, QStringLiteral("day"));
+    QCOMPARE(days.firstKey(), QStringLiteral("2026-01-01"));
+    QVERIFY(days.size() > 300);
+    QVERIFY(std::all_of(days.cbegin(), days.cend(), [](int count) { return count == 0; }));
 }
 
 void TestUsageReport::wrongUsage_data() {
@@ -493,7 +508,7 @@ void TestUsageReport::reportEndsAtTheDayAsked_data() {
     QTest::addColumn<QStringList>("stored"); // jl.sj of the rows, as stored
     QTest::addColumn<QStringList>("period"); // the report's --since and --until
     QTest::addColumn<int>("total");
-    QTest::addColumn<QStringList>("days"); // the CSV's day rows
+    QTest::addColumn<QStringList>("days"); // the CSV's day rows with registrations
     // Days that are past in every time zone, whatever the clocks of the test, the tool and the
     // server say.
     const QDate today = QDate::currentDate();
@@ -563,12 +578,10 @@ void TestUsageReport::reportEndsAtTheDayAsked() {
     const QList<QStringList> rows = parseCsv(QString::fromUtf8(readFile(csv)));
     QCOMPARE(rows.value(1),
              (QStringList{QStringLiteral("total"), QString(), QString::number(total)}));
-    QCOMPARE(csvTable(rows, QStringLiteral("day")).keys(), days);
     const QByteArray bytes = readFile(html);
     QVERIFY2(bytes.size() < 100000, qPrintable(QString::number(bytes.size())));
     const Page page = readPage(bytes);
     QVERIFY2(page.xmlError.isEmpty(), qPrintable(page.xmlError));
-    QCOMPARE(page.tables.value(QStringLiteral("days")).size(), days.size() + 1);
     // The page names the period counted: without --until, up to the database's today.
     const QString shown = page.facts.value(QStringLiteral("period"));
     QVERIFY2(shown.startsWith(period[1] + QStringLiteral(" to ")), qPrintable(shown));
@@ -577,6 +590,16 @@ void TestUsageReport::reportEndsAtTheDayAsked() {
         QCOMPARE(until, QDate::fromString(period[3], Qt::ISODate));
     else
         QVERIFY2(qAbs(until.daysTo(QDate::currentDate())) <= 1, qPrintable(shown));
+
+    // Every day of that period is listed, the quiet ones at either end too, and no other.
+    QStringList periodDays;
+    for (QDate d = QDate::fromString(period[1], Qt::ISODate); d <= until; d = d.addDays(1))
+        periodDays << d.toString(Qt::ISODate);
+    Counts csvDays = csvTable(rows, QStringLiteral("day"));
+    QCOMPARE(csvDays.keys(), periodDays);
+    QCOMPARE(page.tables.value(QStringLiteral("days")).size(), periodDays.size() + 1);
+    csvDays.removeIf([](const auto& d) { return d.value() == 0; });
+    QCOMPARE(csvDays.keys(), days);
 }
 
 void TestUsageReport::storedTimesAsTheyAre_data() {
