@@ -368,58 +368,146 @@ QList<UnitRow> AdminDatabase::listUnits() {
     return units;
 }
 
-QList<RegistrationListing> AdminDatabase::listRecords(const std::optional<QDateTime>& since,
-                                                      const std::optional<qint32>& unit) {
-    QString text =
-        QStringLiteral("select sj,dwid,ip,mac,class,jsjbh,name,zdy1,zdy2 from jl where 1=1");
-    if (since) {
-        if (m_session.dialect() == SqlDialect::PostgreSql)
-            text += QStringLiteral(" and sj >= cast(? as timestamp)");
-        else if (m_session.dialect() == SqlDialect::SqlServer)
-            text += QStringLiteral(" and sj >= cast(? as datetime2)");
-        else
-            text += QStringLiteral(" and sj >= ?");
-    }
-    if (unit)
-        text += QStringLiteral(" and dwid = ?");
-    text += QStringLiteral(" order by sj, id");
-    QSqlQuery query = m_session.prepare(text);
-    if (since)
-        query.addBindValue(since->toString(kStoredTimeFormat));
-    if (unit)
-        query.addBindValue(static_cast<int>(*unit));
+bool AdminDatabase::removeUnit(qint32 id) {
+    QSqlQuery query = m_session.prepare(QStringLiteral("delete from dw where bzid=?"));
+    query.addBindValue(static_cast<int>(id));
+    m_session.exec(query);
+    return query.numRowsAffected() > 0;
+}
+
+QString AdminDatabase::storedTimeColumn() const {
+    return forDialect(QStringLiteral("sj"), QStringLiteral("to_char(sj, 'YYYY-MM-DD HH24:MI:SS')"),
+                      QStringLiteral("convert(varchar(19), sj, 120)"));
+}
+
+QString AdminDatabase::timeBound() const {
+    return forDialect(QStringLiteral("?"), QStringLiteral("cast(? as timestamp)"),
+                      QStringLiteral("cast(? as datetime2)"));
+}
+
+QString AdminDatabase::filterCondition(const RecordFilter& filter) const {
+    QString condition = QStringLiteral("1=1");
+    if (filter.since)
+        condition += QStringLiteral(" and sj >= ") + timeBound();
+    if (filter.before)
+        condition += QStringLiteral(" and sj < ") + timeBound();
+    if (filter.unit)
+        condition += QStringLiteral(" and dwid = ?");
+    if (filter.computer)
+        condition += QStringLiteral(" and jsjbh = ?");
+    if (filter.className)
+        condition += QStringLiteral(" and class = ?");
+    return condition;
+}
+
+void AdminDatabase::bindFilter(QSqlQuery& query, const RecordFilter& filter) const {
+    if (filter.since)
+        query.addBindValue(filter.since->toString(kStoredTimeFormat));
+    if (filter.before)
+        query.addBindValue(filter.before->toString(kStoredTimeFormat));
+    if (filter.unit)
+        query.addBindValue(static_cast<int>(*filter.unit));
+    if (filter.computer)
+        query.addBindValue(*filter.computer);
+    if (filter.className)
+        query.addBindValue(*filter.className);
+}
+
+namespace {
+
+RegistrationListing listingRow(const QSqlQuery& query) {
+    RegistrationListing row;
+    row.time = timeText(query.value(0));
+    row.record.dwid = query.value(1).toInt();
+    row.record.ip = SqlSession::text(query.value(2));
+    row.record.mac = SqlSession::text(query.value(3));
+    row.record.class_ = SqlSession::text(query.value(4));
+    row.record.jsjbh = SqlSession::text(query.value(5));
+    row.record.name = SqlSession::text(query.value(6));
+    row.record.zdy1 = SqlSession::text(query.value(7));
+    row.record.zdy2 = SqlSession::text(query.value(8));
+    return row;
+}
+
+const char* const kListingColumns = "dwid,ip,mac,class,jsjbh,name,zdy1,zdy2";
+
+} // namespace
+
+QList<RegistrationListing> AdminDatabase::listRecords(const RecordFilter& filter) {
+    QSqlQuery query = m_session.prepare(
+        QStringLiteral("select %1,%2 from jl where %3 order by sj, id")
+            .arg(storedTimeColumn(), QLatin1String(kListingColumns), filterCondition(filter)));
+    bindFilter(query, filter);
     m_session.exec(query);
     QList<RegistrationListing> rows;
-    while (query.next()) {
-        RegistrationListing row;
-        row.time = timeText(query.value(0));
-        row.record.dwid = query.value(1).toInt();
-        row.record.ip = SqlSession::text(query.value(2));
-        row.record.mac = SqlSession::text(query.value(3));
-        row.record.class_ = SqlSession::text(query.value(4));
-        row.record.jsjbh = SqlSession::text(query.value(5));
-        row.record.name = SqlSession::text(query.value(6));
-        row.record.zdy1 = SqlSession::text(query.value(7));
-        row.record.zdy2 = SqlSession::text(query.value(8));
-        rows.append(row);
-    }
+    while (query.next())
+        rows.append(listingRow(query));
     m_session.checkRows(query);
     return rows;
+}
+
+RecordSpan AdminDatabase::recordSpan(const RecordFilter& filter) {
+    QSqlQuery query =
+        m_session.prepare(QStringLiteral("select count(*), min(%1), max(%1) from jl where %2")
+                              .arg(storedTimeColumn(), filterCondition(filter)));
+    bindFilter(query, filter);
+    m_session.exec(query);
+    if (!query.next())
+        m_session.fail(query);
+    return {query.value(0).toInt(), timeText(query.value(1)), timeText(query.value(2))};
+}
+
+std::optional<RegistrationListing> AdminDatabase::edgeRecord(const RecordFilter& filter,
+                                                             bool newest) {
+    const QString order = newest ? QStringLiteral("sj desc, id desc") : QStringLiteral("sj, id");
+    QSqlQuery query = m_session.prepare(
+        forDialect(QStringLiteral("select %1,%2 from jl where %3 order by %4 limit 1"),
+                   QStringLiteral("select %1,%2 from jl where %3 order by %4 limit 1"),
+                   QStringLiteral("select top 1 %1,%2 from jl where %3 order by %4"))
+            .arg(storedTimeColumn(), QLatin1String(kListingColumns), filterCondition(filter),
+                 order));
+    bindFilter(query, filter);
+    m_session.exec(query);
+    if (query.next())
+        return listingRow(query);
+    m_session.checkRows(query);
+    return std::nullopt;
+}
+
+QList<qint32> AdminDatabase::unitsWithComputer(const QString& computer) {
+    QSqlQuery query = m_session.prepare(
+        QStringLiteral("select distinct dwid from jl where jsjbh = ? order by dwid"));
+    query.addBindValue(computer);
+    m_session.exec(query);
+    QList<qint32> units;
+    while (query.next())
+        units.append(query.value(0).toInt());
+    m_session.checkRows(query);
+    return units;
+}
+
+int AdminDatabase::deleteRecords(const RecordFilter& filter) {
+    m_session.beginTransaction();
+    try {
+        QSqlQuery query =
+            m_session.prepare(QStringLiteral("delete from jl where ") + filterCondition(filter));
+        bindFilter(query, filter);
+        m_session.exec(query);
+        const int deleted = query.numRowsAffected();
+        m_session.commit();
+        return deleted;
+    } catch (...) {
+        m_session.abandonTransaction();
+        throw;
+    }
 }
 
 UsageCounts AdminDatabase::countRegistrations(const UsageReportFilter& filter) {
     // The time goes out as the text it was stored as, never through a date type that a driver
     // might move into the local time zone. Counting happens here, not in SQL: the date functions
     // of the three servers have nothing in common.
-    QString time = QStringLiteral("sj");
-    QString bound = QStringLiteral("?");
-    if (m_session.dialect() == SqlDialect::PostgreSql) {
-        time = QStringLiteral("to_char(sj, 'YYYY-MM-DD HH24:MI:SS')");
-        bound = QStringLiteral("cast(? as timestamp)");
-    } else if (m_session.dialect() == SqlDialect::SqlServer) {
-        time = QStringLiteral("convert(varchar(19), sj, 120)");
-        bound = QStringLiteral("cast(? as datetime2)");
-    }
+    const QString time = storedTimeColumn();
+    const QString bound = timeBound();
     QString text = QStringLiteral("select %1,jsjbh,class from jl where sj >= %2").arg(time, bound);
     // The day after 9999-12-31 has no four-digit year: no stored time is later anyway.
     const std::optional<QDate> until =

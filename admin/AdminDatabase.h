@@ -29,6 +29,23 @@ struct RegistrationListing {
     RegistrationRecord record;
 };
 
+// Which registrations a records command picks: each bound given narrows them. Times are the
+// stored wall-clock times, compared as stored.
+struct RecordFilter {
+    std::optional<QDateTime> since;  // at or after
+    std::optional<QDateTime> before; // before
+    std::optional<qint32> unit;
+    std::optional<QString> computer;  // the computer number, exactly
+    std::optional<QString> className; // the class, exactly
+};
+
+// How many registrations a filter picks, and the times of the first and the last.
+struct RecordSpan {
+    int count = 0;
+    QString first;
+    QString last;
+};
+
 // The administration tool's own access to the installation's database. All values go in as bound
 // parameters.
 class AdminDatabase {
@@ -66,8 +83,18 @@ public:
     void addUnit(const UnitChange& unit);
     void setUnit(const UnitChange& change);
     QList<UnitRow> listUnits();
-    QList<RegistrationListing> listRecords(const std::optional<QDateTime>& since,
-                                           const std::optional<qint32>& unit);
+    // Removes the unit's row; false when there is none. Its registrations stay.
+    bool removeUnit(qint32 id);
+    // In the order of their times.
+    QList<RegistrationListing> listRecords(const RecordFilter& filter);
+    RecordSpan recordSpan(const RecordFilter& filter);
+    // The newest registration the filter picks (with `newest` false, the oldest); none if it
+    // picks none.
+    std::optional<RegistrationListing> edgeRecord(const RecordFilter& filter, bool newest);
+    // The units whose registrations name the computer number, in order.
+    QList<qint32> unitsWithComputer(const QString& computer);
+    // Deletes the registrations the filter picks, in one transaction; returns how many.
+    int deleteRecords(const RecordFilter& filter);
     // The usage report's counts of the registrations `filter` picks.
     UsageCounts countRegistrations(const UsageReportFilter& filter);
 
@@ -97,6 +124,13 @@ private:
     bool hasTimeBound();
     void runSchemaStatements(const QStringList& statements);
     int count(const QString& text);
+    // The part of a statement after "where" that `filter` asks for, and its values in order.
+    QString filterCondition(const RecordFilter& filter) const;
+    void bindFilter(QSqlQuery& query, const RecordFilter& filter) const;
+    // jl's time as the text it was stored as, and a bound to compare it with: no driver may move
+    // either into a time zone.
+    QString storedTimeColumn() const;
+    QString timeBound() const;
     QStringList lacksInsertRight(const QStringList& columns, const QString& grantee);
     // The statement for this server out of the three; throws for a server labcard does not know.
     QString forDialect(const QString& sqlite, const QString& postgresql,

@@ -4,21 +4,23 @@
 
 #include <QCoreApplication>
 
-QHash<QString, QString> parseOptions(const QStringList& args, const QStringList& allowed) {
+QHash<QString, QString> parseOptions(const QStringList& args, const QStringList& allowed,
+                                     const QStringList& flags) {
     QHash<QString, QString> options;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& key = args[i];
-        if (!allowed.contains(key))
+        const bool flag = flags.contains(key);
+        if (!flag && !allowed.contains(key))
             throw UsageError{
                 QCoreApplication::translate("AdminCommands", "unknown option or argument \"%1\"")
                     .arg(key)};
-        if (i + 1 >= args.size())
+        if (!flag && i + 1 >= args.size())
             throw UsageError{
                 QCoreApplication::translate("AdminCommands", "%1 needs a value").arg(key)};
         if (options.contains(key))
             throw UsageError{
                 QCoreApplication::translate("AdminCommands", "%1 is given twice").arg(key)};
-        options.insert(key, args[++i]);
+        options.insert(key, flag ? QString() : args[++i]);
     }
     return options;
 }
@@ -39,25 +41,36 @@ qint32 parseUnitId(const QString& text) {
     return id;
 }
 
-QDateTime parseSince(const QString& text) {
+TimeSpan parseTimeSpan(const QString& option, const QString& text) {
     // Only the forms the usage names: Qt's ISO reading of a date alone would take
-    // "2026-09-30T21:30" as the whole day.
-    const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-    if (date.isValid())
-        return QDateTime(date, QTime(0, 0));
-    QString stamp = text;
-    if (stamp.size() > 10 && stamp.at(10) == QLatin1Char(' '))
-        stamp[10] = QLatin1Char('T');
-    for (const QString& format :
-         {QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"), QStringLiteral("yyyy-MM-dd'T'HH:mm")}) {
-        QDateTime time = QDateTime::fromString(stamp, format);
-        if (time.isValid())
-            return time;
+    // "2026-09-30T21:30" as the whole day. The wall-clock time is held as UTC so that no summer
+    // time change of this computer's zone moves or refuses it: it is compared as stored.
+    const QDate date = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+    const QChar separator = text.size() > 10 ? text.at(10) : QChar();
+    if (date.isValid() && text.size() == 10)
+        return {QDateTime(date, QTime(0, 0), Qt::UTC),
+                QDateTime(date.addDays(1), QTime(0, 0), Qt::UTC), false};
+    if (date.isValid() && (separator == u'T' || separator == u' ')) {
+        const QString clock = text.mid(11);
+        if (const QTime second = QTime::fromString(clock, QStringLiteral("HH:mm:ss"));
+            second.isValid()) {
+            const QDateTime start(date, second, Qt::UTC);
+            return {start, start.addSecs(1), true};
+        }
+        if (const QTime minute = QTime::fromString(clock, QStringLiteral("HH:mm"));
+            minute.isValid()) {
+            const QDateTime start(date, minute, Qt::UTC);
+            return {start, start.addSecs(60), true};
+        }
     }
     throw UsageError{
         QCoreApplication::translate("AdminCommands",
-                                    "--since \"%1\" is not a date (yyyy-MM-dd or yyyy-MM-ddTHH:mm)")
-            .arg(text)};
+                                    "%1 \"%2\" is not a date (yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss])")
+            .arg(option, text)};
+}
+
+QDateTime parseSince(const QString& text) {
+    return parseTimeSpan(QStringLiteral("--since"), text).start;
 }
 
 QDate parseDay(const QString& option, const QString& text) {

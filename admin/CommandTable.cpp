@@ -4,6 +4,7 @@
 #include "admin/CheckCommand.h"
 #include "admin/InstallCommand.h"
 #include "admin/MachineCommands.h"
+#include "admin/PurgeCommand.h"
 #include "admin/QueueCommands.h"
 #include "admin/RecordCommands.h"
 #include "admin/ReportCommand.h"
@@ -19,10 +20,11 @@
 namespace {
 
 // In the order of the usage text.
-const std::array<const AdminCommand*, 12> kCommands = {
-    &kInitCommand,    &kUpgradeCommand,  &kCheckCommand,       &kUnitAddCommand,
-    &kUnitSetCommand, &kUnitListCommand, &kRecordsListCommand, &kRecordsExportCommand,
-    &kReportCommand,  &kMachineCommand,  &kQueueCommand,       &kInstallCommand};
+const std::array<const AdminCommand*, 15> kCommands = {
+    &kInitCommand,          &kUpgradeCommand,   &kCheckCommand,        &kUnitAddCommand,
+    &kUnitSetCommand,       &kUnitListCommand,  &kUnitRemoveCommand,   &kRecordsListCommand,
+    &kRecordsExportCommand, &kRecordsAtCommand, &kRecordsPurgeCommand, &kReportCommand,
+    &kMachineCommand,       &kQueueCommand,     &kInstallCommand};
 
 const char* const kUsageHead =
     QT_TRANSLATE_NOOP("AdminCommands", "usage: labcard-admin [--config FILE] COMMAND\n");

@@ -71,8 +71,9 @@ int deliver(const OfflineLayout& layout, OfflineStore& store, const QString& con
             << '\n';
     if (!round.serverReached)
         out << QCoreApplication::translate(
-                   "QueueCommands", "the database server cannot be reached; %1 registrations wait")
-                   .arg(round.waiting)
+                   "QueueCommands",
+                   "the database server cannot be reached; %n registration(s) wait", nullptr,
+                   round.waiting)
             << '\n';
     else
         out << QCoreApplication::translate("QueueCommands",

@@ -112,8 +112,8 @@ int runReport(const CommandArguments& args, QTextStream& /*out*/, QTextStream& e
         html->write(usageReportHtml(report));
     if (csv)
         csv->write(usageReportCsv(report));
-    err << QCoreApplication::translate("AdminCommands", "the report counts %1 registrations")
-               .arg(report.counts.total())
+    err << QCoreApplication::translate("AdminCommands", "the report counts %n registration(s)",
+                                       nullptr, report.counts.total())
         << "\n";
     return 0;
 }

@@ -37,11 +37,13 @@ int runInit(const CommandArguments& args, QTextStream& out, QTextStream& /*err*/
     // Tables already there are never dropped by a slip: init alone stops, --replace names what
     // it would drop and wants --yes.
     if (const auto existing = db.existingTables()) {
-        const QString what = QCoreApplication::translate(
-                                 "AdminCommands", "the tables dw and jl are there already, with %1 "
-                                                  "registrations and %2 units")
-                                 .arg(existing->registrations)
-                                 .arg(existing->units);
+        const QString what =
+            QCoreApplication::translate("AdminCommands",
+                                        "the tables dw and jl are there already, with %n "
+                                        "registration(s)",
+                                        nullptr, existing->registrations) +
+            QCoreApplication::translate("AdminCommands", " and %n unit(s)", nullptr,
+                                        existing->units);
         if (!replace)
             throw Failure(what + QCoreApplication::translate(
                                      "AdminCommands",

@@ -2,6 +2,7 @@
 
 #include "admin/AdminDatabase.h"
 #include "admin/CommandLine.h"
+#include "admin/Confirmation.h"
 #include "services/CustomFields.h"
 #include "services/Failure.h"
 #include "services/TextRules.h"
@@ -123,15 +124,94 @@ int runUnitSet(const CommandArguments& args, QTextStream& out, QTextStream& /*er
     return changeUnit(QStringLiteral("set"), args, out);
 }
 
+// One unit as the lock screen and the bar show it: the classes one per picker entry.
+void writeUnit(const UnitRow& unit, QTextStream& out) {
+    const CustomFields fields = ParseCustomFields(unit.zdy);
+    const QString none = QCoreApplication::translate("AdminCommands", "(none)");
+    auto shown = [&](const QString& text) { return text.isEmpty() ? none : listingField(text); };
+    QStringList classes = SplitCommaText(unit.bjlist);
+    for (QString& item : classes)
+        item = listingField(item);
+    out << unit.bzid << "  " << shown(unit.name) << '\n';
+    const QList<std::pair<const char*, QString>> lines = {
+        {QT_TRANSLATE_NOOP("AdminCommands", "classes"),
+         classes.isEmpty() ? none : classes.join(QStringLiteral(" | "))},
+        {QT_TRANSLATE_NOOP("AdminCommands", "custom field 1"), shown(fields.Custom1Caption)},
+        {QT_TRANSLATE_NOOP("AdminCommands", "custom field 2"), shown(fields.Custom2Caption)},
+        {QT_TRANSLATE_NOOP("AdminCommands", "link caption"), shown(fields.LinkCaption)},
+        {QT_TRANSLATE_NOOP("AdminCommands", "link"), shown(fields.LinkUrl)},
+        {QT_TRANSLATE_NOOP("AdminCommands", "start page"), shown(fields.StartPageUrl)}};
+    qsizetype width = 0;
+    for (const auto& [label, value] : lines)
+        width = std::max(width, QCoreApplication::translate("AdminCommands", label).size());
+    for (const auto& [label, value] : lines)
+        out << "    "
+            << (QCoreApplication::translate("AdminCommands", label) + QLatin1Char(':'))
+                   .leftJustified(width + 2)
+            << value << '\n';
+}
+
 int runUnitList(const CommandArguments& args, QTextStream& out, QTextStream& /*err*/) {
-    if (!args.words.isEmpty())
-        throw UsageError{
-            QCoreApplication::translate("AdminCommands", "unit list takes no arguments")};
+    const QString raw = QStringLiteral("--raw");
+    parseOptions(args.words, {}, {raw});
     AdminDatabase db(InstallationSettings::load(args.configPath).connection);
-    out << "bzid\tname\tbjlist\tzdy\n";
-    for (const UnitRow& unit : db.listUnits())
-        out << unit.bzid << '\t' << listingField(unit.name) << '\t' << listingField(unit.bjlist)
-            << '\t' << listingField(unit.zdy) << '\n';
+    const QList<UnitRow> units = db.listUnits();
+    if (args.words.contains(raw)) {
+        // For scripts: dw's columns as stored.
+        out << "bzid\tname\tbjlist\tzdy\n";
+        for (const UnitRow& unit : units)
+            out << unit.bzid << '\t' << listingField(unit.name) << '\t' << listingField(unit.bjlist)
+                << '\t' << listingField(unit.zdy) << '\n';
+        return 0;
+    }
+    if (units.isEmpty())
+        out << QCoreApplication::translate("AdminCommands", "no units; add one with unit add")
+            << '\n';
+    for (const UnitRow& unit : units)
+        writeUnit(unit, out);
+    return 0;
+}
+
+int runUnitRemove(const CommandArguments& args, QTextStream& out, QTextStream& err) {
+    if (args.words.isEmpty())
+        throw UsageError{
+            QCoreApplication::translate("AdminCommands", "unit remove needs a unit id")};
+    const qint32 id = parseUnitId(args.words.first());
+    const QString keep = QStringLiteral("--keep-registrations");
+    const QString yes = QStringLiteral("--yes");
+    const QHash<QString, QString> options = parseOptions(args.words.mid(1), {}, {keep, yes});
+    AdminDatabase db(InstallationSettings::load(args.configPath).connection);
+    const UnitLookup unit = db.findUnit(id);
+    if (unit.rowCount == 0)
+        throw Failure(
+            QCoreApplication::translate("AdminCommands", "unit %1 does not exist").arg(id));
+    RecordFilter ofUnit;
+    ofUnit.unit = id;
+    const RecordSpan registrations = db.recordSpan(ofUnit);
+    // Registrations are what the unit is kept for: they go only by records purge, on purpose.
+    if (registrations.count > 0 && !options.contains(keep))
+        throw Failure(QCoreApplication::translate(
+                          "AdminCommands",
+                          "unit %1 has %n registration(s), from %2 to %3. Delete them first "
+                          "(records purge --unit %1 --before DAY), or remove only the unit with "
+                          "--keep-registrations",
+                          nullptr, registrations.count)
+                          .arg(QString::number(id), registrations.first, registrations.last));
+    const QString what =
+        QCoreApplication::translate("AdminCommands", "unit %1 (%2)")
+            .arg(QString::number(id), listingField(unit.firstRow->name)) +
+        (registrations.count > 0
+             ? QCoreApplication::translate("AdminCommands", ", keeping its %n registration(s)",
+                                           nullptr, registrations.count)
+             : QString());
+    if (!options.contains(yes))
+        askToGoOn(QCoreApplication::translate("AdminCommands",
+                                              "remove %1? The computers enrolled in it show "
+                                              "the enrolment panel from their next start.")
+                      .arg(what),
+                  err);
+    db.removeUnit(id);
+    out << QCoreApplication::translate("AdminCommands", "removed %1").arg(what) << "\n";
     return 0;
 }
 
@@ -153,4 +233,18 @@ const AdminCommand kUnitSetCommand = {
     runUnitSet};
 
 const AdminCommand kUnitListCommand = {
-    "unit list", QT_TRANSLATE_NOOP("AdminCommands", "  unit list\n"), runUnitList};
+    "unit list",
+    QT_TRANSLATE_NOOP("AdminCommands",
+                      "  unit list [--raw]                the units, their classes as the lock "
+                      "screen\n"
+                      "                                   lists them (--raw: as stored, "
+                      "tab-separated)\n"),
+    runUnitList};
+
+const AdminCommand kUnitRemoveCommand = {
+    "unit remove",
+    QT_TRANSLATE_NOOP("AdminCommands",
+                      "  unit remove ID [--keep-registrations] [--yes]\n"
+                      "                                   refused while registrations name the "
+                      "unit\n"),
+    runUnitRemove};

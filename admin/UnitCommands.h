@@ -7,5 +7,9 @@
 extern const AdminCommand kUnitAddCommand;
 // labcard-admin unit set ID [the options of unit add]: only the values given change.
 extern const AdminCommand kUnitSetCommand;
-// labcard-admin unit list: the rows of table dw, tab-separated.
+// labcard-admin unit list [--raw]: the units as the computers show them, or (--raw) the rows of
+// table dw, tab-separated.
 extern const AdminCommand kUnitListCommand;
+// labcard-admin unit remove ID [--keep-registrations] [--yes]: removes a unit's row; refused while
+// registrations name it, unless they are to be kept.
+extern const AdminCommand kUnitRemoveCommand;

@@ -20,10 +20,6 @@
         <translation>"%1" is not a unit id (a whole number)</translation>
     </message>
     <message>
-        <source>--since "%1" is not a date (yyyy-MM-dd or yyyy-MM-ddTHH:mm)</source>
-        <translation>--since "%1" is not a date (yyyy-MM-dd or yyyy-MM-ddTHH:mm)</translation>
-    </message>
-    <message>
         <source>%1 "%2" is not a day (yyyy-MM-dd)</source>
         <translation>%1 "%2" is not a day (yyyy-MM-dd)</translation>
     </message>
@@ -46,10 +42,6 @@
     <message>
         <source>--html and --csv must name different files</source>
         <translation>--html and --csv must name different files</translation>
-    </message>
-    <message>
-        <source>the report counts %1 registrations</source>
-        <translation>the report counts %1 registrations</translation>
     </message>
     <message>
         <source>no command given</source>
@@ -80,10 +72,6 @@
         <translation>changed unit %1</translation>
     </message>
     <message>
-        <source>unit list takes no arguments</source>
-        <translation>unit list takes no arguments</translation>
-    </message>
-    <message>
         <source>--encoding must be utf-8 or gbk</source>
         <translation>--encoding must be utf-8 or gbk</translation>
     </message>
@@ -94,10 +82,6 @@
     <message>
         <source>cannot write the export to standard output</source>
         <translation>cannot write the export to standard output</translation>
-    </message>
-    <message>
-        <source>exported %1 registrations to %2</source>
-        <translation>exported %1 registrations to %2</translation>
     </message>
     <message>
         <source>unknown command "%1"</source>
@@ -150,18 +134,6 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
 </translation>
     </message>
     <message>
-        <source>  records list [--since DATE] [--unit ID]
-</source>
-        <translation>  records list [--since DATE] [--unit ID]
-</translation>
-    </message>
-    <message>
-        <source>  records export [--since DATE] [--unit ID] [--output FILE] [--encoding utf-8|gbk]
-</source>
-        <translation>  records export [--since DATE] [--unit ID] [--output FILE] [--encoding utf-8|gbk]
-</translation>
-    </message>
-    <message>
         <source>  report --since DAY [--until DAY] [--unit ID] [--html FILE] [--csv FILE]
                                    registrations per day, hour of the week, computer and
                                    class, as an HTML page and/or CSV; --until's day counts
@@ -183,12 +155,6 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
         <source>  unit set ID [the options of unit add]   change only the values given
 </source>
         <translation>  unit set ID [the options of unit add]   change only the values given
-</translation>
-    </message>
-    <message>
-        <source>  unit list
-</source>
-        <translation>  unit list
 </translation>
     </message>
     <message>
@@ -224,10 +190,6 @@ then run labcard-admin upgrade here, which gives the role its rights.</translati
         <translation>init takes only --replace [--yes]</translation>
     </message>
     <message>
-        <source>the tables dw and jl are there already, with %1 registrations and %2 units</source>
-        <translation>the tables dw and jl are there already, with %1 registrations and %2 units</translation>
-    </message>
-    <message>
         <source>: init makes new tables only. labcard-admin upgrade brings tables of an earlier labcard up to date; init --replace drops these with every registration</source>
         <translation>: init makes new tables only. labcard-admin upgrade brings tables of an earlier labcard up to date; init --replace drops these with every registration</translation>
     </message>
@@ -260,6 +222,272 @@ then run labcard-admin upgrade here, which gives the role its rights.</translati
     <message>
         <source>--classes: a class holds a character the class list cannot keep</source>
         <translation>--classes: a class holds a character the class list cannot keep</translation>
+    </message>
+    <message>
+        <source>%1 "%2" is not a date (yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss])</source>
+        <translation>%1 "%2" is not a date (yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss])</translation>
+    </message>
+    <message>
+        <source>Type yes to go on:</source>
+        <translation>Type yes to go on:</translation>
+    </message>
+    <message>
+        <source>yes</source>
+        <comment>the answer typed</comment>
+        <translation>yes</translation>
+    </message>
+    <message>
+        <source>nothing was changed (answer yes to go on, or give --yes in advance)</source>
+        <translation>nothing was changed (answer yes to go on, or give --yes in advance)</translation>
+    </message>
+    <message>
+        <source>records purge needs --before DAY</source>
+        <translation>records purge needs --before DAY</translation>
+    </message>
+    <message>
+        <source>of unit %1 </source>
+        <translation>of unit %1 </translation>
+    </message>
+    <message>
+        <source>no registrations %1made before %2: nothing to delete</source>
+        <translation>no registrations %1made before %2: nothing to delete</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n registration(s) %1made before %2, from %3 to %4</source>
+        <translation>
+            <numerusform>%n registration %1made before %2, from %3 to %4</numerusform>
+            <numerusform>%n registrations %1made before %2, from %3 to %4</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>a dry run: nothing was deleted</source>
+        <translation>a dry run: nothing was deleted</translation>
+    </message>
+    <message>
+        <source>: delete them?</source>
+        <translation>: delete them?</translation>
+    </message>
+    <message numerus="yes">
+        <source>deleted %n registration(s) %1made before %2</source>
+        <translation>
+            <numerusform>deleted %n registration %1made before %2</numerusform>
+            <numerusform>deleted %n registrations %1made before %2</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>  records purge --before DAY [--unit ID] [--dry-run] [--yes]
+                                   delete the registrations made before DAY
+                                   (it shows how many and asks; --yes does not ask)
+</source>
+        <translation>  records purge --before DAY [--unit ID] [--dry-run] [--yes]
+                                   delete the registrations made before DAY
+                                   (it shows how many and asks; --yes does not ask)
+</translation>
+    </message>
+    <message>
+        <source>time</source>
+        <comment>export header</comment>
+        <translation>time</translation>
+    </message>
+    <message>
+        <source>unit</source>
+        <comment>export header</comment>
+        <translation>unit</translation>
+    </message>
+    <message>
+        <source>class</source>
+        <comment>export header</comment>
+        <translation>class</translation>
+    </message>
+    <message>
+        <source>computer</source>
+        <comment>export header</comment>
+        <translation>computer</translation>
+    </message>
+    <message>
+        <source>name</source>
+        <comment>export header</comment>
+        <translation>name</translation>
+    </message>
+    <message>
+        <source>custom field 1</source>
+        <comment>export header</comment>
+        <translation>custom field 1</translation>
+    </message>
+    <message>
+        <source>custom field 2</source>
+        <comment>export header</comment>
+        <translation>custom field 2</translation>
+    </message>
+    <message>
+        <source>records at needs a computer number and a time</source>
+        <translation>records at needs a computer number and a time</translation>
+    </message>
+    <message>
+        <source>records at needs a time of day: %1T10:00, say</source>
+        <translation>records at needs a time of day: %1T10:00, say</translation>
+    </message>
+    <message>
+        <source>no registration names computer %1</source>
+        <translation>no registration names computer %1</translation>
+    </message>
+    <message>
+        <source>computer %1 of unit %2</source>
+        <translation>computer %1 of unit %2</translation>
+    </message>
+    <message>
+        <source>%1: no registration up to %2</source>
+        <translation>%1: no registration up to %2</translation>
+    </message>
+    <message>
+        <source>%1: registered to %2 (%3) at %4; the next registration was at %5</source>
+        <translation>%1: registered to %2 (%3) at %4; the next registration was at %5</translation>
+    </message>
+    <message>
+        <source>%1: registered to %2 (%3) at %4; no registration since</source>
+        <translation>%1: registered to %2 (%3) at %4; no registration since</translation>
+    </message>
+    <message>
+        <source>  records list [--since DATE] [--until DATE] [--unit ID] [--computer NO]
+               [--class TEXT] [--name TEXT]
+                                   the registrations, tab-separated; --until's
+                                   day or minute counts, --name matches a part
+</source>
+        <translation>  records list [--since DATE] [--until DATE] [--unit ID] [--computer NO]
+               [--class TEXT] [--name TEXT]
+                                   the registrations, tab-separated; --until's
+                                   day or minute counts, --name matches a part
+</translation>
+    </message>
+    <message>
+        <source>  records export [the options of records list] [--output FILE]
+                 [--encoding utf-8|gbk] [--raw-headers]
+                                   as CSV with the units' captions (UTF-8 with a
+                                   byte order mark); --raw-headers for scripts
+</source>
+        <translation>  records export [the options of records list] [--output FILE]
+                 [--encoding utf-8|gbk] [--raw-headers]
+                                   as CSV with the units' captions (UTF-8 with a
+                                   byte order mark); --raw-headers for scripts
+</translation>
+    </message>
+    <message>
+        <source>  records at NO DATE [--unit ID]   who was at computer NO then: its last
+                                   registration up to DATE and the next one
+</source>
+        <translation>  records at NO DATE [--unit ID]   who was at computer NO then: its last
+                                   registration up to DATE and the next one
+</translation>
+    </message>
+    <message>
+        <source>(none)</source>
+        <translation>(none)</translation>
+    </message>
+    <message>
+        <source>classes</source>
+        <translation>classes</translation>
+    </message>
+    <message>
+        <source>custom field 1</source>
+        <translation>custom field 1</translation>
+    </message>
+    <message>
+        <source>custom field 2</source>
+        <translation>custom field 2</translation>
+    </message>
+    <message>
+        <source>link caption</source>
+        <translation>link caption</translation>
+    </message>
+    <message>
+        <source>link</source>
+        <translation>link</translation>
+    </message>
+    <message>
+        <source>start page</source>
+        <translation>start page</translation>
+    </message>
+    <message>
+        <source>no units; add one with unit add</source>
+        <translation>no units; add one with unit add</translation>
+    </message>
+    <message>
+        <source>unit remove needs a unit id</source>
+        <translation>unit remove needs a unit id</translation>
+    </message>
+    <message>
+        <source>unit %1 does not exist</source>
+        <translation>unit %1 does not exist</translation>
+    </message>
+    <message numerus="yes">
+        <source>unit %1 has %n registration(s), from %2 to %3. Delete them first (records purge --unit %1 --before DAY), or remove only the unit with --keep-registrations</source>
+        <translation>
+            <numerusform>unit %1 has %n registration, from %2 to %3. Delete them first (records purge --unit %1 --before DAY), or remove only the unit with --keep-registrations</numerusform>
+            <numerusform>unit %1 has %n registrations, from %2 to %3. Delete them first (records purge --unit %1 --before DAY), or remove only the unit with --keep-registrations</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>unit %1 (%2)</source>
+        <translation>unit %1 (%2)</translation>
+    </message>
+    <message numerus="yes">
+        <source>, keeping its %n registration(s)</source>
+        <translation>
+            <numerusform>, keeping its %n registration</numerusform>
+            <numerusform>, keeping its %n registrations</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>remove %1? The computers enrolled in it show the enrolment panel from their next start.</source>
+        <translation>remove %1? The computers enrolled in it show the enrolment panel from their next start.</translation>
+    </message>
+    <message>
+        <source>removed %1</source>
+        <translation>removed %1</translation>
+    </message>
+    <message>
+        <source>  unit list [--raw]                the units, their classes as the lock screen
+                                   lists them (--raw: as stored, tab-separated)
+</source>
+        <translation>  unit list [--raw]                the units, their classes as the lock screen
+                                   lists them (--raw: as stored, tab-separated)
+</translation>
+    </message>
+    <message>
+        <source>  unit remove ID [--keep-registrations] [--yes]
+                                   refused while registrations name the unit
+</source>
+        <translation>  unit remove ID [--keep-registrations] [--yes]
+                                   refused while registrations name the unit
+</translation>
+    </message>
+    <message numerus="yes">
+        <source>exported %n registration(s) to %1</source>
+        <translation>
+            <numerusform>exported %n registration to %1</numerusform>
+            <numerusform>exported %n registrations to %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>the report counts %n registration(s)</source>
+        <translation>
+            <numerusform>the report counts %n registration</numerusform>
+            <numerusform>the report counts %n registrations</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>the tables dw and jl are there already, with %n registration(s)</source>
+        <translation>
+            <numerusform>the tables dw and jl are there already, with %n registration</numerusform>
+            <numerusform>the tables dw and jl are there already, with %n registrations</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source> and %n unit(s)</source>
+        <translation>
+            <numerusform> and %n unit</numerusform>
+            <numerusform> and %n units</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -1277,10 +1505,6 @@ then run labcard-admin upgrade here, which gives the role its rights.</translati
         <translation>%1 left in the drop folder: their user's share of the queue is full</translation>
     </message>
     <message>
-        <source>the database server cannot be reached; %1 registrations wait</source>
-        <translation>the database server cannot be reached; %1 registrations wait</translation>
-    </message>
-    <message>
         <source>%1 delivered, %2 refused, %3 still waiting</source>
         <translation>%1 delivered, %2 refused, %3 still waiting</translation>
     </message>
@@ -1291,6 +1515,13 @@ then run labcard-admin upgrade here, which gives the role its rights.</translati
     <message>
         <source>standalone mode is off and nothing waits</source>
         <translation>standalone mode is off and nothing waits</translation>
+    </message>
+    <message numerus="yes">
+        <source>the database server cannot be reached; %n registration(s) wait</source>
+        <translation>
+            <numerusform>the database server cannot be reached; %n registration wait</numerusform>
+            <numerusform>the database server cannot be reached; %n registrations wait</numerusform>
+        </translation>
     </message>
 </context>
 <context>

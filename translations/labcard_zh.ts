@@ -20,10 +20,6 @@
         <translation>“%1”不是单位编号（应为整数）</translation>
     </message>
     <message>
-        <source>--since "%1" is not a date (yyyy-MM-dd or yyyy-MM-ddTHH:mm)</source>
-        <translation>--since “%1”不是日期（yyyy-MM-dd 或 yyyy-MM-ddTHH:mm）</translation>
-    </message>
-    <message>
         <source>%1 "%2" is not a day (yyyy-MM-dd)</source>
         <translation>%1“%2”不是日期（应为 yyyy-MM-dd）</translation>
     </message>
@@ -46,10 +42,6 @@
     <message>
         <source>--html and --csv must name different files</source>
         <translation>--html 和 --csv 必须是两个不同的文件</translation>
-    </message>
-    <message>
-        <source>the report counts %1 registrations</source>
-        <translation>报告共计 %1 次登记</translation>
     </message>
     <message>
         <source>no command given</source>
@@ -80,10 +72,6 @@
         <translation>已修改单位 %1</translation>
     </message>
     <message>
-        <source>unit list takes no arguments</source>
-        <translation>unit list 不接受参数</translation>
-    </message>
-    <message>
         <source>--encoding must be utf-8 or gbk</source>
         <translation>--encoding 必须是 utf-8 或 gbk</translation>
     </message>
@@ -94,10 +82,6 @@
     <message>
         <source>cannot write the export to standard output</source>
         <translation>无法把导出内容写到标准输出</translation>
-    </message>
-    <message>
-        <source>exported %1 registrations to %2</source>
-        <translation>已导出 %1 条登记记录到 %2</translation>
     </message>
     <message>
         <source>unknown command "%1"</source>
@@ -150,18 +134,6 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
 </translation>
     </message>
     <message>
-        <source>  records list [--since DATE] [--unit ID]
-</source>
-        <translation>  records list [--since 日期] [--unit 编号]
-</translation>
-    </message>
-    <message>
-        <source>  records export [--since DATE] [--unit ID] [--output FILE] [--encoding utf-8|gbk]
-</source>
-        <translation>  records export [--since 日期] [--unit 编号] [--output 文件] [--encoding utf-8|gbk]
-</translation>
-    </message>
-    <message>
         <source>  report --since DAY [--until DAY] [--unit ID] [--html FILE] [--csv FILE]
                                    registrations per day, hour of the week, computer and
                                    class, as an HTML page and/or CSV; --until's day counts
@@ -183,12 +155,6 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
         <source>  unit set ID [the options of unit add]   change only the values given
 </source>
         <translation>  unit set 编号 [unit add 的选项]   只修改给出的值
-</translation>
-    </message>
-    <message>
-        <source>  unit list
-</source>
-        <translation>  unit list
 </translation>
     </message>
     <message>
@@ -224,10 +190,6 @@ then run labcard-admin upgrade here, which gives the role its rights.</source>
         <translation>init 只接受 --replace [--yes]</translation>
     </message>
     <message>
-        <source>the tables dw and jl are there already, with %1 registrations and %2 units</source>
-        <translation>dw 和 jl 两张表已经存在，其中有 %1 条登记记录和 %2 个单位</translation>
-    </message>
-    <message>
         <source>: init makes new tables only. labcard-admin upgrade brings tables of an earlier labcard up to date; init --replace drops these with every registration</source>
         <translation>：init 只建立新表。labcard-admin upgrade 可把旧版 labcard 的表升级到最新；init --replace 会删除这些表及其中所有登记记录</translation>
     </message>
@@ -260,6 +222,264 @@ then run labcard-admin upgrade here, which gives the role its rights.</source>
     <message>
         <source>--classes: a class holds a character the class list cannot keep</source>
         <translation>--classes：某个班级含有班级列表无法保存的字符</translation>
+    </message>
+    <message>
+        <source>%1 "%2" is not a date (yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss])</source>
+        <translation>%1 “%2”不是日期（yyyy-MM-dd 或 yyyy-MM-ddTHH:mm[:ss]）</translation>
+    </message>
+    <message>
+        <source>Type yes to go on:</source>
+        <translation>输入 yes 继续：</translation>
+    </message>
+    <message>
+        <source>yes</source>
+        <comment>the answer typed</comment>
+        <translation>是</translation>
+    </message>
+    <message>
+        <source>nothing was changed (answer yes to go on, or give --yes in advance)</source>
+        <translation>没有做任何更改（回答 yes 才会继续，或预先给出 --yes）</translation>
+    </message>
+    <message>
+        <source>records purge needs --before DAY</source>
+        <translation>records purge 需要 --before DAY</translation>
+    </message>
+    <message>
+        <source>of unit %1 </source>
+        <translation>单位 %1 </translation>
+    </message>
+    <message>
+        <source>no registrations %1made before %2: nothing to delete</source>
+        <translation>%2 之前没有%1的登记：没有要删除的</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n registration(s) %1made before %2, from %3 to %4</source>
+        <translation>
+            <numerusform>%2 之前%1的 %n 次登记，从 %3 到 %4</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>a dry run: nothing was deleted</source>
+        <translation>试运行：没有删除任何内容</translation>
+    </message>
+    <message>
+        <source>: delete them?</source>
+        <translation>：删除它们吗？</translation>
+    </message>
+    <message numerus="yes">
+        <source>deleted %n registration(s) %1made before %2</source>
+        <translation>
+            <numerusform>已删除 %2 之前%1的 %n 次登记</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>  records purge --before DAY [--unit ID] [--dry-run] [--yes]
+                                   delete the registrations made before DAY
+                                   (it shows how many and asks; --yes does not ask)
+</source>
+        <translation>  records purge --before DAY [--unit ID] [--dry-run] [--yes]
+                                   删除 DAY 之前的登记
+                                   （先显示条数并询问；--yes 不询问）
+</translation>
+    </message>
+    <message>
+        <source>time</source>
+        <comment>export header</comment>
+        <translation>登记时间</translation>
+    </message>
+    <message>
+        <source>unit</source>
+        <comment>export header</comment>
+        <translation>单位</translation>
+    </message>
+    <message>
+        <source>class</source>
+        <comment>export header</comment>
+        <translation>班级</translation>
+    </message>
+    <message>
+        <source>computer</source>
+        <comment>export header</comment>
+        <translation>计算机编号</translation>
+    </message>
+    <message>
+        <source>name</source>
+        <comment>export header</comment>
+        <translation>姓名</translation>
+    </message>
+    <message>
+        <source>custom field 1</source>
+        <comment>export header</comment>
+        <translation>自定义项 1</translation>
+    </message>
+    <message>
+        <source>custom field 2</source>
+        <comment>export header</comment>
+        <translation>自定义项 2</translation>
+    </message>
+    <message>
+        <source>records at needs a computer number and a time</source>
+        <translation>records at 需要计算机编号和时间</translation>
+    </message>
+    <message>
+        <source>records at needs a time of day: %1T10:00, say</source>
+        <translation>records at 需要具体时刻，例如 %1T10:00</translation>
+    </message>
+    <message>
+        <source>no registration names computer %1</source>
+        <translation>没有计算机 %1 的登记</translation>
+    </message>
+    <message>
+        <source>computer %1 of unit %2</source>
+        <translation>单位 %2 的计算机 %1</translation>
+    </message>
+    <message>
+        <source>%1: no registration up to %2</source>
+        <translation>%1：%2 之前没有登记</translation>
+    </message>
+    <message>
+        <source>%1: registered to %2 (%3) at %4; the next registration was at %5</source>
+        <translation>%1：%4 由 %2（%3）登记；下一次登记在 %5</translation>
+    </message>
+    <message>
+        <source>%1: registered to %2 (%3) at %4; no registration since</source>
+        <translation>%1：%4 由 %2（%3）登记；此后没有登记</translation>
+    </message>
+    <message>
+        <source>  records list [--since DATE] [--until DATE] [--unit ID] [--computer NO]
+               [--class TEXT] [--name TEXT]
+                                   the registrations, tab-separated; --until's
+                                   day or minute counts, --name matches a part
+</source>
+        <translation>  records list [--since DATE] [--until DATE] [--unit ID] [--computer NO]
+               [--class TEXT] [--name TEXT]
+                                   列出登记，以制表符分隔；--until 的那一天或
+                                   那一分钟计算在内，--name 匹配姓名的一部分
+</translation>
+    </message>
+    <message>
+        <source>  records export [the options of records list] [--output FILE]
+                 [--encoding utf-8|gbk] [--raw-headers]
+                                   as CSV with the units' captions (UTF-8 with a
+                                   byte order mark); --raw-headers for scripts
+</source>
+        <translation>  records export [records list 的选项] [--output FILE]
+                 [--encoding utf-8|gbk] [--raw-headers]
+                                   导出为 CSV，表头用单位的项目名称（UTF-8，带
+                                   字节顺序标记）；脚本请用 --raw-headers
+</translation>
+    </message>
+    <message>
+        <source>  records at NO DATE [--unit ID]   who was at computer NO then: its last
+                                   registration up to DATE and the next one
+</source>
+        <translation>  records at NO DATE [--unit ID]   当时谁在计算机 NO 上：DATE 之前的最后一次
+                                   登记和之后的下一次登记
+</translation>
+    </message>
+    <message>
+        <source>(none)</source>
+        <translation>（无）</translation>
+    </message>
+    <message>
+        <source>classes</source>
+        <translation>班级</translation>
+    </message>
+    <message>
+        <source>custom field 1</source>
+        <translation>自定义项 1</translation>
+    </message>
+    <message>
+        <source>custom field 2</source>
+        <translation>自定义项 2</translation>
+    </message>
+    <message>
+        <source>link caption</source>
+        <translation>链接标题</translation>
+    </message>
+    <message>
+        <source>link</source>
+        <translation>链接</translation>
+    </message>
+    <message>
+        <source>start page</source>
+        <translation>起始页</translation>
+    </message>
+    <message>
+        <source>no units; add one with unit add</source>
+        <translation>没有单位；请用 unit add 添加</translation>
+    </message>
+    <message>
+        <source>unit remove needs a unit id</source>
+        <translation>unit remove 需要单位编号</translation>
+    </message>
+    <message>
+        <source>unit %1 does not exist</source>
+        <translation>单位 %1 不存在</translation>
+    </message>
+    <message numerus="yes">
+        <source>unit %1 has %n registration(s), from %2 to %3. Delete them first (records purge --unit %1 --before DAY), or remove only the unit with --keep-registrations</source>
+        <translation>
+            <numerusform>单位 %1 有 %n 次登记，从 %2 到 %3。请先删除它们（records purge --unit %1 --before DAY），或用 --keep-registrations 只删除单位</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>unit %1 (%2)</source>
+        <translation>单位 %1（%2）</translation>
+    </message>
+    <message numerus="yes">
+        <source>, keeping its %n registration(s)</source>
+        <translation>
+            <numerusform>，保留其 %n 次登记</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>remove %1? The computers enrolled in it show the enrolment panel from their next start.</source>
+        <translation>删除%1吗？登记在此单位的计算机下次启动时将显示注册面板。</translation>
+    </message>
+    <message>
+        <source>removed %1</source>
+        <translation>已删除%1</translation>
+    </message>
+    <message>
+        <source>  unit list [--raw]                the units, their classes as the lock screen
+                                   lists them (--raw: as stored, tab-separated)
+</source>
+        <translation>  unit list [--raw]                列出单位，班级按锁屏上的显示列出
+                                   （--raw：按存储原样，以制表符分隔）
+</translation>
+    </message>
+    <message>
+        <source>  unit remove ID [--keep-registrations] [--yes]
+                                   refused while registrations name the unit
+</source>
+        <translation>  unit remove ID [--keep-registrations] [--yes]
+                                   仍有登记属于该单位时拒绝删除
+</translation>
+    </message>
+    <message numerus="yes">
+        <source>exported %n registration(s) to %1</source>
+        <translation>
+            <numerusform>已导出 %n 次登记到 %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>the report counts %n registration(s)</source>
+        <translation>
+            <numerusform>报告统计了 %n 次登记</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>the tables dw and jl are there already, with %n registration(s)</source>
+        <translation>
+            <numerusform>表 dw 和 jl 已经存在，有 %n 次登记</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source> and %n unit(s)</source>
+        <translation>
+            <numerusform>和 %n 个单位</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -1277,10 +1497,6 @@ then run labcard-admin upgrade here, which gives the role its rights.</source>
         <translation>%1 条留在投递文件夹中：其用户在队列中的份额已满</translation>
     </message>
     <message>
-        <source>the database server cannot be reached; %1 registrations wait</source>
-        <translation>无法连接数据库服务器；%1 条登记等待上传</translation>
-    </message>
-    <message>
         <source>%1 delivered, %2 refused, %3 still waiting</source>
         <translation>上传 %1 条，被拒绝 %2 条，仍有 %3 条等待</translation>
     </message>
@@ -1291,6 +1507,12 @@ then run labcard-admin upgrade here, which gives the role its rights.</source>
     <message>
         <source>standalone mode is off and nothing waits</source>
         <translation>单机模式未开启，也没有等待上传的登记</translation>
+    </message>
+    <message numerus="yes">
+        <source>the database server cannot be reached; %n registration(s) wait</source>
+        <translation>
+            <numerusform>无法连接数据库服务器；%n 次登记在等待</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -10,8 +10,9 @@ qt6-translations-l10n"
 # What the tests need besides: the PostgreSQL server, an X server, the openbox window manager for
 # the desktop test, the weston compositor and Xwayland for the Wayland test, the Windows cross
 # compiler and wine for the Windows-only code, Google Benchmark, picture tools for screenshots, and
-# the checker of the package's autostart entry.
-LABCARD_TEST_PACKAGES="postgresql xvfb xauth x11-utils x11-xserver-utils xdotool openbox imagemagick sqlite3 \
+# the checker of the package's autostart entry, and python3, whose csv module reads an export as a
+# spreadsheet program does.
+LABCARD_TEST_PACKAGES="postgresql python3 xvfb xauth x11-utils x11-xserver-utils xdotool openbox imagemagick sqlite3 \
 weston xwayland g++-mingw-w64-x86-64 wine64 libbenchmark-dev desktop-file-utils clang-format clang-tidy"
 
 # apt-get waits up to 10 minutes for the package database rather than failing at once: on a fresh

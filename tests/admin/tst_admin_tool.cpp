@@ -178,7 +178,7 @@ void TestAdminTool::unitsAndRecordsEndToEnd() {
                        QStringLiteral("--name"), QStringLiteral("O'Neil; drop table dw; --")});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
 
-    r = admin(config, {QStringLiteral("unit"), QStringLiteral("list")});
+    r = admin(config, {QStringLiteral("unit"), QStringLiteral("list"), QStringLiteral("--raw")});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QCOMPARE(
         r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
@@ -200,7 +200,7 @@ void TestAdminTool::unitsAndRecordsEndToEnd() {
                        QStringLiteral("--name"), QStringLiteral("x"), QStringLiteral("--link-url"),
                        QStringLiteral("http://a/z%b")});
     QCOMPARE(r.exitCode, 1); // a value holding a marker would cut the text in the wrong place
-    r = admin(config, {QStringLiteral("unit"), QStringLiteral("list")});
+    r = admin(config, {QStringLiteral("unit"), QStringLiteral("list"), QStringLiteral("--raw")});
     QVERIFY(r.out.contains(
         QStringLiteral("\n1001\t新名字\t一班,二班,三班,\"高一 4班\"\tz!学号z@z#学校主页z$https://"
                        "example.org/schoolz%https://example.org/school/startz&\n")));
@@ -222,9 +222,9 @@ void TestAdminTool::unitsAndRecordsEndToEnd() {
             db.InsertRegistration(record);
     }
     const QString exported = m_dir.filePath(QStringLiteral("export-%1.csv").arg(backend));
-    r = admin(config,
-              {QStringLiteral("records"), QStringLiteral("export"), QStringLiteral("--since"),
-               QStringLiteral("2000-01-01"), QStringLiteral("--output"), exported});
+    r = admin(config, {QStringLiteral("records"), QStringLiteral("export"),
+                       QStringLiteral("--since"), QStringLiteral("2000-01-01"),
+                       QStringLiteral("--output"), exported, QStringLiteral("--raw-headers")});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QFile file(exported);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -252,10 +252,18 @@ void TestAdminTool::unitsAndRecordsEndToEnd() {
                        QStringLiteral("--encoding"), QStringLiteral("gbk")});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QCOMPARE(parseCsv(r.out).size(), 1); // the header only
-    r = admin(config, {QStringLiteral("records"), QStringLiteral("export"),
-                       QStringLiteral("--encoding"), QStringLiteral("gbk")});
+    r = admin(config,
+              {QStringLiteral("records"), QStringLiteral("export"), QStringLiteral("--encoding"),
+               QStringLiteral("gbk"), QStringLiteral("--raw-headers")});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QCOMPARE(decodeGbk(r.rawOut), QString::fromUtf8(utf8));
+    // For people: the unit's captions, and in GBK no byte order mark.
+    r = admin(config,
+              {QStringLiteral("records"), QStringLiteral("export"), QStringLiteral("--encoding"),
+               QStringLiteral("gbk"), QStringLiteral("--unit"), QStringLiteral("1001")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY(decodeGbk(r.rawOut).startsWith(
+        QStringLiteral("time,unit,IP,MAC,class,computer,name,学号,custom field 2\r\n")));
 
     r = admin(config, {QStringLiteral("records"), QStringLiteral("list"), QStringLiteral("--unit"),
                        QStringLiteral("-7")});
@@ -414,7 +422,7 @@ void TestAdminTool::replaceWantsYesAndKeepsACopy() {
     const QStringList replace = {QStringLiteral("init"), QStringLiteral("--replace")};
     Run r = admin(config, replace);
     QCOMPARE(r.exitCode, 1);
-    QVERIFY2(r.err.contains(QLatin1String("1 registrations and 1 units")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QLatin1String("with 1 registration and 1 unit:")), qPrintable(r.err));
     QVERIFY2(r.err.contains(QLatin1String("--yes")), qPrintable(r.err));
     QCOMPARE(Inspector(settings).scalar(QStringLiteral("select count(*) from jl")).toInt(), 1);
 
@@ -534,7 +542,8 @@ void TestAdminTool::neverShowsThePassword() {
                 "Password=\"%1\";User ID=quorin;Data Source=h;Network Address=127.0.0.1,9\n")
                 .arg(password));
     }
-    const Run r = admin(config, {QStringLiteral("unit"), QStringLiteral("list")});
+    const Run r =
+        admin(config, {QStringLiteral("unit"), QStringLiteral("list"), QStringLiteral("--raw")});
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(QLatin1String("cannot connect")), qPrintable(r.err));
     for (const QString& part : {password, QStringLiteral("Wr0ng"), QStringLiteral("Pa55")}) {
@@ -706,11 +715,18 @@ void TestAdminTool::classesReachThePickerAsGiven() {
 void TestAdminTool::sinceTakesTheTimeGiven_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QDateTime>("since"); // invalid: a usage error
+    // Wall-clock times, held as UTC so that no summer time change moves them.
     const QDate day(2026, 9, 30);
-    QTest::newRow("a day") << "2026-09-30" << QDateTime(day, QTime(0, 0));
-    QTest::newRow("a day and a time") << "2026-09-30T21:30" << QDateTime(day, QTime(21, 30));
-    QTest::newRow("with seconds") << "2026-09-30T21:30:15" << QDateTime(day, QTime(21, 30, 15));
-    QTest::newRow("a blank for the T") << "2026-09-30 07:05" << QDateTime(day, QTime(7, 5));
+    QTest::newRow("a day") << "2026-09-30" << QDateTime(day, QTime(0, 0), Qt::UTC);
+    QTest::newRow("a day and a time")
+        << "2026-09-30T21:30" << QDateTime(day, QTime(21, 30), Qt::UTC);
+    QTest::newRow("with seconds") << "2026-09-30T21:30:15"
+                                  << QDateTime(day, QTime(21, 30, 15), Qt::UTC);
+    QTest::newRow("a blank for the T")
+        << "2026-09-30 07:05" << QDateTime(day, QTime(7, 5), Qt::UTC);
+    // An hour this computer's clock skips in spring is still an hour a computer may have stored.
+    QTest::newRow("in a summer time gap")
+        << "2026-03-29T02:30" << QDateTime(QDate(2026, 3, 29), QTime(2, 30), Qt::UTC);
     QTest::newRow("no such hour") << "2026-09-30T25:00" << QDateTime();
     QTest::newRow("another order") << "30.09.2026" << QDateTime();
     QTest::newRow("a time zone") << "2026-09-30T21:30Z" << QDateTime();
@@ -724,6 +740,7 @@ void TestAdminTool::sinceTakesTheTimeGiven() {
         return;
     }
     QCOMPARE(parseSince(text), since);
+    QCOMPARE(parseSince(text).toString(kStoredTimeFormat), since.toString(kStoredTimeFormat));
 }
 
 // Students type the names, classes and computer numbers an administrator opens in a spreadsheet:

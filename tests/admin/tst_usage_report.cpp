@@ -303,10 +303,10 @@ void TestUsageReport::numbersEqualTheDatabasesCounts() {
     // on the database's today.
     Counts csvDays = csvTable(rows, QStringLiteral("day"));
     const QDate firstDay = QDate::fromString(filter.value(1), Qt::ISODate);
-    const QDate lastDay = filter.contains(QStringLiteral("--until"))
-                              ? QDate::fromString(filter.value(3), Qt::ISODate)
-                              : AdminDatabase(InstallationSettings::load(config).connection)
-                                    .serverToday();
+    const QDate lastDay =
+        filter.contains(QStringLiteral("--until"))
+            ? QDate::fromString(filter.value(3), Qt::ISODate)
+            : AdminDatabase(InstallationSettings::load(config).connection).serverToday();
     QCOMPARE(csvDays.firstKey(), firstDay.toString(Qt::ISODate));
     QCOMPARE(csvDays.lastKey(), lastDay.toString(Qt::ISODate));
     QCOMPARE(csvDays.size(), firstDay.daysTo(lastDay) + 1);

@@ -29,7 +29,7 @@ bool hasChinese(const QString& text) {
 
 // The %1 … %99 markers of a text, sorted: a translation must fill in every value its source does.
 QStringList placeholders(const QString& text) {
-    static const QRegularExpression marker(QStringLiteral("%\\d+"));
+    static const QRegularExpression marker(QStringLiteral("%(?:\\d+|n)"));
     QStringList found;
     for (const QRegularExpressionMatch& match : marker.globalMatch(text))
         found << match.captured();
@@ -191,14 +191,27 @@ private slots:
                 source = xml.readElementText();
             } else if (xml.name() == QLatin1String("translation")) {
                 const QString type = xml.attributes().value(QStringLiteral("type")).toString();
-                const QString text = xml.readElementText();
+                // A text with a count (%n) has one form per plural of the language.
+                QStringList forms;
+                QString text;
+                while (!xml.atEnd() && !(xml.readNext() == QXmlStreamReader::EndElement &&
+                                         xml.name() == QLatin1String("translation"))) {
+                    if (xml.isStartElement() && xml.name() == QLatin1String("numerusform"))
+                        forms << xml.readElementText();
+                    else if (xml.isCharacters())
+                        text += xml.text();
+                }
+                if (forms.isEmpty())
+                    forms << text;
                 // Texts no longer in the sources are no fault of a translation.
                 if (type == QLatin1String("vanished") || type == QLatin1String("obsolete"))
                     continue;
                 ++messages;
-                if (!type.isEmpty() || text.isEmpty())
+                if (!type.isEmpty() || forms.contains(QString()))
                     untranslated << source;
-                else if (placeholders(text) != placeholders(source))
+                else if (std::any_of(forms.cbegin(), forms.cend(), [&](const QString& form) {
+                             return placeholders(form) != placeholders(source);
+                         }))
                     untranslated << source +
                                         QStringLiteral(" (the translation's %-markers differ)");
             }

@@ -3,13 +3,19 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
-AdminRun runAdmin(const QStringList& args, const QHash<QString, QString>& environment) {
+AdminRun runAdmin(const QStringList& args, const QHash<QString, QString>& environment,
+                  const QByteArray& input) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (auto it = environment.begin(); it != environment.end(); ++it)
         env.insert(it.key(), it.value());
     process.setProcessEnvironment(env);
     process.start(qEnvironmentVariable("LABCARD_ADMIN"), args);
+    // A question the tool asks is answered by `input`, or by its end: never by a wait.
+    if (process.waitForStarted()) {
+        process.write(input);
+        process.closeWriteChannel();
+    }
     AdminRun run;
     if (!process.waitForFinished(120000)) {
         run.err = QStringLiteral("labcard-admin did not finish: ") + process.errorString();

@@ -14,5 +14,7 @@ struct AdminRun {
 };
 
 // Runs the labcard-admin under test (LABCARD_ADMIN) as an administrator would, with the test's
-// environment plus `environment`, and waits at most two minutes for it.
-AdminRun runAdmin(const QStringList& args, const QHash<QString, QString>& environment = {});
+// environment plus `environment` and `input` on its standard input (which then ends), and waits
+// at most two minutes for it.
+AdminRun runAdmin(const QStringList& args, const QHash<QString, QString>& environment = {},
+                  const QByteArray& input = {});
