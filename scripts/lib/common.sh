@@ -9,7 +9,7 @@ libxcb1-dev fonts-wqy-zenhei fonts-arphic-ukai xdg-utils qt6-l10n-tools \
 qt6-translations-l10n"
 # What the tests need besides: the PostgreSQL server, an X server, the openbox window manager for
 # the desktop test, the weston compositor and Xwayland for the Wayland test, the Windows cross
-# compiler and wine for the Windows-only code, Google Benchmark, picture tools for screenshots, and
+# compiler and wine for the Windows-only code, Google Benchmark, picture tools for screenshots,
 # the checker of the package's autostart entry, and python3, whose csv module reads an export as a
 # spreadsheet program does.
 LABCARD_TEST_PACKAGES="postgresql python3 xvfb xauth x11-utils x11-xserver-utils xdotool openbox imagemagick sqlite3 \

@@ -404,6 +404,9 @@ void TestAdminRecords::exportReadsInASpreadsheetProgram() {
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QVERIFY(run.rawOut.startsWith("sj,dwid,"));
 
+#ifdef Q_OS_WIN
+    QSKIP("the spreadsheet-like reader (python3) is read on Linux, from the same bytes");
+#endif
     const QString reader = QStringLiteral(R"(
 import csv, json, sys
 with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:
