@@ -619,14 +619,21 @@ void TestAdminTool::helpListsEveryCommand() {
                                 "The settings are read from %1 unless --config names a file.\n")
                      .arg(QDir::toNativeSeparators(config))),
              qPrintable(help.out));
+    // Every command, in this order; and the Debian package's manual page has each (but the
+    // Windows installer's step).
+    const QByteArray manual =
+        readFile(sourceDir() + QStringLiteral("/packaging/debian/labcard-admin.1"));
     qsizetype from = 0;
     for (const char* command : {"init", "upgrade", "check", "unit add", "unit set", "unit list",
-                                "records list", "records export", "report", "machine", "queue"}) {
+                                "unit remove", "records list", "records export", "records at",
+                                "records purge", "report", "machine", "queue", "install"}) {
         const QRegularExpression line(
             QStringLiteral("\n  %1(?=[ \n])").arg(QRegularExpression::escape(command)));
         const QRegularExpressionMatch match = line.match(help.out, from);
         QVERIFY2(match.hasMatch(), command);
         from = match.capturedEnd();
+        if (qstrcmp(command, "install") != 0)
+            QVERIFY2(manual.contains(".B " + QByteArray(command).replace("-", "\\-")), command);
     }
 
     const Run shortHelp = admin(config, {QStringLiteral("-h")});
