@@ -11,11 +11,6 @@
 
 namespace {
 
-const char* const kUsage =
-    QT_TRANSLATE_NOOP("MachineCommands", "usage: labcard-admin machine show\n"
-                                         "       labcard-admin machine set-unit N\n"
-                                         "       labcard-admin machine set-computer-no TEXT\n");
-
 int show(QTextStream& out, QTextStream& err) {
     auto settings = createMachineSettings(SettingsAccess::Read);
     // Showing never creates the key.
@@ -80,15 +75,11 @@ int runMachine(const CommandArguments& commandLine, QTextStream& out, QTextStrea
     if (command == QLatin1String("set-unit") && args.size() == 2) {
         bool ok = false;
         const qint32 unit = args.at(1).toInt(&ok, 10);
-        if (!ok) {
-            err << "labcard-admin: "
-                << QCoreApplication::translate("MachineCommands",
-                                               "the unit must be a whole number from -2147483648 "
-                                               "to 2147483647, not \"%1\"")
-                       .arg(args.at(1))
-                << "\n";
-            return 2;
-        }
+        if (!ok)
+            throw UsageError{QCoreApplication::translate("MachineCommands",
+                                                         "the unit must be a whole number from "
+                                                         "-2147483648 to 2147483647, not \"%1\"")
+                                 .arg(args.at(1))};
         write([&](MachineSettings& s) { s.WriteInteger(kUnitIdValue, unit); });
         out << QCoreApplication::translate("MachineCommands", "this computer's unit is now %1")
                    .arg(unit)
@@ -101,17 +92,14 @@ int runMachine(const CommandArguments& commandLine, QTextStream& out, QTextStrea
         // limit, which would refuse a longer one at every submission.
         const QString number = trimBlanks(args.at(1));
         const int bytes = codePageByteLength(number);
-        if (bytes > kComputerNoMaxBytes) {
-            err << "labcard-admin: "
-                << QCoreApplication::translate(
-                       "MachineCommands", "the computer number \"%1\" takes %2 bytes of the "
-                                          "Chinese code page; the lock screen takes at most %3")
-                       .arg(number)
-                       .arg(bytes)
-                       .arg(kComputerNoMaxBytes)
-                << "\n";
-            return 2;
-        }
+        if (bytes > kComputerNoMaxBytes)
+            throw UsageError{QCoreApplication::translate(
+                                 "MachineCommands",
+                                 "the computer number \"%1\" takes %2 bytes of the Chinese code "
+                                 "page; the lock screen takes at most %3")
+                                 .arg(number)
+                                 .arg(bytes)
+                                 .arg(kComputerNoMaxBytes)};
         write([&](MachineSettings& s) { s.WriteString(kComputerNoValue, number); });
         out << QCoreApplication::translate("MachineCommands",
                                            "this computer's number is now \"%1\"")
@@ -119,8 +107,8 @@ int runMachine(const CommandArguments& commandLine, QTextStream& out, QTextStrea
             << "\n";
         return 0;
     }
-    err << QCoreApplication::translate("MachineCommands", kUsage);
-    return 2;
+    throw UsageError{QCoreApplication::translate(
+        "MachineCommands", "machine takes show, set-unit N or set-computer-no TEXT")};
 }
 
 } // namespace

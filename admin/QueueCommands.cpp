@@ -17,12 +17,6 @@
 
 namespace {
 
-const char* const kUsage =
-    QT_TRANSLATE_NOOP("QueueCommands", "usage: labcard-admin queue show\n"
-                                       "       labcard-admin queue deliver\n"
-                                       "       labcard-admin queue retry\n"
-                                       "       labcard-admin queue drop ID\n");
-
 int show(OfflineStore& store, QTextStream& out) {
     const QList<QueuedRegistration> rows = store.all();
     out << "state\tid\ttime\tdwid\tjsjbh\tname\tclass\tattempts\treason\n";
@@ -112,11 +106,17 @@ int runQueue(const CommandArguments& args, QTextStream& out, QTextStream& err) {
                        (command == QLatin1String("retry") && words.size() == 1) ||
                        (command == QLatin1String("deliver") && words.size() == 1) ||
                        (command == QLatin1String("drop") && words.size() == 2);
-    if (!known) {
-        err << QCoreApplication::translate("QueueCommands", kUsage);
-        return 2;
-    }
+    if (!known)
+        throw UsageError{QCoreApplication::translate(
+            "QueueCommands", "queue takes show, deliver, retry or drop ID")};
     const OfflineLayout layout = OfflineLayout::standard();
+    // Nothing was ever queued on this computer: an answer, not a failure.
+    if (command == QLatin1String("show") && !QFileInfo::exists(layout.queueFile())) {
+        out << QCoreApplication::translate("QueueCommands", "nothing queued (no queue file %1)")
+                   .arg(QDir::toNativeSeparators(layout.queueFile()))
+            << '\n';
+        return 0;
+    }
     // The system runs a round every few minutes on every computer with the package; with
     // nothing to do it asks the server nothing.
     if (command == QLatin1String("deliver") && nothingToDeliver(layout, args.configPath)) {

@@ -1064,16 +1064,6 @@ then run labcard-admin upgrade here, which gives the role its rights.</translati
 <context>
     <name>MachineCommands</name>
     <message>
-        <source>usage: labcard-admin machine show
-       labcard-admin machine set-unit N
-       labcard-admin machine set-computer-no TEXT
-</source>
-        <translation>usage: labcard-admin machine show
-       labcard-admin machine set-unit N
-       labcard-admin machine set-computer-no TEXT
-</translation>
-    </message>
-    <message>
         <source>(not set)</source>
         <translation>(not set)</translation>
     </message>
@@ -1116,6 +1106,10 @@ then run labcard-admin upgrade here, which gives the role its rights.</translati
     <message>
         <source>this computer's number is now "%1"</source>
         <translation>this computer's number is now "%1"</translation>
+    </message>
+    <message>
+        <source>machine takes show, set-unit N or set-computer-no TEXT</source>
+        <translation>machine takes show, set-unit N or set-computer-no TEXT</translation>
     </message>
 </context>
 <context>
@@ -1485,18 +1479,6 @@ then run labcard-admin upgrade here, which gives the role its rights.</translati
         <translation>dropped %1</translation>
     </message>
     <message>
-        <source>usage: labcard-admin queue show
-       labcard-admin queue deliver
-       labcard-admin queue retry
-       labcard-admin queue drop ID
-</source>
-        <translation>usage: labcard-admin queue show
-       labcard-admin queue deliver
-       labcard-admin queue retry
-       labcard-admin queue drop ID
-</translation>
-    </message>
-    <message>
         <source>%1 picked up, %2 not registrations</source>
         <translation>%1 picked up, %2 not registrations</translation>
     </message>
@@ -1522,6 +1504,14 @@ then run labcard-admin upgrade here, which gives the role its rights.</translati
             <numerusform>the database server cannot be reached; %n registration wait</numerusform>
             <numerusform>the database server cannot be reached; %n registrations wait</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>queue takes show, deliver, retry or drop ID</source>
+        <translation>queue takes show, deliver, retry or drop ID</translation>
+    </message>
+    <message>
+        <source>nothing queued (no queue file %1)</source>
+        <translation>nothing queued (no queue file %1)</translation>
     </message>
 </context>
 <context>

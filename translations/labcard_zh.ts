@@ -1056,16 +1056,6 @@ then run labcard-admin upgrade here, which gives the role its rights.</source>
 <context>
     <name>MachineCommands</name>
     <message>
-        <source>usage: labcard-admin machine show
-       labcard-admin machine set-unit N
-       labcard-admin machine set-computer-no TEXT
-</source>
-        <translation>用法：labcard-admin machine show
-      labcard-admin machine set-unit 数字
-      labcard-admin machine set-computer-no 文字
-</translation>
-    </message>
-    <message>
         <source>(not set)</source>
         <translation>（未设置）</translation>
     </message>
@@ -1108,6 +1098,10 @@ then run labcard-admin upgrade here, which gives the role its rights.</source>
     <message>
         <source>this computer's number is now "%1"</source>
         <translation>本机的机号现为“%1”</translation>
+    </message>
+    <message>
+        <source>machine takes show, set-unit N or set-computer-no TEXT</source>
+        <translation>machine 后面应为 show、set-unit N 或 set-computer-no TEXT</translation>
     </message>
 </context>
 <context>
@@ -1477,18 +1471,6 @@ then run labcard-admin upgrade here, which gives the role its rights.</source>
         <translation>已删除 %1</translation>
     </message>
     <message>
-        <source>usage: labcard-admin queue show
-       labcard-admin queue deliver
-       labcard-admin queue retry
-       labcard-admin queue drop ID
-</source>
-        <translation>用法：labcard-admin queue show
-      labcard-admin queue deliver
-      labcard-admin queue retry
-      labcard-admin queue drop 编号
-</translation>
-    </message>
-    <message>
         <source>%1 picked up, %2 not registrations</source>
         <translation>收取 %1 条，%2 个不是登记</translation>
     </message>
@@ -1513,6 +1495,14 @@ then run labcard-admin upgrade here, which gives the role its rights.</source>
         <translation>
             <numerusform>无法连接数据库服务器；%n 次登记在等待</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>queue takes show, deliver, retry or drop ID</source>
+        <translation>queue 后面应为 show、deliver、retry 或 drop ID</translation>
+    </message>
+    <message>
+        <source>nothing queued (no queue file %1)</source>
+        <translation>没有排队的登记（没有队列文件 %1）</translation>
     </message>
 </context>
 <context>

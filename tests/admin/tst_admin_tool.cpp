@@ -880,9 +880,12 @@ void TestAdminTool::queueShowRetryDrop() {
     qputenv("LABCARD_OFFLINE_DIR", offline.toLocal8Bit());
     const auto unset = qScopeGuard([] { qunsetenv("LABCARD_OFFLINE_DIR"); });
 
+    // Nothing ever queued: said so, and looking makes no file.
     r = admin(config, {QStringLiteral("queue"), QStringLiteral("show")});
-    QCOMPARE(r.exitCode, 1);
-    QVERIFY2(r.err.contains(QDir::toNativeSeparators(queuePath)), qPrintable(r.err));
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY2(r.out.contains(QStringLiteral("nothing queued (no queue file %1)")
+                                .arg(QDir::toNativeSeparators(queuePath))),
+             qPrintable(r.out));
     QVERIFY(!QFile::exists(queuePath));
     // The system's round on a computer with a server and without standalone mode asks nothing
     // and makes nothing ...
@@ -968,9 +971,15 @@ void TestAdminTool::queueShowRetryDrop() {
     r = admin(config, {QStringLiteral("queue"), QStringLiteral("show")});
     QVERIFY2(r.out.contains(QStringLiteral("0 waiting, 0 refused")), qPrintable(r.out));
 
-    r = admin(config, {QStringLiteral("queue")});
-    QCOMPARE(r.exitCode, 2);
-    QVERIFY2(r.err.contains(QStringLiteral("labcard-admin queue show")), qPrintable(r.err));
+    for (const QStringList& wrong :
+         {QStringList{QStringLiteral("queue")},
+          QStringList{QStringLiteral("queue"), QStringLiteral("drop")},
+          QStringList{QStringLiteral("queue"), QStringLiteral("show"), QStringLiteral("all")}}) {
+        r = admin(config, wrong);
+        QCOMPARE(r.exitCode, 2);
+        QCOMPARE(r.err, QStringLiteral("labcard-admin: queue takes show, deliver, retry or drop "
+                                       "ID\nsee labcard-admin --help for the commands\n"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestAdminTool)

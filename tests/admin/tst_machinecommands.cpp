@@ -41,8 +41,11 @@ private slots:
         const QByteArray both = storeText(
             {QStringLiteral("\"dwid\"=dword:000003e9"), QStringLiteral("\"regjsjbh\"=\"A-12\"")});
         const QString bothShown = QStringLiteral("dwid: 1001\nregjsjbh: \"A-12\"\n");
+        // A wrong command line: one line, and where the commands are.
+        const QString kSeeHelp = QStringLiteral("see labcard-admin --help for the commands\n");
         const QString badUnit = QStringLiteral("labcard-admin: the unit must be a whole number "
-                                               "from -2147483648 to 2147483647, not \"%1\"\n");
+                                               "from -2147483648 to 2147483647, not \"%1\"\n") +
+                                kSeeHelp;
 
         QTest::newRow("show on a new computer")
             << QByteArray() << QStringList{QStringLiteral("show")} << 0 << QString() << none;
@@ -75,7 +78,8 @@ private slots:
             << both
             << QStringList{QStringLiteral("set-computer-no"), QStringLiteral("ABCDEFGHIJKL")} << 2
             << QStringLiteral("labcard-admin: the computer number \"ABCDEFGHIJKL\" takes 12 bytes "
-                              "of the Chinese code page; the lock screen takes at most 10\n")
+                              "of the Chinese code page; the lock screen takes at most 10\n") +
+                   kSeeHelp
             << bothShown;
         QTest::newRow("set-computer-no of 10 bytes")
             << both << QStringList{QStringLiteral("set-computer-no"), QStringLiteral("机房-01234")}
@@ -98,9 +102,9 @@ private slots:
             << QStringLiteral("dwid: (unreadable)\nregjsjbh: (unreadable)\n");
         QTest::newRow("unknown command")
             << both << QStringList{QStringLiteral("set-dwid"), QStringLiteral("5")} << 2
-            << QStringLiteral("usage: labcard-admin machine show\n"
-                              "       labcard-admin machine set-unit N\n"
-                              "       labcard-admin machine set-computer-no TEXT\n")
+            << QStringLiteral("labcard-admin: machine takes show, set-unit N or set-computer-no "
+                              "TEXT\n") +
+                   kSeeHelp
             << bothShown;
     }
     void commands() {
