@@ -52,12 +52,12 @@ QStringList tags(const QString& listing, int tagColumn) {
 
 } // namespace
 
-#define TIMETABLE(backend)                                                                         \
+#define TIMETABLE(backend, use)                                                                    \
     do {                                                                                           \
         if ((backend) == QLatin1String("postgresql"))                                              \
             LABCARD_REQUIRE_SERVICE(m_postgres->available(),                                       \
                                     "PostgreSQL test server (LABCARD_TEST_PG_ODBC)");              \
-        if (!timetable(backend))                                                                   \
+        if (!timetable(backend, use))                                                              \
             return;                                                                                \
     } while (false)
 
@@ -92,9 +92,11 @@ private:
                         input);
     }
     // Makes the tables in a fresh database of `backend`, the two units and the timetable's
-    // registrations; false (with the test failed) when it cannot. Through TIMETABLE, which skips
-    // where there is no PostgreSQL test server.
-    bool timetable(const QString& backend);
+    // registrations, or for a test that only reads, takes the one made for the last such test;
+    // false (with the test failed) when it cannot. Through TIMETABLE, which skips where there is
+    // no PostgreSQL test server.
+    enum class Use { Read, Change };
+    bool timetable(const QString& backend, Use use);
     int registrationCount() {
         Inspector db(InstallationSettings::load(m_config).connection);
         return db.scalar(QStringLiteral("select count(*) from jl")).toInt();
@@ -103,6 +105,7 @@ private:
     QTemporaryDir m_dir;
     int m_files = 0;
     QString m_config;
+    QHash<QString, QString> m_shared; // backend -> the configuration of its unchanged timetable
     std::unique_ptr<OwnPostgresDatabase> m_postgres;
 };
 
@@ -112,7 +115,13 @@ void TestAdminRecords::initTestCase() {
     m_postgres = std::make_unique<OwnPostgresDatabase>(QStringLiteral("labcard_records"));
 }
 
-bool TestAdminRecords::timetable(const QString& backend) {
+bool TestAdminRecords::timetable(const QString& backend, Use use) {
+    // The questions change nothing: they share one database per backend.
+    if (use == Use::Read && m_shared.contains(backend)) {
+        m_config = m_shared.value(backend);
+        return true;
+    }
+    m_shared.remove(backend); // PostgreSQL's test database is one: made anew, it is no more
     const bool postgres = backend == QLatin1String("postgresql");
     const QString settings =
         postgres ? QStringLiteral("Database=odbc\nConnectionString=%1\n").arg(m_postgres->odbc())
@@ -147,6 +156,8 @@ bool TestAdminRecords::timetable(const QString& backend) {
     }
     if (!ok)
         QTest::qFail(qPrintable(db.lastError()), __FILE__, __LINE__);
+    else if (use == Use::Read)
+        m_shared.insert(backend, m_config);
     return ok;
 }
 
@@ -186,7 +197,7 @@ void TestAdminRecords::filtersPickTheRegistrations() {
     QFETCH(QString, backend);
     QFETCH(QStringList, filter);
     QFETCH(QStringList, picked);
-    TIMETABLE(backend);
+    TIMETABLE(backend, Use::Read);
     AdminRun run = admin(QStringList{QStringLiteral("records"), QStringLiteral("list")} + filter);
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QCOMPARE(lines(run.out).value(0),
@@ -230,7 +241,7 @@ void TestAdminRecords::atNamesWhoWasThere() {
     QFETCH(QString, backend);
     QFETCH(QStringList, question);
     QFETCH(QStringList, answer);
-    TIMETABLE(backend);
+    TIMETABLE(backend, Use::Read);
     const AdminRun run =
         admin(QStringList{QStringLiteral("records"), QStringLiteral("at")} + question);
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
@@ -268,7 +279,7 @@ void TestAdminRecords::purgeRemovesOnlyWhatIsBeforeTheDay() {
     QFETCH(QString, backend);
     QFETCH(QStringList, scope);
     QFETCH(QStringList, kept);
-    TIMETABLE(backend);
+    TIMETABLE(backend, Use::Change);
     const QStringList all = {"r1", "r2", "r3", "r4", "r5", "r6", "r7"};
     // The row of one unit before the day, and one exactly at its midnight (which stays).
     {
@@ -341,7 +352,7 @@ void TestAdminRecords::purgeRemovesOnlyWhatIsBeforeTheDay() {
 
 void TestAdminRecords::unitRemoveKeepsWhatRegistrationsName() {
     QFETCH(QString, backend);
-    TIMETABLE(backend);
+    TIMETABLE(backend, Use::Change);
     auto units = [&] {
         AdminDatabase db(InstallationSettings::load(m_config).connection);
         QList<qint32> ids;
@@ -384,7 +395,7 @@ void TestAdminRecords::unitRemoveKeepsWhatRegistrationsName() {
 // the byte order mark that tells them it is UTF-8.
 void TestAdminRecords::exportReadsInASpreadsheetProgram() {
     QFETCH(QString, backend);
-    TIMETABLE(backend);
+    TIMETABLE(backend, Use::Change);
     {
         // A student's formula in every field a student types.
         Inspector db(InstallationSettings::load(m_config).connection);
@@ -438,7 +449,7 @@ with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:
 
 // The classes as the lock screen's picker lists them, and every value the bar shows.
 void TestAdminRecords::unitListShowsWhatTheComputersShow() {
-    TIMETABLE(QStringLiteral("sqlite"));
+    TIMETABLE(QStringLiteral("sqlite"), Use::Change);
     AdminRun run =
         admin({QStringLiteral("unit"), QStringLiteral("set"), QStringLiteral("1001"),
                QStringLiteral("--name"), QStringLiteral("示范学校"), QStringLiteral("--classes"),
