@@ -104,7 +104,7 @@ void AdminDatabase::initSchema(bool replace) {
             "init knows SQLite, PostgreSQL and SQL Server; this server is none of them"));
     const QStringList statements = schemaStatements();
     if (replace) {
-        for (const char* table : {"jl", "dw", "jl_sj_window"}) {
+        for (const char* table : {"jlend", "jl", "dw", "jl_sj_window"}) {
             if (dialect == SqlDialect::SqlServer)
                 m_session.execDirect(
                     QStringLiteral("if object_id('dbo.%1') is not null drop table dbo.%1")
@@ -226,12 +226,27 @@ QStringList AdminDatabase::upgradeSchema() {
     // The bound on a delivered row's time: the schema script's own statements for it, which keep
     // their guards (and a days setting already there).
     const bool timeBound = hasTimeBound();
-    if (!timeBound) {
-        for (const QString& statement : schemaStatements()) {
-            if (statement.contains(QLatin1String("jl_sj_window")) ||
-                statement.contains(QLatin1String("jl_sj_in_window")))
-                statements << statement;
-        }
+    // The table of session ends after it: its trigger uses the bound's days (and on PostgreSQL
+    // its function).
+    const bool sessionEnds = hasSessionEndTable();
+    for (const QString& statement : schemaStatements()) {
+        const bool ofSessionEnds = statement.contains(QLatin1String("jlend"));
+        if ((!timeBound && !ofSessionEnds &&
+             (statement.contains(QLatin1String("jl_sj_window")) ||
+              statement.contains(QLatin1String("jl_sj_in_window")))) ||
+            (!sessionEnds && ofSessionEnds))
+            statements << statement;
+    }
+    // A role a superuser made after the table.
+    if (postgresql && sessionEnds && clientRoleExists() &&
+        count(QStringLiteral("select case when has_column_privilege('labcard_client', 'jlend', "
+                             "'djid', 'INSERT') and has_column_privilege('labcard_client', "
+                             "'jlend', 'sj', 'INSERT') and has_column_privilege("
+                             "'labcard_client', 'jlend', 'how', 'INSERT') then 1 else 0 end")) ==
+            0) {
+        statements << QStringLiteral("grant insert (djid, sj, how) on jlend to labcard_client");
+        changes << QCoreApplication::translate("AdminDatabase",
+                                               "granted insert on jlend to labcard_client");
     }
     runSchemaStatements(statements);
     if (!timeBound)
@@ -243,7 +258,20 @@ QStringList AdminDatabase::upgradeSchema() {
                        .arg(count(dialect == SqlDialect::SqlServer
                                       ? QStringLiteral("select max_age_days from dbo.jl_sj_window")
                                       : QStringLiteral("select max_age_days from jl_sj_window")));
+    if (!sessionEnds)
+        changes << QCoreApplication::translate(
+            "AdminDatabase", "added table jlend, where computers with SessionEnd=on write when a "
+                             "session ended");
     return changes;
+}
+
+bool AdminDatabase::hasSessionEndTable() {
+    return count(forDialect(
+               QStringLiteral("select count(*) from sqlite_master where type = 'table' and name "
+                              "= 'jlend'"),
+               QStringLiteral("select case when to_regclass('jlend') is null then 0 else 1 end"),
+               QStringLiteral("select case when object_id('dbo.jlend', 'U') is null then 0 else "
+                              "1 end"))) == 1;
 }
 
 bool AdminDatabase::hasTimeBound() {

@@ -70,12 +70,12 @@ public:
     // make roles creates the tables without it. True on the other servers.
     bool clientRoleExists();
     // Brings tables made by an earlier labcard up to date: adds jl's registration id column
-    // (djid) with its unique index, the rights the client role lacks (on PostgreSQL: reading dw
-    // and writing jl's columns, djid and the time sj among them, which registrations from a
-    // computer's offline queue bring along; also when a superuser made the role after init),
-    // and the server's bound on that time (trigger jl_sj_in_window, its days in jl_sj_window).
-    // Returns what it changed, one line each; empty when nothing was needed. Running it again
-    // changes nothing.
+    // (djid) with its unique index, the table of session ends (jlend), the rights the client role
+    // lacks (on PostgreSQL: reading dw and writing jl's columns, djid and the time sj among them,
+    // which registrations from a computer's offline queue bring along; also when a superuser made
+    // the role after init), and the server's bound on that time (trigger jl_sj_in_window, its days
+    // in jl_sj_window). Returns what it changed, one line each; empty when nothing was needed.
+    // Running it again changes nothing.
     QStringList upgradeSchema();
     // The date on the server's clock (SQLite: this computer's), in the time zone its time
     // stamps use.
@@ -122,6 +122,8 @@ private:
     QStringList schemaStatements() const;
     // Whether jl has the bound on a delivered row's time: the trigger and its table of days.
     bool hasTimeBound();
+    // Whether the table of session ends, jlend, is there.
+    bool hasSessionEndTable();
     void runSchemaStatements(const QStringList& statements);
     int count(const QString& text);
     // The part of a statement after "where" that `filter` asks for, and its values in order.

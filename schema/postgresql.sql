@@ -88,9 +88,9 @@ begin
     max_age_days := coalesce(max_age_days, 90);
     if new.sj > localtimestamp + interval '5 minutes'
             or new.sj < localtimestamp - make_interval(days => max_age_days) then
-        raise exception 'jl.sj % refused: a row''s time must lie between % days before the '
+        raise exception '%.sj % refused: a row''s time must lie between % days before the '
                         'server''s clock (%) and 5 minutes after it',
-                        new.sj, max_age_days, localtimestamp(0)
+                        tg_table_name, new.sj, max_age_days, localtimestamp(0)
             using errcode = 'check_violation',
                   hint = 'the days are jl_sj_window.max_age_days';
     end if;
@@ -100,6 +100,32 @@ $$;
 revoke all on function jl_sj_in_window() from public;
 drop trigger if exists jl_sj_in_window on jl;
 create trigger jl_sj_in_window before insert on jl
+    for each row execute function jl_sj_in_window();
+
+-- The ends of sessions, written by computers whose labcard.conf says SessionEnd=on: when the
+-- person registered left (the desktop session ended, they registered anew from the status bar,
+-- or labcard was ended). djid is the registration's own id (jl.djid), sj the end's time (the
+-- server's own, or for an end that waited in a computer's offline queue the time it noted, within
+-- jl_sj_window's bound), how which way it ended: logoff, reregister or closed. One end per
+-- registration: a retry cannot write a second. The computers' login may only add rows.
+-- labcard-admin upgrade adds the statements that name jlend to an earlier database.
+create table if not exists jlend (
+    id bigint generated always as identity primary key,
+    djid varchar(36) not null,
+    sj timestamp(0) not null default localtimestamp(0),
+    how varchar(16) not null
+);
+create unique index if not exists jlend_djid on jlend (djid);
+revoke all on jlend from public;
+do $$
+begin
+    if exists (select from pg_roles where rolname = 'labcard_client') then
+        grant insert (djid, sj, how) on jlend to labcard_client;
+    end if;
+end
+$$;
+drop trigger if exists jlend_sj_in_window on jlend;
+create trigger jlend_sj_in_window before insert on jlend
     for each row execute function jl_sj_in_window();
 
 -- The login itself is made by the administrator, with a password of its own, e.g. in psql:

@@ -52,3 +52,25 @@ when new.sj is not strftime('%Y-%m-%d %H:%M:%S', new.sj)
 -- (The body's statement and its end share a line: scripts are cut at a ";" that ends a line.)
 begin
     select raise(abort, 'jl.sj refused: a row''s time must be yyyy-mm-dd hh:mm:ss, from jl_sj_window.max_age_days days before this computer''s clock up to 5 minutes after it'); end;
+
+-- The ends of sessions, written by computers whose labcard.conf says SessionEnd=on: when the
+-- person registered left (the desktop session ended, they registered anew from the status bar,
+-- or labcard was ended). djid is the registration's own id (jl.djid), sj the end's time (the
+-- database's own, or for an end that waited in a computer's offline queue the time it noted,
+-- within jl_sj_window's bound), how which way it ended: logoff, reregister or closed. One end
+-- per registration: a retry cannot write a second. labcard-admin upgrade adds the statements that
+-- name jlend to an earlier database.
+create table if not exists jlend (
+    id integer primary key autoincrement,
+    djid text not null,
+    sj text not null default (strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime')),
+    how text not null
+);
+create unique index if not exists jlend_djid on jlend (djid);
+create trigger if not exists jlend_sj_in_window before insert on jlend
+when new.sj is not strftime('%Y-%m-%d %H:%M:%S', new.sj)
+    or new.sj > strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime', '+5 minutes')
+    or new.sj < strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime',
+                         -coalesce((select max_age_days from jl_sj_window), 90) || ' days')
+begin
+    select raise(abort, 'jlend.sj refused: a row''s time must be yyyy-mm-dd hh:mm:ss, from jl_sj_window.max_age_days days before this computer''s clock up to 5 minutes after it'); end;

@@ -97,6 +97,52 @@ begin
 end
 GO
 
+-- The ends of sessions, written by computers whose labcard.conf says SessionEnd=on: when the
+-- person registered left (the desktop session ended, they registered anew from the status bar,
+-- or labcard was ended). djid is the registration's own id (jl.djid), sj the end's time (the
+-- server's own, or for an end that waited in a computer's offline queue the time it noted, within
+-- jl_sj_window's bound), how which way it ended: logoff, reregister or closed. One end per
+-- registration: a retry cannot write a second. The computers' login may only add rows.
+-- labcard-admin upgrade adds the statements that name jlend to an earlier database.
+if object_id('dbo.jlend', 'U') is null
+    create table dbo.jlend (
+        id bigint identity(1, 1) not null constraint jlend_pk primary key,
+        djid varchar(36) not null,
+        sj datetime2(0) not null constraint jlend_sj_default default sysdatetime(),
+        how varchar(16) not null
+    );
+GO
+if not exists (select 1 from sys.indexes where name = 'jlend_djid' and object_id = object_id('dbo.jlend'))
+    create unique index jlend_djid on dbo.jlend (djid);
+GO
+grant insert on dbo.jlend to labcard_client;
+GO
+if object_id('dbo.jlend_sj_in_window', 'TR') is not null
+    drop trigger dbo.jlend_sj_in_window;
+GO
+create trigger dbo.jlend_sj_in_window on dbo.jlend after insert as
+begin
+    -- No semicolons end these lines: labcard-admin cuts statements at them.
+    set nocount on
+    declare @days int
+    declare @now datetime2(0)
+    declare @refused varchar(19)
+    declare @shownNow varchar(19)
+    select @days = max_age_days from dbo.jl_sj_window where id = 1
+    set @days = coalesce(@days, 90)
+    set @now = sysdatetime()
+    select top (1) @refused = convert(varchar(19), sj, 120) from inserted
+        where sj > dateadd(minute, 5, @now) or sj < dateadd(day, -@days, @now)
+    if @refused is not null
+    begin
+        rollback transaction
+        set @shownNow = convert(varchar(19), @now, 120)
+        raiserror('jlend.sj %s refused: a row''s time must lie between %d days before the server''s clock (%s) and 5 minutes after it (the days are jl_sj_window.max_age_days)',
+                  16, 1, @refused, @days, @shownNow)
+    end
+end
+GO
+
 -- The login itself is made by the administrator, with a password of its own:
 --   create login labcard_station with password = 'a long random password', check_policy = on;
 --   create user labcard_station for login labcard_station;

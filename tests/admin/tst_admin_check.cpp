@@ -296,18 +296,27 @@ void TestAdminCheck::upgradeSaysWhatItChanged_data() {
                               "(the days are jl_sj_window.max_age_days)")
             .arg(days);
     };
+    const QString ends = QStringLiteral(
+        "added table jlend, where computers with SessionEnd=on write when a session ended");
     const auto S = TestDatabase::Sqlite;
     const auto P = TestDatabase::Postgres;
     QTest::newRow("sqlite") << S << TestDatabase::BeforeRegistrationId << QStringList()
-                            << both + QStringList{bound(90)};
+                            << both + QStringList{bound(90), ends};
     QTest::newRow("postgresql")
         << P << TestDatabase::BeforeRegistrationId << QStringList()
         << both + QStringList{QStringLiteral("granted insert on jl.djid, jl.sj to labcard_client"),
-                              bound(90)};
+                              bound(90), ends};
     QTest::newRow("sqlite, with djid, without the bound")
-        << S << TestDatabase::BeforeTimeBound << QStringList() << QStringList{bound(90)};
+        << S << TestDatabase::BeforeTimeBound << QStringList() << QStringList{bound(90), ends};
     QTest::newRow("postgresql, with djid, without the bound")
-        << P << TestDatabase::BeforeTimeBound << QStringList() << QStringList{bound(90)};
+        << P << TestDatabase::BeforeTimeBound << QStringList() << QStringList{bound(90), ends};
+    // Tables of the labcard before session ends.
+    QTest::newRow("sqlite, without jlend")
+        << S << TestDatabase::Current << QStringList{QStringLiteral("drop table jlend")}
+        << QStringList{ends};
+    QTest::newRow("postgresql, without jlend")
+        << P << TestDatabase::Current << QStringList{QStringLiteral("drop table jlend")}
+        << QStringList{ends};
     // The owner's own days stay when only the trigger has gone.
     QTest::newRow("sqlite, trigger dropped")
         << S << TestDatabase::Current

@@ -803,7 +803,13 @@ void TestAdminTool::schemaScriptsSplitIntoStatements_data() {
                               "trigger"),
                // The trigger's body whole, its lines not cut apart.
                QStringLiteral("create trigger dbo.jl_sj_in_window on dbo.jl after insert as\n"
-                              "begin\nset nocount on\n")};
+                              "begin\nset nocount on\n"),
+               QStringLiteral("if object_id('dbo.jlend', 'U') is null\ncreate table dbo.jlend ("),
+               QStringLiteral("if not exists (select 1 from sys.indexes where name = 'jlend_djid'"),
+               QStringLiteral("grant insert on dbo.jlend"),
+               QStringLiteral("if object_id('dbo.jlend_sj_in_window', 'TR') is not null\ndrop"),
+               QStringLiteral("create trigger dbo.jlend_sj_in_window on dbo.jlend after insert "
+                              "as\nbegin\nset nocount on\n")};
     QTest::newRow("postgresql")
         << QStringLiteral("postgresql.sql")
         << QStringList{
@@ -822,7 +828,14 @@ void TestAdminTool::schemaScriptsSplitIntoStatements_data() {
                QStringLiteral("create or replace function jl_sj_in_window() returns trigger"),
                QStringLiteral("revoke all on function jl_sj_in_window()"),
                QStringLiteral("drop trigger if exists jl_sj_in_window on jl"),
-               QStringLiteral("create trigger jl_sj_in_window before insert on jl")};
+               QStringLiteral("create trigger jl_sj_in_window before insert on jl"),
+               QStringLiteral("create table if not exists jlend ("),
+               QStringLiteral("create unique index if not exists jlend_djid"),
+               QStringLiteral("revoke all on jlend"),
+               QStringLiteral("do $$\nbegin\nif exists (select from pg_roles where rolname = "
+                              "'labcard_client') then\ngrant insert (djid, sj, how) on jlend"),
+               QStringLiteral("drop trigger if exists jlend_sj_in_window on jlend"),
+               QStringLiteral("create trigger jlend_sj_in_window before insert on jlend")};
     QTest::newRow("sqlite") << QStringLiteral("sqlite.sql")
                             << QStringList{
                                    QStringLiteral("create table dw ("),
@@ -833,7 +846,11 @@ void TestAdminTool::schemaScriptsSplitIntoStatements_data() {
                                    QStringLiteral("create table if not exists jl_sj_window"),
                                    QStringLiteral("insert or ignore into jl_sj_window"),
                                    QStringLiteral("create trigger if not exists "
-                                                  "jl_sj_in_window before insert on jl")};
+                                                  "jl_sj_in_window before insert on jl"),
+                                   QStringLiteral("create table if not exists jlend ("),
+                                   QStringLiteral("create unique index if not exists jlend_djid"),
+                                   QStringLiteral("create trigger if not exists "
+                                                  "jlend_sj_in_window before insert on jlend")};
 }
 
 void TestAdminTool::schemaScriptsSplitIntoStatements() {
