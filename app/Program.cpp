@@ -50,7 +50,7 @@ Program::Program(const InstallationSettings& settings, ProgramParts parts)
     m_controller = std::make_unique<WorkflowController>(WorkflowContext{
         *m_form1, *m_form2, m_state, *m_database, std::move(parts.machineSettings), *m_host,
         *m_browser, parts.idFileFolder, settings.registrationPageUrl, m_offline.get(),
-        throughSystemPart, parts.startUpPatience.value_or(patience)});
+        throughSystemPart, parts.startUpPatience.value_or(patience), settings.sessionEnd});
     m_form1->setHandlers(m_controller.get());
     m_database->setWaitIndicator(
         [form1 = m_form1.get()](bool waiting) { form1->setWaiting(waiting); });
@@ -70,6 +70,10 @@ Program::~Program() {
     m_screenCovers.reset();
     m_form2.reset();
     m_form1.reset();
+}
+
+void Program::endSession(SessionEndKind kind) {
+    ::endSession(m_controller->context(), kind);
 }
 
 bool Program::start() {

@@ -3,6 +3,7 @@
 #include "services/browser/WebPageOpener.h"
 #include "services/host/HostIdentity.h"
 #include "services/settings/InstallationSettings.h"
+#include "workflow/SessionEnd.h"
 #include "workflow/WorkflowContext.h"
 #include "workflow/WorkflowState.h"
 
@@ -43,6 +44,9 @@ public:
 
     // Shows the lock screen, which runs the start-up sequence. False when that ended the program.
     bool start();
+    // Records that the session the status bar shows has ended (SessionEnd=on), once; the ends
+    // of the program and of the desktop session call it.
+    void endSession(SessionEndKind kind);
 
     TForm1& form1() { return *m_form1; }
     TForm2& form2() { return *m_form2; }

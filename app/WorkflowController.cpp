@@ -6,6 +6,7 @@
 #include "services/Failure.h"
 #include "services/browser/WebPageOpener.h"
 #include "workflow/RegistrationSubmission.h"
+#include "workflow/SessionEnd.h"
 #include "workflow/StartUpSequence.h"
 #include "workflow/UnitEnrolment.h"
 
@@ -59,6 +60,8 @@ void WorkflowController::StatusBar::Label5Click() {
 
 void WorkflowController::StatusBar::SpeedButton1Click() {
     TForm1& form1 = m_context.form1;
+    // The one who registered leaves the computer to the next.
+    endSession(m_context, SessionEndKind::RegisterAnew);
     // The lock screen's backdrop is a picture of the desktop: taken once the bar has left it.
     m_context.form2.hideFromScreen();
     // Showing the lock screen runs the whole start-up sequence before it returns.

@@ -544,6 +544,14 @@ then run labcard-admin upgrade here, which gives the role its rights.</translati
         <source>granted select on dw to labcard_client</source>
         <translation>granted select on dw to labcard_client</translation>
     </message>
+    <message>
+        <source>granted insert on jlend to labcard_client</source>
+        <translation>granted insert on jlend to labcard_client</translation>
+    </message>
+    <message>
+        <source>added table jlend, where computers with SessionEnd=on write when a session ended</source>
+        <translation>added table jlend, where computers with SessionEnd=on write when a session ended</translation>
+    </message>
 </context>
 <context>
     <name>CheckCommand</name>
@@ -1014,6 +1022,10 @@ then run labcard-admin upgrade here, which gives the role its rights.</translati
     <message>
         <source>CoverAllScreens must be on or off</source>
         <translation>CoverAllScreens must be on or off</translation>
+    </message>
+    <message>
+        <source>SessionEnd must be on or off</source>
+        <translation>SessionEnd must be on or off</translation>
     </message>
 </context>
 <context>
@@ -1566,6 +1578,17 @@ then run labcard-admin upgrade here, which gives the role its rights.</translati
     <message>
         <source>labcard ends: the registration could not be completed: %1</source>
         <translation>labcard ends: the registration could not be completed: %1</translation>
+    </message>
+</context>
+<context>
+    <name>SessionEnd</name>
+    <message>
+        <source>this user hands registrations to the system's delivery part, which takes no session ends</source>
+        <translation>this user hands registrations to the system's delivery part, which takes no session ends</translation>
+    </message>
+    <message>
+        <source>the end of session %1 (%2) was not recorded: %3</source>
+        <translation>the end of session %1 (%2) was not recorded: %3</translation>
     </message>
 </context>
 <context>

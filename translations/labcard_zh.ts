@@ -536,6 +536,14 @@ then run labcard-admin upgrade here, which gives the role its rights.</source>
         <source>granted select on dw to labcard_client</source>
         <translation>已授予 labcard_client 读取 dw 的权限</translation>
     </message>
+    <message>
+        <source>granted insert on jlend to labcard_client</source>
+        <translation>已授予 labcard_client 对 jlend 的插入权限</translation>
+    </message>
+    <message>
+        <source>added table jlend, where computers with SessionEnd=on write when a session ended</source>
+        <translation>已添加表 jlend：设置了 SessionEnd=on 的计算机在其中记录使用结束的时间</translation>
+    </message>
 </context>
 <context>
     <name>CheckCommand</name>
@@ -1006,6 +1014,10 @@ then run labcard-admin upgrade here, which gives the role its rights.</source>
     <message>
         <source>CoverAllScreens must be on or off</source>
         <translation>CoverAllScreens 必须是 on 或 off</translation>
+    </message>
+    <message>
+        <source>SessionEnd must be on or off</source>
+        <translation>SessionEnd 必须是 on 或 off</translation>
     </message>
 </context>
 <context>
@@ -1557,6 +1569,17 @@ then run labcard-admin upgrade here, which gives the role its rights.</source>
     <message>
         <source>labcard ends: the registration could not be completed: %1</source>
         <translation>labcard 退出：登记未能完成：%1</translation>
+    </message>
+</context>
+<context>
+    <name>SessionEnd</name>
+    <message>
+        <source>this user hands registrations to the system's delivery part, which takes no session ends</source>
+        <translation>此用户的登记交由系统的投递部分写入，而它不接收使用结束的记录</translation>
+    </message>
+    <message>
+        <source>the end of session %1 (%2) was not recorded: %3</source>
+        <translation>登记 %1 的使用结束（%2）未能记录：%3</translation>
     </message>
 </context>
 <context>

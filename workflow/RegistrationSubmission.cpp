@@ -84,6 +84,7 @@ void queueRegistration(WorkflowContext& context, const TypedValues& typed,
         return;
     }
     context.state.pendingRegistration.reset();
+    context.state.openSession = sent.id;
     if (context.throughSystemPart)
         askForDelivery(context);
     else
@@ -133,6 +134,7 @@ void writeRegistration(WorkflowContext& context, const TypedValues& typed) {
         return;
     }
     context.state.pendingRegistration.reset();
+    context.state.openSession = sent.id;
     database.CloseConnection();
     // The server is back: what waited can go now.
     if (context.offline)

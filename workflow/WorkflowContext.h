@@ -40,4 +40,6 @@ struct WorkflowContext {
     bool throughSystemPart = false;
     // How long and how often a start-up tries again a server that refuses or does not answer.
     RetryBackoff::Limits startUpPatience;
+    // SessionEnd=on: the end of each registration's session is written to the database.
+    bool recordSessionEnds = false;
 };

@@ -26,4 +26,7 @@ struct WorkflowState {
         QString id;
     };
     std::optional<PendingRegistration> pendingRegistration;
+
+    // The id of the registration the status bar shows, until its session's end is recorded.
+    std::optional<QString> openSession;
 };

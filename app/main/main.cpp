@@ -1,3 +1,4 @@
+#include "app/EndSignals.h"
 #include "app/Program.h"
 #include "app/WaylandSession.h"
 #include "screens/Dialogs.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QSessionManager>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -57,6 +59,12 @@ int main(int argc, char* argv[]) {
     // Closing the lock screen ends the program, once the handler that closed it has returned.
     QObject::connect(&program->form1(), &TForm1::closed, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
+    // The session the status bar shows ends with the desktop session, or with labcard.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
+                     [&program](QSessionManager&) { program->endSession(SessionEndKind::LogOff); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app,
+                     [&program] { program->endSession(SessionEndKind::Closed); });
+    const EndSignals endSignals([&program](SessionEndKind kind) { program->endSession(kind); });
     const int code = program->start() ? app.exec() : 0;
     program.reset();
     // A database call that never came back is still inside its driver on a thread of its own.

@@ -367,6 +367,32 @@ void RecordDatabase::InsertRegistration(const RegistrationRecord& record,
     d->lastStatement = *lastStatement;
 }
 
+void RecordDatabase::InsertSessionEnd(const QString& registrationId, const QString& how,
+                                      const QDateTime& clientTime) {
+    const bool withTime = clientTime.isValid();
+    d->lastStatement = withTime ? QStringLiteral("insert into jlend (djid,how,sj) values (?,?,?)")
+                                : QStringLiteral("insert into jlend (djid,how) values (?,?)");
+    d->onConnection(
+        [text = d->lastStatement, registrationId, how, clientTime, withTime](Connection& c) {
+            QSqlQuery& q = c.newStatement(text);
+            q.addBindValue(registrationId);
+            q.addBindValue(how);
+            if (withTime)
+                q.addBindValue(c.session().timeValue(clientTime));
+            try {
+                c.exec(q);
+            } catch (const DatabaseError& error) {
+                // An earlier try whose answer was lost wrote it: told by the index jlend_djid
+                // (SQLite names the column, jlend.djid).
+                if (error.cause() != DatabaseError::Cause::DuplicateKey ||
+                    !(error.message().contains(QLatin1String("jlend_djid")) ||
+                      error.message().contains(QLatin1String("jlend.djid"))))
+                    throw;
+            }
+            c.releaseStatement();
+        });
+}
+
 void RecordDatabase::CloseConnection() noexcept {
     d->forgetConnection();
 }

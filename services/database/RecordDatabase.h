@@ -76,6 +76,13 @@ public:
     // in the system log), and sj only where the server lets the computers write it.
     void InsertRegistration(const RegistrationRecord& record, const QString& registrationId = {},
                             const QDateTime& clientTime = {});
+    // Writes the end of the session that the registration with id `registrationId` began into
+    // jlend; `how` says which way it ended (logoff, reregister or closed). With `clientTime` (an
+    // end delivered later from the offline queue) the row's time is that local time instead of
+    // the server's. An end of that registration already there (an earlier try whose answer was
+    // lost) counts as written.
+    void InsertSessionEnd(const QString& registrationId, const QString& how,
+                          const QDateTime& clientTime = {});
     // Never fails: a connection that does not close in time is left to its thread.
     void CloseConnection() noexcept;
 

@@ -167,6 +167,7 @@ private:
             QStringLiteral("Language"),
             QStringLiteral("OfflineQueue"),
             QStringLiteral("CoverAllScreens"),
+            QStringLiteral("SessionEnd"),
             QStringLiteral("StartUpWait"),
         };
         const QStringList lines = text.split(QLatin1Char('\n'));
@@ -293,6 +294,9 @@ InstallationSettings InstallationSettings::load(const QString& path) {
     settings.offlineQueue = entries.onOff(
         QStringLiteral("OfflineQueue"),
         QCoreApplication::translate("InstallationSettings", "OfflineQueue must be on or off"));
+    settings.sessionEnd = entries.onOff(
+        QStringLiteral("SessionEnd"),
+        QCoreApplication::translate("InstallationSettings", "SessionEnd must be on or off"));
     settings.coverAllScreens = entries.onOff(
         QStringLiteral("CoverAllScreens"),
         QCoreApplication::translate("InstallationSettings", "CoverAllScreens must be on or off"));

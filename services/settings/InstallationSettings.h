@@ -17,6 +17,10 @@ struct InstallationSettings {
     // OfflineQueue=on: a server that is away does not stop a registration; it waits in the
     // computer's offline store until the server is back. Off by default.
     bool offlineQueue = false;
+    // SessionEnd=on: when the person registered leaves (the desktop session ends, they register
+    // anew, labcard is ended), the end goes into the database's table jlend. Off by default, so
+    // a database without that table is never asked to take one.
+    bool sessionEnd = false;
     // CoverAllScreens=on: every other screen gets a cover too. Off by default.
     bool coverAllScreens = false;
     // StartUpWait: how long a start-up waits behind the lock screen for a server that refuses or

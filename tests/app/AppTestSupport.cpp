@@ -15,11 +15,14 @@
 #include <QtTest>
 
 std::unique_ptr<Program> makeProgram(const ConnectionSettings& connection, const QString& idFolder,
-                                     ProgramParts parts, const QString& browserCommand) {
+                                     ProgramParts parts, const QString& browserCommand,
+                                     const std::function<void(InstallationSettings&)>& adjust) {
     InstallationSettings settings;
     settings.connection = connection;
     settings.registrationPageUrl = ProgramHarness::kRegistrationPage;
     settings.browserCommand = browserCommand;
+    if (adjust)
+        adjust(settings);
     parts.idFileFolder = idFolder;
     // Tests of other things want a start-up that gives up at the first failure, as labcard
     // without StartUpWait would; those of the waiting pass limits of their own.
@@ -45,7 +48,8 @@ RetryBackoff::Limits noStartUpWait() {
 }
 
 ProgramHarness::ProgramHarness(const ConnectionSettings& connection, const QString& idFolder,
-                               std::optional<RetryBackoff::Limits> startUpPatience) {
+                               std::optional<RetryBackoff::Limits> startUpPatience,
+                               const std::function<void(InstallationSettings&)>& adjust) {
     ProgramParts parts;
     parts.startUpPatience = startUpPatience;
     auto browser = std::make_unique<RecordingBrowser>();
@@ -60,7 +64,7 @@ ProgramHarness::ProgramHarness(const ConnectionSettings& connection, const QStri
             ++*writes;
         return createMachineSettings(access);
     };
-    m_program = makeProgram(connection, idFolder, std::move(parts));
+    m_program = makeProgram(connection, idFolder, std::move(parts), {}, adjust);
 }
 
 ProgramHarness::~ProgramHarness() = default;

@@ -33,8 +33,10 @@ RetryBackoff::Limits noStartUpWait();
 // factory (it counts accessors opened for writing).
 class ProgramHarness {
 public:
+    // `adjust` changes the installation settings the program gets (e.g. SessionEnd=on).
     ProgramHarness(const ConnectionSettings& connection, const QString& idFolder,
-                   std::optional<RetryBackoff::Limits> startUpPatience = std::nullopt);
+                   std::optional<RetryBackoff::Limits> startUpPatience = std::nullopt,
+                   const std::function<void(InstallationSettings&)>& adjust = {});
     ~ProgramHarness();
     Program& program() { return *m_program; }
     RecordingBrowser& browser() { return *m_browser; }
@@ -59,7 +61,8 @@ std::unique_ptr<ProgramHarness> startedProgram(const ConnectionSettings& connect
 
 // Builds a program with the given parts left to the platform (a real browser or host identity).
 std::unique_ptr<Program> makeProgram(const ConnectionSettings& connection, const QString& idFolder,
-                                     ProgramParts parts, const QString& browserCommand = {});
+                                     ProgramParts parts, const QString& browserCommand = {},
+                                     const std::function<void(InstallationSettings&)>& adjust = {});
 
 // Waits until the window is active, so focus events arrive as they do for a user.
 bool activate(QWidget& window);

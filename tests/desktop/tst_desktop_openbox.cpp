@@ -18,9 +18,11 @@
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -147,14 +149,15 @@ private:
     }
 
     // A unit with two classes in the SQLite database beside the settings file; with `enrolled`
-    // the computer knows it already.
-    void setUpInstallation(bool enrolled) {
+    // the computer knows it already. `more` are further lines of the settings.
+    void setUpInstallation(bool enrolled, const QByteArray& more = {}) {
         QFile conf(work(QStringLiteral("labcard.conf")));
         QVERIFY(conf.open(QIODevice::WriteOnly));
         conf.write("Database=sqlite\n"
                    "SqlitePath=labcard.db\n"
                    "RegistrationPageUrl=http://platform.example/reg\n"
-                   "BrowserCommand=true %u\n");
+                   "BrowserCommand=true %u\n" +
+                   more);
         conf.close();
         QCOMPARE(chown(QFile::encodeName(conf.fileName()).constData(), m_user.uid, m_user.gid), 0);
         QVERIFY(runAsUser(m_programs.admin, {QStringLiteral("init")}));
@@ -216,6 +219,27 @@ private:
                 while (query.next())
                     rows.append({query.value(0).toString(), query.value(1).toString(),
                                  query.value(2).toString()});
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("check"));
+        return rows;
+    }
+
+    // The rows of `query` in the lab's SQLite database, their columns joined by a blank.
+    QStringList rowsOf(const QString& query) {
+        QStringList rows;
+        {
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+            db.setDatabaseName(work(QStringLiteral("labcard.db")));
+            if (db.open()) {
+                QSqlQuery result(query, db);
+                while (result.next()) {
+                    QStringList columns;
+                    for (int i = 0; i < result.record().count(); ++i)
+                        columns << result.value(i).toString();
+                    rows << columns.join(QLatin1Char(' '));
+                }
             }
         }
         QSqlDatabase::removeDatabase(QStringLiteral("check"));
@@ -336,6 +360,55 @@ private slots:
         QCOMPARE(registrations().at(1),
                  (QStringList{QStringLiteral("Class7"), QStringLiteral("PC-07"),
                               QStringLiteral("Student Wang")}));
+    }
+
+    // SessionEnd=on, the whole program as the desktop runs it: registering anew ends the first
+    // session, and the signal that ends labcard (at logout, or by hand) the second, each under
+    // its registration's id; labcard then ends normally.
+    void sessionEndsWithLabcard_data() {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QString>("how");
+        QTest::newRow("ended (SIGTERM)") << SIGTERM << QStringLiteral("closed");
+        QTest::newRow("session gone (SIGHUP)") << SIGHUP << QStringLiteral("logoff");
+    }
+    void sessionEndsWithLabcard() {
+        QFETCH(int, signal);
+        QFETCH(QString, how);
+        setUpInstallation(true, "SessionEnd=on\n");
+        const xcb_window_t form1 = startLabcard();
+        QVERIFY(form1);
+        QTRY_VERIFY(m_desktop.pixel(kPanel1) == kPanelRing);
+        QTRY_COMPARE(m_desktop.activeWindow(), form1);
+        type(QStringLiteral("Class7"));
+        key(QStringLiteral("Tab"));
+        type(QStringLiteral("PC-07"));
+        key(QStringLiteral("Tab"));
+        type(QStringLiteral("Student Li"));
+        click(kPanel1 + QPoint(421 + 35, 224 + 14));
+        QTRY_COMPARE(rowsOf(QStringLiteral("select name from jl")).size(), 1);
+        QTRY_VERIFY(m_desktop.pixel(kStatusBar.topLeft() + QPoint(2, 2)) ==
+                    QColor(0x7B, 0x7B, 0x7B));
+
+        click(kStatusBar.topLeft() + QPoint(544 + 16, 4 + 16));
+        QTRY_VERIFY(m_desktop.pixel(kPanel1) == kPanelRing);
+        QTRY_COMPARE(m_desktop.activeWindow(), form1);
+        key(QStringLiteral("Tab"));
+        key(QStringLiteral("Tab"));
+        type(QStringLiteral("Student Wang"));
+        click(kPanel1 + QPoint(421 + 35, 224 + 14));
+        QTRY_COMPARE(rowsOf(QStringLiteral("select name from jl")).size(), 2);
+        QTRY_VERIFY(m_desktop.pixel(kStatusBar.topLeft() + QPoint(2, 2)) ==
+                    QColor(0x7B, 0x7B, 0x7B));
+
+        QCOMPARE(::kill(static_cast<pid_t>(m_labcard.processId()), signal), 0);
+        QVERIFY(m_labcard.waitForFinished(15000));
+        QCOMPARE(m_labcard.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_labcard.exitCode(), 0);
+        const QStringList ids = rowsOf(QStringLiteral("select djid from jl order by id"));
+        QCOMPARE(ids.size(), 2);
+        QCOMPARE(
+            rowsOf(QStringLiteral("select djid, how from jlend order by id")),
+            (QStringList{ids[0] + QStringLiteral(" reregister"), ids[1] + QLatin1Char(' ') + how}));
     }
 
     // Registering anew from the bar, round after round (with an idle and with a busy window

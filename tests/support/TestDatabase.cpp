@@ -166,7 +166,8 @@ TestDatabase::~TestDatabase() {
     }
     QSqlDatabase::removeDatabase(m_connectionName);
     if (!m_stationRole.isEmpty())
-        m_postgres->execOnServer(QStringLiteral("drop role if exists %1").arg(m_stationRole));
+        // execOnServer puts the database's name in for %1; the role is named after it.
+        m_postgres->execOnServer(QStringLiteral("drop role if exists %1_station"));
 }
 
 ConnectionSettings TestDatabase::stationConnection() {

@@ -721,26 +721,32 @@ void TestConnectionSettings::readsSwitches_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("offlineQueue");
     QTest::addColumn<bool>("coverAllScreens");
-    QTest::newRow("not given: off") << QByteArray("SqlitePath=a\n") << false << false;
+    QTest::addColumn<bool>("sessionEnd");
+    QTest::newRow("not given: off") << QByteArray("SqlitePath=a\n") << false << false << false;
     QTest::newRow("offline queue on")
-        << QByteArray("SqlitePath=a\nOfflineQueue=on\n") << true << false;
+        << QByteArray("SqlitePath=a\nOfflineQueue=on\n") << true << false << false;
     QTest::newRow("offline queue off")
-        << QByteArray("OfflineQueue = off\nSqlitePath=a\n") << false << false;
+        << QByteArray("OfflineQueue = off\nSqlitePath=a\n") << false << false << false;
     QTest::newRow("covers off") << QByteArray("SqlitePath=a\nCoverAllScreens=off\n") << false
-                                << false;
+                                << false << false;
     QTest::newRow("covers on") << QByteArray("CoverAllScreens = on\nSqlitePath=a\n") << false
-                               << true;
-    QTest::newRow("both on") << QByteArray("OfflineQueue=on\nCoverAllScreens=on\nSqlitePath=a\n")
-                             << true << true;
+                               << true << false;
+    QTest::newRow("session ends on")
+        << QByteArray("SqlitePath=a\nSessionEnd=on\n") << false << false << true;
+    QTest::newRow("all on")
+        << QByteArray("OfflineQueue=on\nCoverAllScreens=on\nSessionEnd = on\nSqlitePath=a\n")
+        << true << true << true;
 }
 
 void TestConnectionSettings::readsSwitches() {
     QFETCH(QByteArray, content);
     QFETCH(bool, offlineQueue);
     QFETCH(bool, coverAllScreens);
+    QFETCH(bool, sessionEnd);
     const InstallationSettings settings = InstallationSettings::load(write(content));
     QCOMPARE(settings.offlineQueue, offlineQueue);
     QCOMPARE(settings.coverAllScreens, coverAllScreens);
+    QCOMPARE(settings.sessionEnd, sessionEnd);
 }
 
 void TestConnectionSettings::refusesBadSettingsFileNamingTheLine_data() {
@@ -799,6 +805,9 @@ void TestConnectionSettings::refusesBadSettingsFileNamingTheLine_data() {
     QTest::newRow("CoverAllScreens neither on nor off")
         << QByteArray("SqlitePath=a\n\nCoverAllScreens=yes\n") << 3
         << QStringLiteral("CoverAllScreens must be on or off");
+    QTest::newRow("SessionEnd neither on nor off")
+        << QByteArray("SqlitePath=a\nSessionEnd=1\n") << 2
+        << QStringLiteral("SessionEnd must be on or off");
     QTest::newRow("CoverAllScreens in capitals")
         << QByteArray("SqlitePath=a\nCoverAllScreens=ON\n") << 2
         << QStringLiteral("CoverAllScreens must be on or off");
