@@ -38,8 +38,9 @@ int runStatus(const CommandArguments& args, QTextStream& out, QTextStream& err) 
         out << listingField(session.computer) << '\t' << session.unit << '\t'
             << listingField(session.className) << '\t' << listingField(session.name) << '\t'
             << session.start.toString(kStoredTimeFormat) << '\n';
+    const int inUse = static_cast<int>(open.size());
     err << QCoreApplication::translate("AdminCommands", "%n computer(s) in use at %1", nullptr,
-                                       static_cast<int>(open.size()))
+                                       inUse)
                .arg(moment.toString(kStoredTimeFormat))
         << "\n";
     return 0;

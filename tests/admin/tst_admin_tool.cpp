@@ -626,7 +626,8 @@ void TestAdminTool::helpListsEveryCommand() {
     qsizetype from = 0;
     for (const char* command : {"init", "upgrade", "check", "unit add", "unit set", "unit list",
                                 "unit remove", "records list", "records export", "records at",
-                                "records purge", "report", "machine", "queue", "install"}) {
+                                "records purge", "report", "status", "machine", "queue",
+                                "install"}) {
         const QRegularExpression line(
             QStringLiteral("\n  %1(?=[ \n])").arg(QRegularExpression::escape(command)));
         const QRegularExpressionMatch match = line.match(help.out, from);
