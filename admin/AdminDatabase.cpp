@@ -315,7 +315,7 @@ QDateTime AdminDatabase::serverNow() {
     m_session.exec(query);
     if (!query.next())
         m_session.fail(query);
-    const QDateTime now = wallClock(query.value(0).toString());
+    QDateTime now = wallClock(query.value(0).toString());
     if (!now.isValid())
         throw DatabaseError(
             QCoreApplication::translate("AdminDatabase", "the server's time reads as \"%1\"")
