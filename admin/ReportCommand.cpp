@@ -10,6 +10,26 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+// A session that started the day before the first day counts its part on the first day; the
+// registrations of the day after the last are read too, as they end the sessions before them.
+// Counted up to the database's now, so never into the future.
+void addSessionUse(AdminDatabase& db, UsageReport& report, int maxSessionHours) {
+    const UsageReportFilter& filter = report.filter;
+    const QDateTime afterLastDay(filter.until->addDays(1), QTime(0, 0), Qt::UTC);
+    const QDateTime countedUntil = std::min(afterLastDay, db.serverNow());
+    const QDateTime readFrom(filter.since.addDays(-1), QTime(0, 0), Qt::UTC);
+    // No stored time is later than 9999-12-31, and QDateTime has no text for the year 10000.
+    const QDateTime readBefore = filter.until->year() < 9999
+                                     ? afterLastDay.addDays(1)
+                                     : QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC);
+    const Sessions sessions(db.readSessions(readFrom, readBefore, filter.unit), maxSessionHours);
+    report.maxSessionHours = maxSessionHours;
+    report.hours = SessionHours(sessions, filter.since, *filter.until, countedUntil);
+    report.room = RoomView::at(countedUntil, db.computersSeen(countedUntil, filter.unit), sessions);
+    for (Room& room : report.room.rooms)
+        room.name = report.unitNames.value(room.unit);
+}
+
 namespace {
 
 // An output file is opened before the database is asked, so a wrong path costs no query; it
@@ -80,27 +100,6 @@ ReportRequest readReportRequest(const QStringList& words) {
     return request;
 }
 
-// The sessions' use on the days of the report, and which computers are in use at its end: up to
-// the database's now, and so never in the future. A session that started the day before the
-// first counts its part on the first day; the registrations of the day after the last are read
-// too, as they end the sessions before them.
-void addSessions(AdminDatabase& db, UsageReport& report, int maxSessionHours) {
-    const UsageReportFilter& filter = report.filter;
-    const QDateTime afterLastDay(filter.until->addDays(1), QTime(0, 0), Qt::UTC);
-    const QDateTime countedUntil = std::min(afterLastDay, db.serverNow());
-    const QDateTime readFrom(filter.since.addDays(-1), QTime(0, 0), Qt::UTC);
-    // No stored time is later than 9999-12-31, and QDateTime has no text for the year 10000.
-    const QDateTime readBefore = filter.until->year() < 9999
-                                     ? afterLastDay.addDays(1)
-                                     : QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC);
-    const Sessions sessions(db.readSessions(readFrom, readBefore, filter.unit), maxSessionHours);
-    report.maxSessionHours = maxSessionHours;
-    report.hours = SessionHours(sessions, filter.since, *filter.until, countedUntil);
-    report.room = RoomView::at(countedUntil, db.computersSeen(countedUntil, filter.unit), sessions);
-    for (Room& room : report.room.rooms)
-        room.name = report.unitNames.value(room.unit);
-}
-
 // The counts of the registrations `filter` picks, the sessions' use, and the names of the units.
 UsageReport countRegistrations(const QString& configPath, UsageReportFilter filter,
                                int maxSessionHours) {
@@ -124,7 +123,7 @@ UsageReport countRegistrations(const QString& configPath, UsageReportFilter filt
         if (filter.unit == unit.bzid)
             report.unitName = unit.name;
     }
-    addSessions(db, report, maxSessionHours);
+    addSessionUse(db, report, maxSessionHours);
     return report;
 }
 

@@ -4,20 +4,40 @@
 
 #include <algorithm>
 
+namespace {
+
+// The number of `count` digits at `from`; -1 where one is no digit.
+int digitsAt(QStringView text, qsizetype from, qsizetype count) {
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9'))
+            return -1;
+        value = value * 10 + (text[i].unicode() - '0');
+    }
+    return value;
+}
+
+} // namespace
+
 QDateTime wallClock(QStringView storedTime) {
     // "yyyy-MM-dd HH:mm:ss"; a "T" for the blank, no seconds, or a fraction after them are
-    // taken too, as the drivers give them.
-    if (storedTime.size() < 16 ||
-        (storedTime[10] != QLatin1Char(' ') && storedTime[10] != QLatin1Char('T')))
+    // taken too, as the drivers give them. Read by hand: the report reads a time or two a row.
+    const qsizetype size = storedTime.size();
+    if (size < 16 || storedTime[4] != QLatin1Char('-') || storedTime[7] != QLatin1Char('-') ||
+        (storedTime[10] != QLatin1Char(' ') && storedTime[10] != QLatin1Char('T')) ||
+        storedTime[13] != QLatin1Char(':'))
         return {};
-    const QDate day = QDate::fromString(storedTime.left(10), u"yyyy-MM-dd");
-    const QStringView clock = storedTime.mid(11, 8);
-    QTime time = QTime::fromString(clock.toString(), QStringLiteral("HH:mm:ss"));
-    if (!time.isValid() && clock.size() >= 5)
-        time = QTime::fromString(clock.left(5).toString(), QStringLiteral("HH:mm"));
-    if (!day.isValid() || !time.isValid())
+    const bool seconds = size >= 19 && storedTime[16] == QLatin1Char(':');
+    if (size > 16 && !seconds)
         return {};
-    return QDateTime(day, time, Qt::UTC);
+    const QDate day(digitsAt(storedTime, 0, 4), digitsAt(storedTime, 5, 2),
+                    digitsAt(storedTime, 8, 2));
+    const int hour = digitsAt(storedTime, 11, 2);
+    const int minute = digitsAt(storedTime, 14, 2);
+    const int second = seconds ? digitsAt(storedTime, 17, 2) : 0;
+    if (!day.isValid() || !QTime::isValid(hour, minute, second))
+        return {};
+    return QDateTime(day, QTime(hour, minute, second), Qt::UTC);
 }
 
 Sessions::Sessions(QList<SessionRow> rows, int maxSessionHours) {

@@ -7,6 +7,7 @@
 #include "TestFiles.h"
 
 #include "admin/AdminDatabase.h"
+#include "admin/Sessions.h"
 
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -149,6 +150,8 @@ private slots:
     void databaseWithoutEnds();
     void wrongUsage_data();
     void wrongUsage();
+    void storedTimesRead_data();
+    void storedTimesRead();
 
 private:
     static void backends() {
@@ -495,6 +498,28 @@ void TestSessions::wrongUsage() {
     const AdminRun run = admin(args);
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.err.contains(says), qPrintable(run.err));
+}
+
+void TestSessions::storedTimesRead_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QDateTime>("read"); // invalid: not a time
+    const QDateTime morning(QDate(2026, 3, 29), QTime(2, 30), Qt::UTC);
+    QTest::newRow("as stamped") << QStringLiteral("2026-03-29 02:30:00") << morning;
+    QTest::newRow("T and fraction") << QStringLiteral("2026-03-29T02:30:00.5") << morning;
+    QTest::newRow("minutes only") << QStringLiteral("2026-03-29 02:30") << morning;
+    QTest::newRow("no time") << QStringLiteral("2026-03-29") << QDateTime();
+    QTest::newRow("hour 24") << QStringLiteral("2026-03-29 24:00:00") << QDateTime();
+    QTest::newRow("no such day") << QStringLiteral("2026-02-30 08:00:00") << QDateTime();
+    QTest::newRow("signed hour") << QStringLiteral("2026-03-29 +2:30:00") << QDateTime();
+    QTest::newRow("cut seconds") << QStringLiteral("2026-03-29 02:30:0") << QDateTime();
+    QTest::newRow("empty, no end") << QString() << QDateTime();
+}
+
+// 02:30 on 29 March does not exist in Berlin: held as UTC, it is taken as stored in any zone.
+void TestSessions::storedTimesRead() {
+    QFETCH(QString, stored);
+    QFETCH(QDateTime, read);
+    QCOMPARE(wallClock(stored), read);
 }
 
 QTEST_GUILESS_MAIN(TestSessions)
