@@ -391,7 +391,7 @@ h2 { font-size: 17px; margin: 0 0 12px; }
 .folded .numbers { margin-top: 10px; }
 .folded summary { cursor: pointer; color: #2563eb; }
 .folded table { margin-top: 6px; }
-.folded #days { width: auto; min-width: 260px; }
+.folded #days, .folded #hours-days { width: auto; min-width: 260px; }
 .hour-grid { display: block; overflow-x: auto; }
 .chart svg { display: block; width: 100%; height: auto; }
 svg text { font-size: 12px; fill: #3e4c59; }
