@@ -93,12 +93,14 @@ UsageReport countedReport() {
     return report;
 }
 
+// The counts alone, without the sessions.
 void BM_Count(benchmark::State& state) {
     for (auto _ : state) {
-        const UsageReport report = countedReport();
-        if (report.counts.total() != kRows)
+        const UsageCounts counts =
+            AdminDatabase(fixture().settings).countRegistrations(fixture().filter);
+        if (counts.total() != kRows)
             state.SkipWithError("the report does not count every row");
-        benchmark::DoNotOptimize(report.counts.total());
+        benchmark::DoNotOptimize(counts.total());
     }
 }
 BENCHMARK(BM_Count)->Unit(benchmark::kMillisecond);
