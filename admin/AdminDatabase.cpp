@@ -307,6 +307,22 @@ QDate AdminDatabase::serverToday() {
     return today;
 }
 
+QDateTime AdminDatabase::serverNow() {
+    QSqlQuery query = m_session.prepare(
+        forDialect(QStringLiteral("select strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime')"),
+                   QStringLiteral("select to_char(localtimestamp, 'YYYY-MM-DD HH24:MI:SS')"),
+                   QStringLiteral("select convert(varchar(19), sysdatetime(), 120)")));
+    m_session.exec(query);
+    if (!query.next())
+        m_session.fail(query);
+    QDateTime now = wallClock(query.value(0).toString());
+    if (!now.isValid())
+        throw DatabaseError(
+            QCoreApplication::translate("AdminDatabase", "the server's time reads as \"%1\"")
+                .arg(query.value(0).toString()));
+    return now;
+}
+
 // One transaction where the server allows DDL in one, so a failing script leaves nothing half
 // made.
 void AdminDatabase::runSchemaStatements(const QStringList& statements) {
@@ -403,9 +419,10 @@ bool AdminDatabase::removeUnit(qint32 id) {
     return query.numRowsAffected() > 0;
 }
 
-QString AdminDatabase::storedTimeColumn() const {
-    return forDialect(QStringLiteral("sj"), QStringLiteral("to_char(sj, 'YYYY-MM-DD HH24:MI:SS')"),
-                      QStringLiteral("convert(varchar(19), sj, 120)"));
+QString AdminDatabase::storedTimeColumn(const QString& column) const {
+    return forDialect(QStringLiteral("%1"), QStringLiteral("to_char(%1, 'YYYY-MM-DD HH24:MI:SS')"),
+                      QStringLiteral("convert(varchar(19), %1, 120)"))
+        .arg(column);
 }
 
 QString AdminDatabase::timeBound() const {
@@ -558,6 +575,56 @@ UsageCounts AdminDatabase::countRegistrations(const UsageReportFilter& filter) {
                    SqlSession::text(query.value(2)));
     m_session.checkRows(query);
     return counts;
+}
+
+QList<SessionRow> AdminDatabase::readSessions(const QDateTime& from, const QDateTime& before,
+                                              std::optional<qint32> unit) {
+    // A database from before the table of ends has sessions all the same, each closed by the
+    // rule.
+    const bool ends = hasSessionEndTable();
+    QString text =
+        QStringLiteral("select %1,%2,jl.dwid,jl.jsjbh,jl.class,jl.name from jl%3 where "
+                       "jl.sj >= %4 and jl.sj < %4")
+            .arg(storedTimeColumn(QStringLiteral("jl.sj")),
+                 ends ? storedTimeColumn(QStringLiteral("jlend.sj")) : QStringLiteral("null"),
+                 ends ? QStringLiteral(" left join jlend on jlend.djid = jl.djid") : QString(),
+                 timeBound());
+    if (unit)
+        text += QStringLiteral(" and jl.dwid = ?");
+    QSqlQuery query = m_session.prepare(text);
+    query.addBindValue(from.toString(kStoredTimeFormat));
+    query.addBindValue(before.toString(kStoredTimeFormat));
+    if (unit)
+        query.addBindValue(static_cast<int>(*unit));
+    m_session.exec(query);
+    QList<SessionRow> rows;
+    while (query.next())
+        rows.append(SessionRow{timeText(query.value(0)),
+                               query.value(1).isNull() ? QString() : timeText(query.value(1)),
+                               query.value(2).toInt(), SqlSession::text(query.value(3)),
+                               SqlSession::text(query.value(4)), SqlSession::text(query.value(5))});
+    m_session.checkRows(query);
+    return rows;
+}
+
+QList<ComputerSeen> AdminDatabase::computersSeen(const QDateTime& before,
+                                                 std::optional<qint32> unit) {
+    QString text = QStringLiteral("select dwid,jsjbh,%1 from jl where sj < %2")
+                       .arg(storedTimeColumn(QStringLiteral("max(sj)")), timeBound());
+    if (unit)
+        text += QStringLiteral(" and dwid = ?");
+    text += QStringLiteral(" group by dwid,jsjbh");
+    QSqlQuery query = m_session.prepare(text);
+    query.addBindValue(before.toString(kStoredTimeFormat));
+    if (unit)
+        query.addBindValue(static_cast<int>(*unit));
+    m_session.exec(query);
+    QList<ComputerSeen> computers;
+    while (query.next())
+        computers.append(ComputerSeen{query.value(0).toInt(), SqlSession::text(query.value(1)),
+                                      timeText(query.value(2))});
+    m_session.checkRows(query);
+    return computers;
 }
 
 int AdminDatabase::count(const QString& text) {

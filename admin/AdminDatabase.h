@@ -1,5 +1,7 @@
 #pragma once
 
+#include "admin/RoomView.h"
+#include "admin/Sessions.h"
 #include "admin/UsageReport.h"
 #include "services/CustomFields.h"
 #include "services/database/RecordDatabase.h"
@@ -80,6 +82,8 @@ public:
     // The date on the server's clock (SQLite: this computer's), in the time zone its time
     // stamps use.
     QDate serverToday();
+    // The time on that clock, as the stored times read (wallClock()).
+    QDateTime serverNow();
     void addUnit(const UnitChange& unit);
     void setUnit(const UnitChange& change);
     QList<UnitRow> listUnits();
@@ -97,6 +101,13 @@ public:
     int deleteRecords(const RecordFilter& filter);
     // The usage report's counts of the registrations `filter` picks.
     UsageCounts countRegistrations(const UsageReportFilter& filter);
+    // The registrations from `from` to before `before` (of the one unit), each with its recorded
+    // end where the table of ends is there; in no order.
+    QList<SessionRow> readSessions(const QDateTime& from, const QDateTime& before,
+                                   std::optional<qint32> unit);
+    // Each computer of each unit (of the one unit) with a registration before `before`, and the
+    // time of its last.
+    QList<ComputerSeen> computersSeen(const QDateTime& before, std::optional<qint32> unit);
 
     // What labcard-admin check asks, each a question the computers' own login may put.
     // The unit's rows in dw, as the computers look a unit up.
@@ -131,7 +142,7 @@ private:
     void bindFilter(QSqlQuery& query, const RecordFilter& filter) const;
     // jl's time as the text it was stored as, and a bound to compare it with: no driver may move
     // either into a time zone.
-    QString storedTimeColumn() const;
+    QString storedTimeColumn(const QString& column = QStringLiteral("sj")) const;
     QString timeBound() const;
     QStringList lacksInsertRight(const QStringList& columns, const QString& grantee);
     // The statement for this server out of the three; throws for a server labcard does not know.

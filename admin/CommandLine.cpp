@@ -82,6 +82,17 @@ QDate parseDay(const QString& option, const QString& text) {
     return day;
 }
 
+int parseHours(const QString& option, const QString& text, int most) {
+    bool ok = false;
+    const int hours = text.toInt(&ok);
+    if (!ok || hours < 1 || hours > most)
+        throw UsageError{QCoreApplication::translate(
+                             "AdminCommands", "%1 \"%2\" is not a number of hours from 1 to %3")
+                             .arg(option, text)
+                             .arg(most)};
+    return hours;
+}
+
 QString listingField(QString text) {
     for (QChar& c : text) {
         if (c.unicode() < 32)

@@ -30,6 +30,9 @@ QDateTime parseSince(const QString& text);
 // A day of the report's `option`, yyyy-MM-dd.
 QDate parseDay(const QString& option, const QString& text);
 
+// A whole number of hours of `option`, from 1 to `most`.
+int parseHours(const QString& option, const QString& text, int most);
+
 // A text for one column of a tab-separated listing: control characters would break the columns,
 // so they show as blanks (an export keeps every text as it is).
 QString listingField(QString text);

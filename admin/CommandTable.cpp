@@ -9,6 +9,7 @@
 #include "admin/RecordCommands.h"
 #include "admin/ReportCommand.h"
 #include "admin/SetupCommands.h"
+#include "admin/StatusCommand.h"
 #include "admin/UnitCommands.h"
 #include "services/Failure.h"
 #include "services/settings/InstallationSettings.h"
@@ -20,11 +21,11 @@
 namespace {
 
 // In the order of the usage text.
-const std::array<const AdminCommand*, 15> kCommands = {
+const std::array<const AdminCommand*, 16> kCommands = {
     &kInitCommand,          &kUpgradeCommand,   &kCheckCommand,        &kUnitAddCommand,
     &kUnitSetCommand,       &kUnitListCommand,  &kUnitRemoveCommand,   &kRecordsListCommand,
     &kRecordsExportCommand, &kRecordsAtCommand, &kRecordsPurgeCommand, &kReportCommand,
-    &kMachineCommand,       &kQueueCommand,     &kInstallCommand};
+    &kStatusCommand,        &kMachineCommand,   &kQueueCommand,        &kInstallCommand};
 
 const char* const kUsageHead =
     QT_TRANSLATE_NOOP("AdminCommands", "usage: labcard-admin [--config FILE] COMMAND\n");

@@ -10,6 +10,26 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+// A session that started the day before the first day counts its part on the first day; the
+// registrations of the day after the last are read too, as they end the sessions before them.
+// Counted up to the database's now, so never into the future.
+void addSessionUse(AdminDatabase& db, UsageReport& report, int maxSessionHours) {
+    const UsageReportFilter& filter = report.filter;
+    const QDateTime afterLastDay(filter.until->addDays(1), QTime(0, 0), Qt::UTC);
+    const QDateTime countedUntil = std::min(afterLastDay, db.serverNow());
+    const QDateTime readFrom(filter.since.addDays(-1), QTime(0, 0), Qt::UTC);
+    // No stored time is later than 9999-12-31, and QDateTime has no text for the year 10000.
+    const QDateTime readBefore = filter.until->year() < 9999
+                                     ? afterLastDay.addDays(1)
+                                     : QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC);
+    const Sessions sessions(db.readSessions(readFrom, readBefore, filter.unit), maxSessionHours);
+    report.maxSessionHours = maxSessionHours;
+    report.hours = SessionHours(sessions, filter.since, *filter.until, countedUntil);
+    report.room = RoomView::at(countedUntil, db.computersSeen(countedUntil, filter.unit), sessions);
+    for (Room& room : report.room.rooms)
+        room.name = report.unitNames.value(room.unit);
+}
+
 namespace {
 
 // An output file is opened before the database is asked, so a wrong path costs no query; it
@@ -39,14 +59,16 @@ private:
 
 struct ReportRequest {
     UsageReportFilter filter;
+    int maxSessionHours = kDefaultMaxSessionHours;
     QString htmlPath;
     QString csvPath;
 };
 
 ReportRequest readReportRequest(const QStringList& words) {
-    const QHash<QString, QString> options = parseOptions(
-        words, {QStringLiteral("--since"), QStringLiteral("--until"), QStringLiteral("--unit"),
-                QStringLiteral("--html"), QStringLiteral("--csv")});
+    const QHash<QString, QString> options =
+        parseOptions(words, {QStringLiteral("--since"), QStringLiteral("--until"),
+                             QStringLiteral("--unit"), QStringLiteral("--html"),
+                             QStringLiteral("--csv"), QStringLiteral("--max-session")});
     if (!options.contains(QStringLiteral("--since")))
         throw UsageError{QCoreApplication::translate("AdminCommands", "report needs --since")};
     ReportRequest request;
@@ -62,6 +84,10 @@ ReportRequest readReportRequest(const QStringList& words) {
     }
     if (options.contains(QStringLiteral("--unit")))
         filter.unit = parseUnitId(options.value(QStringLiteral("--unit")));
+    if (options.contains(QStringLiteral("--max-session")))
+        request.maxSessionHours =
+            parseHours(QStringLiteral("--max-session"),
+                       options.value(QStringLiteral("--max-session")), kLongestMaxSessionHours);
     request.htmlPath = options.value(QStringLiteral("--html"));
     request.csvPath = options.value(QStringLiteral("--csv"));
     if (request.htmlPath.isEmpty() && request.csvPath.isEmpty())
@@ -74,8 +100,9 @@ ReportRequest readReportRequest(const QStringList& words) {
     return request;
 }
 
-// The counts of the registrations `filter` picks, and the name of its one unit.
-UsageReport countRegistrations(const QString& configPath, UsageReportFilter filter) {
+// The counts of the registrations `filter` picks, the sessions' use, and the names of the units.
+UsageReport countRegistrations(const QString& configPath, UsageReportFilter filter,
+                               int maxSessionHours) {
     AdminDatabase db(InstallationSettings::load(configPath).connection);
     // Up to today on the clock that stamps the rows: a row dated later (a computer's wrong
     // clock, or a forged time) must not stretch the report over the days up to it.
@@ -92,9 +119,11 @@ UsageReport countRegistrations(const QString& configPath, UsageReportFilter filt
     report.filter = filter;
     report.counts = db.countRegistrations(filter);
     for (const UnitRow& unit : db.listUnits()) {
+        report.unitNames.insert(unit.bzid, unit.name);
         if (filter.unit == unit.bzid)
             report.unitName = unit.name;
     }
+    addSessionUse(db, report, maxSessionHours);
     return report;
 }
 
@@ -106,7 +135,8 @@ int runReport(const CommandArguments& args, QTextStream& /*out*/, QTextStream& e
         html.emplace(request.htmlPath);
     if (!request.csvPath.isEmpty())
         csv.emplace(request.csvPath);
-    UsageReport report = countRegistrations(args.configPath, request.filter);
+    UsageReport report =
+        countRegistrations(args.configPath, request.filter, request.maxSessionHours);
     report.generatedAt = QDateTime::currentDateTime();
     if (html)
         html->write(usageReportHtml(report));
@@ -125,8 +155,11 @@ const AdminCommand kReportCommand = {
     QT_TRANSLATE_NOOP(
         "AdminCommands",
         "  report --since DAY [--until DAY] [--unit ID] [--html FILE] [--csv FILE]\n"
-        "                                   registrations per day, hour of the week, computer and\n"
-        "                                   class, as an HTML page and/or CSV; --until's day "
-        "counts\n"
-        "                                   (without it, the report ends today)\n"),
+        "         [--max-session HOURS]\n"
+        "                                   registrations and hours of use per day, hour of the\n"
+        "                                   week, computer and class, and the room's computers in\n"
+        "                                   use, as an HTML page and/or CSV; --until's day counts\n"
+        "                                   (without it, the report ends today); a session\n"
+        "                                   without a recorded end lasts until the next\n"
+        "                                   registration there, at most HOURS (4)\n"),
     runReport};

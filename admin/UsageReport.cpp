@@ -1,12 +1,10 @@
 #include "admin/UsageReport.h"
 
 #include "admin/Csv.h"
+#include "services/StoredTime.h"
 
 #include <algorithm>
 
-namespace {
-
-// Digits in runs compare as numbers, everything else as text: "A2" before "A10".
 bool naturalLess(const QString& a, const QString& b) {
     qsizetype i = 0;
     qsizetype j = 0;
@@ -43,10 +41,22 @@ bool naturalLess(const QString& a, const QString& b) {
     return a < b; // "01" and "1": a fixed order all the same
 }
 
+namespace {
+
 const std::array<const char*, UsageCounts::kDaysPerWeek> kCsvWeekdays = {"Mon", "Tue", "Wed", "Thu",
                                                                          "Fri", "Sat", "Sun"};
 
+QString hourOfWeekKey(int weekday, int hour) {
+    return QStringLiteral("%1 %2")
+        .arg(QLatin1String(kCsvWeekdays[weekday]))
+        .arg(hour, 2, 10, QLatin1Char('0'));
+}
+
 } // namespace
+
+QString hoursText(qint64 seconds) {
+    return QString::number(static_cast<double>(seconds) / 3600.0, 'f', 2);
+}
 
 void UsageCounts::add(QStringView storedTime, const QString& computerNo, const QString& className) {
     ++m_total;
@@ -130,15 +140,39 @@ QString usageReportCsv(const UsageReport& report) {
         row(QStringLiteral("day"), day.toString(Qt::ISODate), count);
     for (int weekday = 0; weekday < UsageCounts::kDaysPerWeek; ++weekday) {
         for (int hour = 0; hour < UsageCounts::kHoursPerDay; ++hour)
-            row(QStringLiteral("hour_of_week"),
-                QStringLiteral("%1 %2")
-                    .arg(QLatin1String(kCsvWeekdays[weekday]))
-                    .arg(hour, 2, 10, QLatin1Char('0')),
+            row(QStringLiteral("hour_of_week"), hourOfWeekKey(weekday, hour),
                 counts.perHourOfWeek()[weekday][hour]);
     }
     for (const auto& [computer, count] : counts.perComputer())
         row(QStringLiteral("computer"), computer, count);
     for (const auto& [className, count] : counts.perClass())
         row(QStringLiteral("class"), className, count);
+
+    const SessionHours& hours = report.hours;
+    auto hoursRow = [&](const QString& table, const QString& key, qint64 seconds) {
+        csv += csvLine({table, key, hoursText(seconds)}) + lineEnd;
+    };
+    for (const auto& [day, seconds] : hours.perDay())
+        hoursRow(QStringLiteral("hours_day"), day.toString(Qt::ISODate), seconds);
+    for (int weekday = 0; weekday < SessionHours::kDaysPerWeek; ++weekday) {
+        for (int hour = 0; hour < SessionHours::kHoursPerDay; ++hour)
+            hoursRow(QStringLiteral("hours_hour_of_week"), hourOfWeekKey(weekday, hour),
+                     hours.perHourOfWeek()[weekday][hour]);
+    }
+    for (const auto& [computer, seconds] : hours.perComputer())
+        hoursRow(QStringLiteral("hours_computer"), computer, seconds);
+    for (const auto& [className, seconds] : hours.perClass())
+        hoursRow(QStringLiteral("hours_class"), className, seconds);
+    const QString sessions = QStringLiteral("sessions");
+    row(sessions, QStringLiteral("count"), hours.sessionCount());
+    row(sessions, QStringLiteral("without_recorded_end"), hours.withoutRecordedEnd());
+    hoursRow(sessions, QStringLiteral("hours"), hours.totalSeconds());
+    hoursRow(sessions, QStringLiteral("average_hours"), hours.averageSeconds());
+    row(sessions, QStringLiteral("peak"), hours.peak());
+    csv += csvLine({sessions, QStringLiteral("peak_at"),
+                    hours.peakAt().isValid() ? hours.peakAt().toString(kStoredTimeFormat)
+                                             : QString()}) +
+           lineEnd;
+    row(sessions, QStringLiteral("max_session_hours"), report.maxSessionHours);
     return csv;
 }

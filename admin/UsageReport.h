@@ -1,5 +1,8 @@
 #pragma once
 
+#include "admin/RoomView.h"
+#include "admin/SessionHours.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -9,6 +12,9 @@
 #include <array>
 #include <optional>
 #include <utility>
+
+// Digits in runs compare as numbers, everything else as text: "A2" before "A10".
+bool naturalLess(const QString& a, const QString& b);
 
 // Which registrations a usage report counts: from the start of `since` to the end of `until`
 // (all later ones without it), of one unit or of all. The days are the stored wall-clock days.
@@ -72,7 +78,14 @@ struct UsageReport {
     QString unitName; // of the one unit reported on, when it has a row in dw
     UsageCounts counts;
     QDateTime generatedAt;
+    int maxSessionHours = kDefaultMaxSessionHours;
+    SessionHours hours;
+    RoomView room;
+    QMap<qint32, QString> unitNames; // of the units with a row in dw
 };
+
+// Seconds as hours with two decimals, as the report gives them.
+QString hoursText(qint64 seconds);
 
 // The report as one self-contained HTML page: inline style and SVG charts, no scripts, nothing
 // loaded from elsewhere. Texts in the program's current language.
@@ -81,4 +94,7 @@ QString usageReportHtml(const UsageReport& report);
 // The report's tables as one CSV text (RFC 4180, CRLF line ends) with the columns
 // table,key,registrations: one "total" row, then the tables "day" (yyyy-MM-dd), "hour_of_week"
 // (all 168 hours, keyed "Mon 00" to "Sun 23"), "computer" and "class", in the page's order.
+// After them the sessions' use in hours (two decimals) in the same three columns: the tables
+// "hours_day", "hours_hour_of_week", "hours_computer" and "hours_class", and the "sessions" rows
+// count, without_recorded_end, hours, average_hours, peak, peak_at and max_session_hours.
 QString usageReportCsv(const UsageReport& report);

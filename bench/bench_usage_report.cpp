@@ -1,6 +1,8 @@
-// labcard-admin report on an SQLite database of 10,000 registrations (a term of a busy room):
-// the query with the counting, the HTML page and the CSV, each on its own and all together.
+// labcard-admin report on an SQLite database of 10,000 registrations (a term of a busy room), two
+// in three with a recorded end: the query with the counting, the sessions' hours and room grid,
+// the HTML page and the CSV, each on its own and all together.
 #include "admin/AdminDatabase.h"
+#include "admin/ReportCommand.h"
 #include "admin/UsageReport.h"
 #include "services/database/SqlConnection.h"
 #include "services/settings/InstallationSettings.h"
@@ -40,10 +42,13 @@ std::unique_ptr<Fixture> makeDatabase() {
         QSqlQuery insert(db);
         // A fixed term, whatever today is: the server's bound on a delivered row's time would
         // refuse its older and later days.
-        if (!insert.exec(QStringLiteral("drop trigger jl_sj_in_window")))
+        if (!insert.exec(QStringLiteral("drop trigger jl_sj_in_window")) ||
+            !insert.exec(QStringLiteral("drop trigger jlend_sj_in_window")))
             qFatal("cannot fill the benchmark database");
-        insert.prepare(QStringLiteral("insert into jl (dwid,ip,mac,class,jsjbh,name,zdy1,zdy2,sj) "
-                                      "values (1001,'10.0.0.1','',?,?,'n','','',?)"));
+        QSqlQuery end(db);
+        end.prepare(QStringLiteral("insert into jlend (djid,sj,how) values (?,?,'logoff')"));
+        insert.prepare(QStringLiteral("insert into jl (dwid,ip,mac,class,jsjbh,name,zdy1,zdy2,sj,"
+                                      "djid) values (1001,'10.0.0.1','',?,?,'n','','',?,?)"));
         QRandomGenerator random(2026);
         static const int lessonHours[] = {8, 9, 10, 10, 11, 13, 14, 14, 15, 16, 19};
         for (int i = 0; i < kRows; ++i) {
@@ -52,12 +57,18 @@ std::unique_ptr<Fixture> makeDatabase() {
             insert.addBindValue(
                 QStringLiteral("高%1 %2班").arg(random.bounded(3) + 1).arg(random.bounded(8) + 1));
             insert.addBindValue(QString::number(random.bounded(60) + 1));
-            insert.addBindValue(day.toString(Qt::ISODate) +
-                                QStringLiteral(" %1:%2:%3")
-                                    .arg(hour, 2, 10, QLatin1Char('0'))
-                                    .arg(random.bounded(60), 2, 10, QLatin1Char('0'))
-                                    .arg(random.bounded(60), 2, 10, QLatin1Char('0')));
+            const QDateTime start(day, QTime(hour, random.bounded(60), random.bounded(60)));
+            const QString id = QStringLiteral("bench-%1").arg(i);
+            insert.addBindValue(start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            insert.addBindValue(id);
             if (!insert.exec())
+                qFatal("cannot fill the benchmark database");
+            if (random.bounded(3) == 0)
+                continue; // no recorded end
+            end.addBindValue(id);
+            end.addBindValue(start.addSecs(600 + random.bounded(6000))
+                                 .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            if (!end.exec())
                 qFatal("cannot fill the benchmark database");
         }
         if (!db.commit())
@@ -77,19 +88,36 @@ UsageReport countedReport() {
     report.filter = fixture().filter;
     AdminDatabase db(fixture().settings);
     report.counts = db.countRegistrations(report.filter);
+    addSessionUse(db, report, kDefaultMaxSessionHours);
     report.generatedAt = QDateTime::currentDateTime();
     return report;
 }
 
+// The counts alone, without the sessions.
 void BM_Count(benchmark::State& state) {
     for (auto _ : state) {
-        const UsageReport report = countedReport();
-        if (report.counts.total() != kRows)
+        const UsageCounts counts =
+            AdminDatabase(fixture().settings).countRegistrations(fixture().filter);
+        if (counts.total() != kRows)
             state.SkipWithError("the report does not count every row");
-        benchmark::DoNotOptimize(report.counts.total());
+        benchmark::DoNotOptimize(counts.total());
     }
 }
 BENCHMARK(BM_Count)->Unit(benchmark::kMillisecond);
+
+// The sessions alone: reading the rows with their ends, the rules, the hours and the room grid.
+void BM_Sessions(benchmark::State& state) {
+    AdminDatabase db(fixture().settings);
+    for (auto _ : state) {
+        UsageReport report;
+        report.filter = fixture().filter;
+        addSessionUse(db, report, kDefaultMaxSessionHours);
+        if (report.hours.sessionCount() != kRows)
+            state.SkipWithError("the report does not make a session of every row");
+        benchmark::DoNotOptimize(report.hours.totalSeconds());
+    }
+}
+BENCHMARK(BM_Sessions)->Unit(benchmark::kMillisecond);
 
 void BM_Html(benchmark::State& state) {
     const UsageReport report = countedReport();

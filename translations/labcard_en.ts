@@ -134,18 +134,6 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
 </translation>
     </message>
     <message>
-        <source>  report --since DAY [--until DAY] [--unit ID] [--html FILE] [--csv FILE]
-                                   registrations per day, hour of the week, computer and
-                                   class, as an HTML page and/or CSV; --until's day counts
-                                   (without it, the report ends today)
-</source>
-        <translation>  report --since DAY [--until DAY] [--unit ID] [--html FILE] [--csv FILE]
-                                   registrations per day, hour of the week, computer and
-                                   class, as an HTML page and/or CSV; --until's day counts
-                                   (without it, the report ends today)
-</translation>
-    </message>
-    <message>
         <source>  upgrade                          bring tables of an earlier labcard up to date
 </source>
         <translation>  upgrade                          bring tables of an earlier labcard up to date
@@ -489,6 +477,49 @@ then run labcard-admin upgrade here, which gives the role its rights.</translati
             <numerusform> and %n units</numerusform>
         </translation>
     </message>
+    <message>
+        <source>%1 "%2" is not a number of hours from 1 to %3</source>
+        <translation>%1 "%2" is not a number of hours from 1 to %3</translation>
+    </message>
+    <message>
+        <source>  report --since DAY [--until DAY] [--unit ID] [--html FILE] [--csv FILE]
+         [--max-session HOURS]
+                                   registrations and hours of use per day, hour of the
+                                   week, computer and class, and the room's computers in
+                                   use, as an HTML page and/or CSV; --until's day counts
+                                   (without it, the report ends today); a session
+                                   without a recorded end lasts until the next
+                                   registration there, at most HOURS (4)
+</source>
+        <translation>  report --since DAY [--until DAY] [--unit ID] [--html FILE] [--csv FILE]
+         [--max-session HOURS]
+                                   registrations and hours of use per day, hour of the
+                                   week, computer and class, and the room's computers in
+                                   use, as an HTML page and/or CSV; --until's day counts
+                                   (without it, the report ends today); a session
+                                   without a recorded end lasts until the next
+                                   registration there, at most HOURS (4)
+</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n computer(s) in use at %1</source>
+        <translation>
+            <numerusform>%n computer in use at %1</numerusform>
+            <numerusform>%n computers in use at %1</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>  status [--unit ID] [--at DATE] [--max-session HOURS]
+                                   the computers in use now (or at DATE):
+                                   computer, unit, class, name and since when,
+                                   by the report's rules for sessions
+</source>
+        <translation>  status [--unit ID] [--at DATE] [--max-session HOURS]
+                                   the computers in use now (or at DATE):
+                                   computer, unit, class, name and since when,
+                                   by the report's rules for sessions
+</translation>
+    </message>
 </context>
 <context>
     <name>AdminDatabase</name>
@@ -551,6 +582,10 @@ then run labcard-admin upgrade here, which gives the role its rights.</translati
     <message>
         <source>added table jlend, where computers with SessionEnd=on write when a session ended</source>
         <translation>added table jlend, where computers with SessionEnd=on write when a session ended</translation>
+    </message>
+    <message>
+        <source>the server's time reads as "%1"</source>
+        <translation>the server's time reads as "%1"</translation>
     </message>
 </context>
 <context>
@@ -1876,6 +1911,106 @@ then run labcard-admin upgrade here, which gives the role its rights.</translati
         <source>班级</source>
         <comment>column heading</comment>
         <translation>Class</translation>
+    </message>
+    <message>
+        <source>上机次数</source>
+        <translation>Sessions</translation>
+    </message>
+    <message>
+        <source>使用时长（小时）</source>
+        <translation>Hours of use</translation>
+    </message>
+    <message>
+        <source>平均每次（小时）</source>
+        <translation>Average session (hours)</translation>
+    </message>
+    <message>
+        <source>最多同时使用</source>
+        <translation>Most in use at once</translation>
+    </message>
+    <message>
+        <source>最多同时使用的时间</source>
+        <translation>Most in use at</translation>
+    </message>
+    <message>
+        <source>没有记录结束的上机</source>
+        <translation>Sessions without a recorded end</translation>
+    </message>
+    <message>
+        <source>使用时长</source>
+        <translation>Hours of use</translation>
+    </message>
+    <message>
+        <source>一次上机从登记开始，到计算机记录的结束为止。没有记录结束的上机到同一台计算机的下一次登记为止，但最长 %1 小时；记录的结束晚于下一次登记时，到下一次登记为止。跨过午夜或整点的上机分别计入各天、各小时。只计算这段时间内、不晚于现在的部分。</source>
+        <translation>A session lasts from the registration to the end its computer recorded. A session without a recorded end lasts until the next registration on the same computer, but at most %1 hours; a recorded end after the next registration counts as that registration. A session over midnight or over the hour counts in each day and hour with its part. Only the part within the period and not later than now counts.</translation>
+    </message>
+    <message>
+        <source>小时</source>
+        <translation>Hours</translation>
+    </message>
+    <message>
+        <source>每天的使用时长</source>
+        <translation>Hours of use per day</translation>
+    </message>
+    <message>
+        <source>每天使用的小时数</source>
+        <translation>Hours of use per day</translation>
+    </message>
+    <message>
+        <source>一周中每小时的使用时长</source>
+        <translation>Hours of use per hour of the week</translation>
+    </message>
+    <message>
+        <source>一周中每小时使用的小时数</source>
+        <translation>Hours of use per hour of the week</translation>
+    </message>
+    <message>
+        <source>多（最多 %1 小时）</source>
+        <translation>more (at most %1 hours)</translation>
+    </message>
+    <message>
+        <source>每台计算机的使用时长</source>
+        <translation>Hours of use per computer</translation>
+    </message>
+    <message>
+        <source>每台计算机使用的小时数</source>
+        <translation>Hours of use per computer</translation>
+    </message>
+    <message>
+        <source>每个班级的使用时长</source>
+        <translation>Hours of use per class</translation>
+    </message>
+    <message>
+        <source>每个班级使用的小时数</source>
+        <translation>Hours of use per class</translation>
+    </message>
+    <message>
+        <source>使用中</source>
+        <translation>in use</translation>
+    </message>
+    <message>
+        <source>空闲</source>
+        <translation>free</translation>
+    </message>
+    <message>
+        <source>未见</source>
+        <translation>not seen</translation>
+    </message>
+    <message>
+        <source>机房</source>
+        <translation>Room</translation>
+    </message>
+    <message>
+        <source>截至 %1。连续 %2 天没有登记的计算机标为“未见”。</source>
+        <translation>As of %1. A computer without a registration in the last %2 days is marked "not seen".</translation>
+    </message>
+    <message>
+        <source>还没有计算机登记过。</source>
+        <translation>No computer has registered yet.</translation>
+    </message>
+    <message>
+        <source>单位 %1 %2</source>
+        <translation>Unit %1 %2</translation>
     </message>
 </context>
 <context>

@@ -134,18 +134,6 @@ DAY is yyyy-MM-dd, the stored registration times' own days.
 </translation>
     </message>
     <message>
-        <source>  report --since DAY [--until DAY] [--unit ID] [--html FILE] [--csv FILE]
-                                   registrations per day, hour of the week, computer and
-                                   class, as an HTML page and/or CSV; --until's day counts
-                                   (without it, the report ends today)
-</source>
-        <translation>  report --since 日 [--until 日] [--unit 编号] [--html 文件] [--csv 文件]
-                                   按天、一周中的小时、计算机和班级统计登记次数，
-                                   输出 HTML 页面和/或 CSV；--until 当天也计入
-                                   （不给 --until 时统计到今天为止）
-</translation>
-    </message>
-    <message>
         <source>  upgrade                          bring tables of an earlier labcard up to date
 </source>
         <translation>  upgrade                          把早期 labcard 的表升级到当前版本
@@ -481,6 +469,48 @@ then run labcard-admin upgrade here, which gives the role its rights.</source>
             <numerusform>和 %n 个单位</numerusform>
         </translation>
     </message>
+    <message>
+        <source>%1 "%2" is not a number of hours from 1 to %3</source>
+        <translation>%1“%2”不是 1 到 %3 之间的整小时数</translation>
+    </message>
+    <message>
+        <source>  report --since DAY [--until DAY] [--unit ID] [--html FILE] [--csv FILE]
+         [--max-session HOURS]
+                                   registrations and hours of use per day, hour of the
+                                   week, computer and class, and the room's computers in
+                                   use, as an HTML page and/or CSV; --until's day counts
+                                   (without it, the report ends today); a session
+                                   without a recorded end lasts until the next
+                                   registration there, at most HOURS (4)
+</source>
+        <translation>  report --since 日期 [--until 日期] [--unit 编号] [--html 文件] [--csv 文件]
+         [--max-session 小时数]
+                                   每天、一周中每小时、每台计算机和每个班级的
+                                   登记次数和使用时长，以及机房中正在使用的
+                                   计算机，输出为 HTML 页面和/或 CSV；包括 --until
+                                   当天（不给时到今天为止）；没有记录结束的上机
+                                   到该计算机的下一次登记为止，最长为给定的
+                                   小时数（默认 4）
+</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n computer(s) in use at %1</source>
+        <translation>
+            <numerusform>%1 时有 %n 台计算机在使用</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>  status [--unit ID] [--at DATE] [--max-session HOURS]
+                                   the computers in use now (or at DATE):
+                                   computer, unit, class, name and since when,
+                                   by the report's rules for sessions
+</source>
+        <translation>  status [--unit 编号] [--at 时间] [--max-session 小时数]
+                                   现在（或给定时间）正在使用的计算机：
+                                   计算机编号、单位、班级、姓名和开始时间，
+                                   按报告的上机规则计算
+</translation>
+    </message>
 </context>
 <context>
     <name>AdminDatabase</name>
@@ -542,7 +572,11 @@ then run labcard-admin upgrade here, which gives the role its rights.</source>
     </message>
     <message>
         <source>added table jlend, where computers with SessionEnd=on write when a session ended</source>
-        <translation>已添加表 jlend：设置了 SessionEnd=on 的计算机在其中记录使用结束的时间</translation>
+        <translation>已添加表 jlend：设置了 SessionEnd=on 的计算机在这里记录上机结束的时间</translation>
+    </message>
+    <message>
+        <source>the server's time reads as "%1"</source>
+        <translation>服务器的时间读作“%1”</translation>
     </message>
 </context>
 <context>
@@ -1867,6 +1901,106 @@ then run labcard-admin upgrade here, which gives the role its rights.</source>
         <source>班级</source>
         <comment>column heading</comment>
         <translation>班级</translation>
+    </message>
+    <message>
+        <source>上机次数</source>
+        <translation>上机次数</translation>
+    </message>
+    <message>
+        <source>使用时长（小时）</source>
+        <translation>使用时长（小时）</translation>
+    </message>
+    <message>
+        <source>平均每次（小时）</source>
+        <translation>平均每次（小时）</translation>
+    </message>
+    <message>
+        <source>最多同时使用</source>
+        <translation>最多同时使用</translation>
+    </message>
+    <message>
+        <source>最多同时使用的时间</source>
+        <translation>最多同时使用的时间</translation>
+    </message>
+    <message>
+        <source>没有记录结束的上机</source>
+        <translation>没有记录结束的上机</translation>
+    </message>
+    <message>
+        <source>使用时长</source>
+        <translation>使用时长</translation>
+    </message>
+    <message>
+        <source>一次上机从登记开始，到计算机记录的结束为止。没有记录结束的上机到同一台计算机的下一次登记为止，但最长 %1 小时；记录的结束晚于下一次登记时，到下一次登记为止。跨过午夜或整点的上机分别计入各天、各小时。只计算这段时间内、不晚于现在的部分。</source>
+        <translation>一次上机从登记开始，到计算机记录的结束为止。没有记录结束的上机到同一台计算机的下一次登记为止，但最长 %1 小时；记录的结束晚于下一次登记时，到下一次登记为止。跨过午夜或整点的上机分别计入各天、各小时。只计算这段时间内、不晚于现在的部分。</translation>
+    </message>
+    <message>
+        <source>小时</source>
+        <translation>小时</translation>
+    </message>
+    <message>
+        <source>每天的使用时长</source>
+        <translation>每天的使用时长</translation>
+    </message>
+    <message>
+        <source>每天使用的小时数</source>
+        <translation>每天使用的小时数</translation>
+    </message>
+    <message>
+        <source>一周中每小时的使用时长</source>
+        <translation>一周中每小时的使用时长</translation>
+    </message>
+    <message>
+        <source>一周中每小时使用的小时数</source>
+        <translation>一周中每小时使用的小时数</translation>
+    </message>
+    <message>
+        <source>多（最多 %1 小时）</source>
+        <translation>多（最多 %1 小时）</translation>
+    </message>
+    <message>
+        <source>每台计算机的使用时长</source>
+        <translation>每台计算机的使用时长</translation>
+    </message>
+    <message>
+        <source>每台计算机使用的小时数</source>
+        <translation>每台计算机使用的小时数</translation>
+    </message>
+    <message>
+        <source>每个班级的使用时长</source>
+        <translation>每个班级的使用时长</translation>
+    </message>
+    <message>
+        <source>每个班级使用的小时数</source>
+        <translation>每个班级使用的小时数</translation>
+    </message>
+    <message>
+        <source>使用中</source>
+        <translation>使用中</translation>
+    </message>
+    <message>
+        <source>空闲</source>
+        <translation>空闲</translation>
+    </message>
+    <message>
+        <source>未见</source>
+        <translation>未见</translation>
+    </message>
+    <message>
+        <source>机房</source>
+        <translation>机房</translation>
+    </message>
+    <message>
+        <source>截至 %1。连续 %2 天没有登记的计算机标为“未见”。</source>
+        <translation>截至 %1。连续 %2 天没有登记的计算机标为“未见”。</translation>
+    </message>
+    <message>
+        <source>还没有计算机登记过。</source>
+        <translation>还没有计算机登记过。</translation>
+    </message>
+    <message>
+        <source>单位 %1 %2</source>
+        <translation>单位 %1 %2</translation>
     </message>
 </context>
 <context>

@@ -624,9 +624,10 @@ void TestAdminTool::helpListsEveryCommand() {
     const QByteArray manual =
         readFile(sourceDir() + QStringLiteral("/packaging/debian/labcard-admin.1"));
     qsizetype from = 0;
-    for (const char* command : {"init", "upgrade", "check", "unit add", "unit set", "unit list",
-                                "unit remove", "records list", "records export", "records at",
-                                "records purge", "report", "machine", "queue", "install"}) {
+    for (const char* command :
+         {"init", "upgrade", "check", "unit add", "unit set", "unit list", "unit remove",
+          "records list", "records export", "records at", "records purge", "report", "status",
+          "machine", "queue", "install"}) {
         const QRegularExpression line(
             QStringLiteral("\n  %1(?=[ \n])").arg(QRegularExpression::escape(command)));
         const QRegularExpressionMatch match = line.match(help.out, from);
