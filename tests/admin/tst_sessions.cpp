@@ -2,6 +2,7 @@
 // of registrations and their recorded ends: the report's hours and peak against figures worked
 // out by hand, status at chosen moments, the room grid read back from the page, and wrong usage.
 #include "AdminTool.h"
+#include "ReportPage.h"
 #include "TestDatabase.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
@@ -10,7 +11,6 @@
 #include "admin/Sessions.h"
 
 #include <QTemporaryDir>
-#include <QXmlStreamReader>
 #include <QtTest>
 
 namespace {
@@ -75,47 +75,7 @@ Table withoutZeros(Table table) {
     return table;
 }
 
-// What the page says: its facts, its tables (key -> value, header left out) and the room grid's
-// cells in page order (id -> state).
-struct Page {
-    QString xmlError;
-    Table facts;
-    QMap<QString, QList<QStringList>> tables;
-    QList<std::pair<QString, QString>> seats;
-};
-
-Page readPage(const QByteArray& html) {
-    Page page;
-    QXmlStreamReader xml(html);
-    QString table;
-    QStringList row;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            const QString id = xml.attributes().value(QLatin1String("id")).toString();
-            const QString cls = xml.attributes().value(QLatin1String("class")).toString();
-            if (xml.name() == QLatin1String("table"))
-                table = id;
-            else if (xml.name() == QLatin1String("tr"))
-                row.clear();
-            else if (!table.isEmpty() &&
-                     (xml.name() == QLatin1String("td") || xml.name() == QLatin1String("th")))
-                row << xml.readElementText(QXmlStreamReader::IncludeChildElements);
-            else if (id.startsWith(QLatin1String("seat-")))
-                page.seats.append({id, cls.split(QLatin1Char(' ')).value(1)});
-            else if (!id.isEmpty() && cls == QLatin1String("value"))
-                page.facts.insert(id, xml.readElementText());
-        } else if (xml.isEndElement()) {
-            if (xml.name() == QLatin1String("table"))
-                table.clear();
-            else if (xml.name() == QLatin1String("tr") && !table.isEmpty())
-                page.tables[table] << row;
-        }
-    }
-    if (xml.hasError())
-        page.xmlError = xml.errorString();
-    return page;
-}
+using Page = ReportPage;
 
 Table keyValues(const QList<QStringList>& rows) {
     Table values;
@@ -245,7 +205,7 @@ bool TestSessions::report(const QString& until, const QStringList& extra, QList<
         return false;
     }
     csv = parseCsv(QString::fromUtf8(readFile(csvPath)));
-    page = readPage(readFile(html));
+    page = readReportPage(readFile(html));
     if (!page.xmlError.isEmpty()) {
         QTest::qFail(qPrintable(page.xmlError), __FILE__, __LINE__);
         return false;

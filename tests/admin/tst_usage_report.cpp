@@ -2,6 +2,7 @@
 // numbers against the database's own counts, its filters, the page's escaping and
 // self-containedness, and its errors.
 #include "AdminTool.h"
+#include "ReportPage.h"
 #include "TestDatabase.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
@@ -12,7 +13,6 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QXmlStreamReader>
 #include <QtTest>
 
 namespace {
@@ -21,50 +21,7 @@ using Counts = QMap<QString, int>;
 
 using Run = AdminRun;
 
-// The page's tables by id, each row's cells as texts; what it says about the totals; and
-// whether the page reads as XML at all (an unescaped text would break it).
-struct Page {
-    QString xmlError;
-    QMap<QString, QList<QStringList>> tables;
-    QMap<QString, QString> facts;
-    QString language;
-    bool saysEmpty = false;
-};
-
-Page readPage(const QByteArray& html) {
-    Page page;
-    QXmlStreamReader xml(html);
-    QString table;
-    QStringList row;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            const QString id = xml.attributes().value(QLatin1String("id")).toString();
-            if (xml.name() == QLatin1String("html"))
-                page.language = xml.attributes().value(QLatin1String("lang")).toString();
-            else if (xml.name() == QLatin1String("table"))
-                table = id;
-            else if (xml.name() == QLatin1String("tr"))
-                row.clear();
-            else if (!table.isEmpty() &&
-                     (xml.name() == QLatin1String("td") || xml.name() == QLatin1String("th")))
-                row << xml.readElementText(QXmlStreamReader::IncludeChildElements);
-            else if (id == QLatin1String("no-registrations"))
-                page.saysEmpty = true;
-            else if (!id.isEmpty() &&
-                     xml.attributes().value(QLatin1String("class")) == QLatin1String("value"))
-                page.facts.insert(id, xml.readElementText());
-        } else if (xml.isEndElement()) {
-            if (xml.name() == QLatin1String("table"))
-                table.clear();
-            else if (xml.name() == QLatin1String("tr") && !table.isEmpty())
-                page.tables[table] << row;
-        }
-    }
-    if (xml.hasError())
-        page.xmlError = xml.errorString();
-    return page;
-}
+using Page = ReportPage;
 
 // A key-and-count table of the page (its header row left out).
 Counts keyCounts(const QList<QStringList>& rows) {
@@ -321,7 +278,7 @@ void TestUsageReport::numbersEqualTheDatabasesCounts() {
 
     // The page: the same numbers, every hostile name read back as it was typed.
     const QByteArray bytes = readFile(html);
-    const Page page = readPage(bytes);
+    const Page page = readReportPage(bytes);
     QVERIFY2(page.xmlError.isEmpty(), qPrintable(page.xmlError));
     QCOMPARE(page.facts.value(QStringLiteral("total")), QString::number(total));
     // An empty computer number or class is no computer and no class.
@@ -397,7 +354,7 @@ void TestUsageReport::emptyPeriodIsAPage() {
               locale);
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     const QByteArray bytes = readFile(html);
-    const Page page = readPage(bytes);
+    const Page page = readReportPage(bytes);
     QVERIFY2(page.xmlError.isEmpty(), qPrintable(page.xmlError));
     QVERIFY(page.saysEmpty);
     QCOMPARE(page.language, language);
@@ -580,7 +537,7 @@ void TestUsageReport::reportEndsAtTheDayAsked() {
              (QStringList{QStringLiteral("total"), QString(), QString::number(total)}));
     const QByteArray bytes = readFile(html);
     QVERIFY2(bytes.size() < 100000, qPrintable(QString::number(bytes.size())));
-    const Page page = readPage(bytes);
+    const Page page = readReportPage(bytes);
     QVERIFY2(page.xmlError.isEmpty(), qPrintable(page.xmlError));
     // The page names the period counted: without --until, up to the database's today.
     const QString shown = page.facts.value(QStringLiteral("period"));

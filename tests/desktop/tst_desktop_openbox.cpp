@@ -225,6 +225,29 @@ private:
         return rows;
     }
 
+    // At the registration panel, the class field having the keyboard: the class, Tab, the
+    // computer number, Tab, the name, and the submit area.
+    void typeRegistration(const QString& klass, const QString& computer, const QString& name) {
+        type(klass);
+        key(QStringLiteral("Tab"));
+        type(computer);
+        key(QStringLiteral("Tab"));
+        type(name);
+        click(kPanel1 + QPoint(421 + 35, 224 + 14));
+    }
+
+    // From the status bar: its button, then at the lock screen only the (emptied) name, the
+    // class and computer number being kept, and the submit area.
+    void registerAnewAs(xcb_window_t form1, const QString& name) {
+        click(kStatusBar.topLeft() + QPoint(544 + 16, 4 + 16));
+        QTRY_VERIFY(m_desktop.pixel(kPanel1) == kPanelRing);
+        QTRY_COMPARE(m_desktop.activeWindow(), form1);
+        key(QStringLiteral("Tab")); // from the class to the computer number, kept
+        key(QStringLiteral("Tab")); // to the emptied name
+        type(name);
+        click(kPanel1 + QPoint(421 + 35, 224 + 14));
+    }
+
     // The rows of `query` in the lab's SQLite database, their columns joined by a blank.
     QStringList rowsOf(const QString& query) {
         QStringList rows;
@@ -319,12 +342,8 @@ private slots:
             QStringLiteral("openbox-lock-screen.png")));
 
         // The class field has the keyboard; Tab goes on to the computer number and the name.
-        type(QStringLiteral("Class7"));
-        key(QStringLiteral("Tab"));
-        type(QStringLiteral("PC-07"));
-        key(QStringLiteral("Tab"));
-        type(QStringLiteral("Student Li"));
-        click(kPanel1 + QPoint(421 + 35, 224 + 14)); // the submit area
+        typeRegistration(QStringLiteral("Class7"), QStringLiteral("PC-07"),
+                         QStringLiteral("Student Li"));
         QTRY_COMPARE(registrations(),
                      (QList<QStringList>{{QStringLiteral("Class7"), QStringLiteral("PC-07"),
                                           QStringLiteral("Student Li")}}));
@@ -349,13 +368,7 @@ private slots:
                                QStringLiteral("openbox-status-bar.png")));
 
         // Registering anew from the bar: the lock screen has the keyboard again.
-        click(kStatusBar.topLeft() + QPoint(544 + 16, 4 + 16));
-        QTRY_VERIFY(m_desktop.pixel(kPanel1) == kPanelRing);
-        QTRY_COMPARE(m_desktop.activeWindow(), form1);
-        key(QStringLiteral("Tab")); // from the class to the computer number, kept
-        key(QStringLiteral("Tab")); // to the emptied name
-        type(QStringLiteral("Student Wang"));
-        click(kPanel1 + QPoint(421 + 35, 224 + 14));
+        registerAnewAs(form1, QStringLiteral("Student Wang"));
         QTRY_COMPARE(registrations().size(), 2);
         QCOMPARE(registrations().at(1),
                  (QStringList{QStringLiteral("Class7"), QStringLiteral("PC-07"),
@@ -379,23 +392,13 @@ private slots:
         QVERIFY(form1);
         QTRY_VERIFY(m_desktop.pixel(kPanel1) == kPanelRing);
         QTRY_COMPARE(m_desktop.activeWindow(), form1);
-        type(QStringLiteral("Class7"));
-        key(QStringLiteral("Tab"));
-        type(QStringLiteral("PC-07"));
-        key(QStringLiteral("Tab"));
-        type(QStringLiteral("Student Li"));
-        click(kPanel1 + QPoint(421 + 35, 224 + 14));
+        typeRegistration(QStringLiteral("Class7"), QStringLiteral("PC-07"),
+                         QStringLiteral("Student Li"));
         QTRY_COMPARE(rowsOf(QStringLiteral("select name from jl")).size(), 1);
         QTRY_VERIFY(m_desktop.pixel(kStatusBar.topLeft() + QPoint(2, 2)) ==
                     QColor(0x7B, 0x7B, 0x7B));
 
-        click(kStatusBar.topLeft() + QPoint(544 + 16, 4 + 16));
-        QTRY_VERIFY(m_desktop.pixel(kPanel1) == kPanelRing);
-        QTRY_COMPARE(m_desktop.activeWindow(), form1);
-        key(QStringLiteral("Tab"));
-        key(QStringLiteral("Tab"));
-        type(QStringLiteral("Student Wang"));
-        click(kPanel1 + QPoint(421 + 35, 224 + 14));
+        registerAnewAs(form1, QStringLiteral("Student Wang"));
         QTRY_COMPARE(rowsOf(QStringLiteral("select name from jl")).size(), 2);
         QTRY_VERIFY(m_desktop.pixel(kStatusBar.topLeft() + QPoint(2, 2)) ==
                     QColor(0x7B, 0x7B, 0x7B));
