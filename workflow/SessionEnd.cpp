@@ -20,6 +20,14 @@ QString sessionEndWord(SessionEndKind kind) {
     return QStringLiteral("closed");
 }
 
+void writeSessionEnd(RecordDatabase& database, const QString& registrationId, SessionEndKind kind) {
+    const auto bound = database.boundAction(kSessionEndLimit);
+    if (!database.connectQuietly())
+        throw Failure(database.lastConnectionFailure());
+    database.InsertSessionEnd(registrationId, sessionEndWord(kind));
+    database.CloseConnection();
+}
+
 void endSession(WorkflowContext& context, SessionEndKind kind) noexcept {
     std::optional<QString> session = std::exchange(context.state.openSession, std::nullopt);
     if (!context.recordSessionEnds || !session)
@@ -32,11 +40,7 @@ void endSession(WorkflowContext& context, SessionEndKind kind) noexcept {
             throw Failure(QCoreApplication::translate(
                 "SessionEnd", "this user hands registrations to the system's delivery part, "
                               "which takes no session ends"));
-        const auto bound = database.boundAction(kSessionEndLimit);
-        if (!database.connectQuietly())
-            throw Failure(database.lastConnectionFailure());
-        database.InsertSessionEnd(*session, sessionEndWord(kind));
-        database.CloseConnection();
+        writeSessionEnd(database, *session, kind);
     } catch (const std::exception& error) {
         database.CloseConnection();
         SystemLog::warning(QCoreApplication::translate("SessionEnd",

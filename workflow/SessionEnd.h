@@ -19,6 +19,13 @@ QString sessionEndWord(SessionEndKind kind);
 // for a server that is slow or away.
 inline constexpr std::chrono::milliseconds kSessionEndLimit{2000};
 
+class RecordDatabase;
+
+// Writes the end of the session of registration `registrationId` within kSessionEndLimit: a
+// connection, one insert, the connection closed again. Throws what the database throws, or
+// Failure when the server cannot be reached.
+void writeSessionEnd(RecordDatabase& database, const QString& registrationId, SessionEndKind kind);
+
 // Records, where the installation asks for it (SessionEnd=on), that the session the status bar
 // shows has ended, once: a second call for the same registration does nothing. It never throws
 // and never shows anything: an end that cannot be written within kSessionEndLimit is said in
