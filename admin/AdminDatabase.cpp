@@ -723,6 +723,21 @@ void AdminDatabase::tryRegistration(qint32 unitId, bool registrationId, bool cli
     m_session.rollback();
 }
 
+void AdminDatabase::trySessionEnd() {
+    m_session.beginTransaction();
+    try {
+        QSqlQuery insert =
+            m_session.prepare(QStringLiteral("insert into jlend (djid,how) values (?,?)"));
+        insert.addBindValue(QUuid::createUuid().toString(QUuid::WithoutBraces));
+        insert.addBindValue(QStringLiteral("closed"));
+        m_session.exec(insert);
+    } catch (...) {
+        m_session.abandonTransaction();
+        throw;
+    }
+    m_session.rollback();
+}
+
 QStringList AdminDatabase::columnsWithoutInsertRight(const QStringList& columns) {
     return lacksInsertRight(columns, QString());
 }

@@ -120,6 +120,10 @@ public:
     // the client time sj when `clientTime`) in a transaction that is then rolled back, so no row
     // stays. Throws DatabaseError with the server's reason when the row is refused.
     void tryRegistration(qint32 unitId, bool registrationId, bool clientTime);
+    // Writes one made-up session end into jlend as a computer with SessionEnd=on does, in a
+    // transaction that is then rolled back. Throws DatabaseError with the server's reason when
+    // the row is refused (no table jlend, no right).
+    void trySessionEnd();
     // Those of jl's `columns` this login may not insert into, as the server's privilege
     // functions tell; always empty on SQLite, which has no rights.
     QStringList columnsWithoutInsertRight(const QStringList& columns);

@@ -286,6 +286,31 @@ bool checkInsert(ClientConnection& db, qint32 unitId, bool registrationId, bool 
     return true;
 }
 
+// SessionEnd=on: the end of a session, tried as the computers write it and rolled back.
+void checkSessionEnd(ClientConnection& db, Report& report) {
+    try {
+        db.ask<bool>([](AdminDatabase& d) {
+            d.trySessionEnd();
+            return true;
+        });
+    } catch (const ConnectionLost&) {
+        throw;
+    } catch (const Failure& refused) {
+        report.fail(QCoreApplication::translate("CheckCommand",
+                                                "SessionEnd=on, but the end of a session cannot be "
+                                                "written to jlend: %1")
+                        .arg(refused.message()),
+                    QCoreApplication::translate(
+                        "CheckCommand", "as the database owner, run labcard-admin upgrade, which "
+                                        "adds jlend and gives labcard_client its right; or set "
+                                        "SessionEnd=off"));
+        return;
+    }
+    report.ok(QCoreApplication::translate("CheckCommand",
+                                          "the end of a session can be written to jlend (tried, "
+                                          "then rolled back)"));
+}
+
 // SQLite writes a journal beside the file, so the user needs the folder as well.
 void checkFileRights(const QString& path, Report& report) {
     const QFileInfo file(path);
@@ -335,6 +360,8 @@ void checkDatabase(const InstallationSettings& settings, const StoredUnit& unit,
         const qint32 unitId = unit.id.value_or(0);
         if (checkInsert(db, unitId, registrationId, false, sqlite, report) && settings.offlineQueue)
             checkInsert(db, unitId, registrationId, true, sqlite, report);
+        if (settings.sessionEnd)
+            checkSessionEnd(db, report);
     } catch (const ConnectionLost& lost) {
         report.fail(
             QCoreApplication::translate(

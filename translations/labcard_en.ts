@@ -802,6 +802,18 @@ then run labcard-admin upgrade here, which gives the role its rights.</translati
         <source>as root: labcard-admin queue deliver (the system runs it every few minutes and whenever a user asks)</source>
         <translation>as root: labcard-admin queue deliver (the system runs it every few minutes and whenever a user asks)</translation>
     </message>
+    <message>
+        <source>SessionEnd=on, but the end of a session cannot be written to jlend: %1</source>
+        <translation>SessionEnd=on, but the end of a session cannot be written to jlend: %1</translation>
+    </message>
+    <message>
+        <source>as the database owner, run labcard-admin upgrade, which adds jlend and gives labcard_client its right; or set SessionEnd=off</source>
+        <translation>as the database owner, run labcard-admin upgrade, which adds jlend and gives labcard_client its right; or set SessionEnd=off</translation>
+    </message>
+    <message>
+        <source>the end of a session can be written to jlend (tried, then rolled back)</source>
+        <translation>the end of a session can be written to jlend (tried, then rolled back)</translation>
+    </message>
 </context>
 <context>
     <name>CustomFields</name>

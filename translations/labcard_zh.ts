@@ -793,6 +793,18 @@ then run labcard-admin upgrade here, which gives the role its rights.</source>
         <source>as root: labcard-admin queue deliver (the system runs it every few minutes and whenever a user asks)</source>
         <translation>以 root 身份运行：labcard-admin queue deliver（系统每隔几分钟以及用户请求时都会运行它）</translation>
     </message>
+    <message>
+        <source>SessionEnd=on, but the end of a session cannot be written to jlend: %1</source>
+        <translation>已设置 SessionEnd=on，但无法向 jlend 写入上机结束：%1</translation>
+    </message>
+    <message>
+        <source>as the database owner, run labcard-admin upgrade, which adds jlend and gives labcard_client its right; or set SessionEnd=off</source>
+        <translation>请以数据库所有者身份运行 labcard-admin upgrade，它会添加 jlend 并授予 labcard_client 相应权限；或设置 SessionEnd=off</translation>
+    </message>
+    <message>
+        <source>the end of a session can be written to jlend (tried, then rolled back)</source>
+        <translation>上机结束可以写入 jlend（已试写并回滚）</translation>
+    </message>
 </context>
 <context>
     <name>CustomFields</name>

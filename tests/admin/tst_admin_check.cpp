@@ -73,6 +73,8 @@ private slots:
     void upgradeSaysWhatItChanged_data();
     void upgradeSaysWhatItChanged();
     void endsWithinTheTimeOutsOnALockedTable();
+    void checksTheSessionEnd_data();
+    void checksTheSessionEnd();
 
 private:
     // A settings file for `db` with `login`, and the environment of a computer whose machine
@@ -391,6 +393,58 @@ void TestAdminCheck::upgradeSaysWhatItChanged() {
 
 // dw held by another session, as a long report might: the check gives up after the computers'
 // command time-out, as they would, and says so.
+// SessionEnd=on: the end of a session tried as the computers' login writes it, and rolled back.
+void TestAdminCheck::checksTheSessionEnd_data() {
+    QTest::addColumn<TestDatabase::Backend>("backend");
+    QTest::addColumn<QString>("change"); // run as the owner after the tables are made
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("line");
+    const QString ok = QStringLiteral("ok   the end of a session can be written to jlend");
+    const QString refused =
+        QStringLiteral("FAIL SessionEnd=on, but the end of a session cannot be written to jlend: ");
+    QTest::newRow("sqlite") << TestDatabase::Sqlite << QString() << 0 << ok;
+    QTest::newRow("postgresql, the computers' login")
+        << TestDatabase::Postgres << QString() << 0 << ok;
+    QTest::newRow("sqlite, not upgraded")
+        << TestDatabase::Sqlite << QStringLiteral("drop table jlend") << 1 << refused;
+    QTest::newRow("postgresql, no right on jlend")
+        << TestDatabase::Postgres
+        << QStringLiteral("revoke insert (djid, sj, how) on jlend from labcard_client") << 1
+        << refused;
+}
+
+void TestAdminCheck::checksTheSessionEnd() {
+    QFETCH(TestDatabase::Backend, backend);
+    QFETCH(QString, change);
+    QFETCH(int, exitCode);
+    QFETCH(QString, line);
+    const bool postgres = backend == TestDatabase::Postgres;
+    if (postgres)
+        LABCARD_REQUIRE_SERVICE(TestDatabase::postgresAvailable(),
+                                "PostgreSQL test server (LABCARD_TEST_PG_ODBC)");
+    TestDatabase db(backend, m_row, QStringLiteral("check_ends"));
+    db.addUnit({1001, QStringLiteral("示范学校"), QStringLiteral("一班"), QString()});
+    const ClientRole role(db, postgres ? m_clientRole : QString());
+    if (!change.isEmpty())
+        db.exec(change);
+    const QString config = writeConfig(db, postgres ? Login::Client : Login::Owner, false);
+    QFile file(config);
+    QVERIFY(file.open(QIODevice::Append));
+    file.write("SessionEnd=on\n");
+    file.close();
+    storeUnit(config, 1001);
+
+    const AdminRun r = admin(config, {QStringLiteral("check")});
+    QVERIFY2(r.exitCode == exitCode, qPrintable(r.out + r.err));
+    QVERIFY2(r.out.contains(QLatin1Char('\n') + line), qPrintable(r.out));
+    if (exitCode == 0) {
+        Inspector rows(db.connection());
+        QCOMPARE(rows.scalar(QStringLiteral("select count(*) from jlend")).toInt(), 0);
+    } else {
+        QVERIFY2(r.out.contains(QLatin1String("run labcard-admin upgrade")), qPrintable(r.out));
+    }
+}
+
 void TestAdminCheck::endsWithinTheTimeOutsOnALockedTable() {
     LABCARD_REQUIRE_SERVICE(TestDatabase::postgresAvailable(),
                             "PostgreSQL test server (LABCARD_TEST_PG_ODBC)");
