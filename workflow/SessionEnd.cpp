@@ -24,7 +24,7 @@ void writeSessionEnd(RecordDatabase& database, const QString& registrationId, Se
     const auto bound = database.boundAction(kSessionEndLimit);
     if (!database.connectQuietly())
         throw Failure(database.lastConnectionFailure());
-    database.InsertSessionEnd(registrationId, sessionEndWord(kind));
+    database.insertSessionEnd(registrationId, sessionEndWord(kind));
     database.CloseConnection();
 }
 

@@ -367,7 +367,7 @@ void RecordDatabase::InsertRegistration(const RegistrationRecord& record,
     d->lastStatement = *lastStatement;
 }
 
-void RecordDatabase::InsertSessionEnd(const QString& registrationId, const QString& how,
+void RecordDatabase::insertSessionEnd(const QString& registrationId, const QString& how,
                                       const QDateTime& clientTime) {
     const bool withTime = clientTime.isValid();
     d->lastStatement = withTime ? QStringLiteral("insert into jlend (djid,how,sj) values (?,?,?)")

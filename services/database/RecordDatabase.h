@@ -81,7 +81,7 @@ public:
     // end delivered later from the offline queue) the row's time is that local time instead of
     // the server's. An end of that registration already there (an earlier try whose answer was
     // lost) counts as written.
-    void InsertSessionEnd(const QString& registrationId, const QString& how,
+    void insertSessionEnd(const QString& registrationId, const QString& how,
                           const QDateTime& clientTime = {});
     // Never fails: a connection that does not close in time is left to its thread.
     void CloseConnection() noexcept;
