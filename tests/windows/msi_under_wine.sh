@@ -52,7 +52,8 @@ echo "== the package's own tables"
 hidden=$(msi_property "$msi" MsiHiddenProperties)
 [[ ";$hidden;" == *";CONNECTIONSTRING;"* ]] || fail "MsiHiddenProperties is '$hidden'"
 secure=$(msi_property "$msi" SecureCustomProperties)
-for property in DATABASE CONNECTIONSTRING SETTINGSFILE UNITCODE MACHINEKEYGROUP OFFLINEQUEUE; do
+for property in DATABASE CONNECTIONSTRING SETTINGSFILE UNITCODE MACHINEKEYGROUP OFFLINEQUEUE \
+    SESSIONEND; do
     [[ ";$secure;" == *";$property;"* ]] || fail "$property is not a secure property: '$secure'"
 done
 apply_type=$(msiinfo export "$msi" CustomAction | tr -d '\r' |
@@ -67,7 +68,7 @@ echo "hidden: $hidden; settings step type $apply_type; upgrade row there"
 echo "== install with the settings as properties"
 msiexec install.log /i "$(windows_path "$msi")" DATABASE=sqlserver \
     "CONNECTIONSTRING=Provider=SQLOLEDB.1;Password=$password;User ID=labcard_station;Initial Catalog=sjdj;Data Source=DBHOST" \
-    REGISTRATIONPAGEURL=https://example.org/register OFFLINEQUEUE=on UNITCODE=1001 \
+    REGISTRATIONPAGEURL=https://example.org/register OFFLINEQUEUE=on SESSIONEND=on UNITCODE=1001 \
     MACHINEKEYGROUP=Users
 for file in labcard.exe labcard-admin.exe README.txt labcard.conf.sample schema/README.md \
     schema/sqlserver.sql schema/postgresql.sql schema/sqlite.sql; do
@@ -76,7 +77,7 @@ done
 conf=$program_dir/labcard.conf
 [ -f "$conf" ] || fail "no labcard.conf"
 for line in Database=sqlserver "ConnectionString=Provider=SQLOLEDB.1;Password=$password;" \
-    RegistrationPageUrl=https://example.org/register OfflineQueue=on; do
+    RegistrationPageUrl=https://example.org/register OfflineQueue=on SessionEnd=on; do
     grep -qF "$line" "$conf" || fail "labcard.conf lacks '$line': $(cat "$conf")"
 done
 ! grep -qE '^(SqlitePath|OdbcDriver|BrowserCommand)=' "$conf" || fail "empty properties written"
