@@ -491,30 +491,29 @@ QString sessionSections(const UsageReport& report) {
         heatMap(grid, QCoreApplication::translate("UsageReport", "一周中每小时使用的小时数"), shown,
                 QCoreApplication::translate("UsageReport", "多（最多 %1 小时）")),
         hourTable(QStringLiteral("hours-hours"), grid, shown), TablePlace::Folded);
-    Values computers = hoursOf(hours.perComputer());
-    for (auto& entry : computers)
-        entry.first = shownKey(entry.first);
-    html += section(
-        QStringLiteral("hours-per-computer"),
-        QCoreApplication::translate("UsageReport", "每台计算机的使用时长"),
-        horizontalBars(hoursOf(hours.perComputer()),
-                       QCoreApplication::translate("UsageReport", "每台计算机使用的小时数"), shown),
-        keyValueTable(QStringLiteral("hours-computers"),
-                      QCoreApplication::translate("UsageReport", "计算机编号"), hoursHeading,
-                      computers, shown),
-        TablePlace::Beside);
-    Values classes = hoursOf(hours.perClass());
-    for (auto& entry : classes)
-        entry.first = shownKey(entry.first);
-    html += section(
-        QStringLiteral("hours-per-class"),
-        QCoreApplication::translate("UsageReport", "每个班级的使用时长"),
-        horizontalBars(hoursOf(hours.perClass()),
-                       QCoreApplication::translate("UsageReport", "每个班级使用的小时数"), shown),
-        keyValueTable(QStringLiteral("hours-classes"),
-                      QCoreApplication::translate("UsageReport", "班级", "column heading"),
-                      hoursHeading, classes, shown),
-        TablePlace::Beside);
+    // Bars and, beside them, the table, with an empty key shown as such.
+    const auto hoursSection = [&](const QString& id, const QString& heading,
+                                  const QString& barsLabel, const QString& tableId,
+                                  const QString& keyHeading, const Values& values) {
+        Values rows = values;
+        for (auto& entry : rows)
+            entry.first = shownKey(entry.first);
+        return section(id, heading, horizontalBars(values, barsLabel, shown),
+                       keyValueTable(tableId, keyHeading, hoursHeading, rows, shown),
+                       TablePlace::Beside);
+    };
+    html += hoursSection(QStringLiteral("hours-per-computer"),
+                         QCoreApplication::translate("UsageReport", "每台计算机的使用时长"),
+                         QCoreApplication::translate("UsageReport", "每台计算机使用的小时数"),
+                         QStringLiteral("hours-computers"),
+                         QCoreApplication::translate("UsageReport", "计算机编号"),
+                         hoursOf(hours.perComputer()));
+    html += hoursSection(QStringLiteral("hours-per-class"),
+                         QCoreApplication::translate("UsageReport", "每个班级的使用时长"),
+                         QCoreApplication::translate("UsageReport", "每个班级使用的小时数"),
+                         QStringLiteral("hours-classes"),
+                         QCoreApplication::translate("UsageReport", "班级", "column heading"),
+                         hoursOf(hours.perClass()));
     return html;
 }
 
